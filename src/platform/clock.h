@@ -1,0 +1,26 @@
+// The clock and the one place where the door sleeps.
+//
+// Abstract so it can be replaced by a settable clock in tests; the real one
+// (system_clock.cpp) reads the local time of day and CLOCK_MONOTONIC and sleeps in poll().
+#pragma once
+
+#include <vector>
+
+namespace zaq {
+
+struct WallTime {
+  int year = 2000, month = 1, day = 1;  // calendar date
+  int hour = 0, minute = 0, second = 0;  // time of day, 24-hour
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual WallTime now() = 0;
+  // Seconds from an arbitrary origin, never set back.
+  virtual double monotonicSeconds() = 0;
+  // Sleeps until one of the descriptors is readable or hung up, or timeoutMs has passed.
+  virtual void pause(const std::vector<int>& fds, int timeoutMs) = 0;
+};
+
+}  // namespace zaq

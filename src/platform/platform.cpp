@@ -1,0 +1,17 @@
+#include "platform/platform.h"
+
+namespace zaq {
+
+Platform platform;
+
+void waitForInput(int timeoutMs) {
+  std::vector<int> fds;
+  if (platform.console && platform.console->keyboardFd() >= 0)
+    fds.push_back(platform.console->keyboardFd());
+  if (platform.line && platform.line->isOpen() && platform.line->receiveFd() >= 0)
+    fds.push_back(platform.line->receiveFd());
+  if (platform.console) platform.console->refresh();
+  platform.clock->pause(fds, timeoutMs);
+}
+
+}  // namespace zaq

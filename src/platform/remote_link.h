@@ -1,0 +1,45 @@
+// The line to the caller and the two UART registers the door reads and writes.
+//
+// Abstract so it can be replaced by a recording, scripted line in tests; the real
+// ones are serial_line.cpp (COM1..COM4, a device path, STDIO) and telnet_line.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zaq {
+
+// Bits of the two registers.
+inline constexpr std::uint8_t modemStatusCarrier = 0x80;  // DCD, modem-status bit 7
+inline constexpr std::uint8_t modemControlDtr = 0x01;     // DTR, modem-control bit 0
+
+class RemoteLink {
+ public:
+  virtual ~RemoteLink() = default;
+
+  // spec: "COM1:19200,N,8,1,CS,DS,CD" (blanks before the speed allowed). Throws
+  // DoorFailure when the line cannot be opened.
+  virtual void open(const std::string& spec) = 0;
+  virtual bool isOpen() const = 0;
+  // Every byte in order, unchanged; waits out a full buffer. Failures 24, 25 (thrown)
+  // and 57 (raised, so ignored).
+  virtual void send(std::string_view bytes) = 0;
+  virtual int bytesWaiting() = 0;
+  virtual unsigned char receiveByte() = 0;  // only when bytesWaiting() > 0
+  virtual void close() = 0;
+
+  // The modem-status register (bit 7 carrier) and the modem-control register (bit 0
+  // DTR), at the addresses DoorConfig holds; they answer before open() too.
+  virtual std::uint8_t readIoPort(std::uint16_t address) = 0;
+  virtual void writeIoPort(std::uint16_t address, std::uint8_t value) = 0;
+
+  // A descriptor that becomes readable when a byte arrives or the far end hangs up, or -1.
+  virtual int receiveFd() const { return -1; }
+};
+
+// The line that DOOR.DEF item 4 names; opening it may still fail.
+std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
+
+}  // namespace zaq

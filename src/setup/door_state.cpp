@@ -1,0 +1,9 @@
+#include "setup/door_state.h"
+
+namespace zaq {
+
+DoorConfig doorConfig;
+CallerRecord callerRecord;
+SetupStage setupStage = SetupStage::None;
+
+}  // namespace zaq

@@ -1,0 +1,53 @@
+// The program-wide records of call set-up: what DOOR.DEF and the command line say
+// (DoorConfig), what is known of the caller (CallerRecord), and the set-up step in
+// progress (setupStage), which the error trap reads to choose its message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zaq {
+
+enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord };
+
+enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord };
+
+struct DoorConfig {
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string dropFilePath;
+  std::string comPort;
+  std::string bbsName;
+  std::string inactivityMinutesText;
+  float doorMinutes = 0;
+  std::uint16_t modemControlPort = 0;  // 0 until DOOR.DEF has been read
+  std::uint16_t modemStatusPort = 0;
+  long lockedSpeed = 0;
+  bool nodeGiven = false;
+  long rbbsRecordNumber = 2;
+  DropFileKind dropFileKind = DropFileKind::RbbsRecord;
+  std::string doorName = "ZAQ Reader";
+};
+
+struct CallerRecord {
+  std::string callerName;
+  std::string connectSpeed;
+  int graphicsMode = 0;
+  bool eightBitLine = false;
+  bool snoop = false;
+  bool localMode = false;
+  std::string firstName;
+  std::string lastName;
+  std::string timeOn;
+};
+
+extern DoorConfig doorConfig;
+extern CallerRecord callerRecord;
+extern SetupStage setupStage;
+
+// Erase the character before the cursor: on the local screen (cursor left, blank,
+// cursor left) and on the caller's terminal (backspace, blank, backspace).
+inline constexpr char localEraseText[] = "\x1d\x20\x1d";
+inline constexpr char remoteEraseText[] = "\x08\x20\x08";
+
+}  // namespace zaq

@@ -1,0 +1,50 @@
+// The clock readings: time of day, date, and door time across midnight.
+#include "setup/time_of_day.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace zaq {
+
+namespace {
+double startMonotonic = 0;
+int startSecondOfDay = 0;
+
+int secondOfDay(const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+}  // namespace
+
+int secondsSinceMidnight() { return secondOfDay(platform.clock->now()); }
+
+void startClockDays() {
+  startMonotonic = platform.clock->monotonicSeconds();
+  startSecondOfDay = secondsSinceMidnight();
+}
+
+// The midnights passed are the whole days by which the start's time of day plus the
+// elapsed monotonic time runs ahead of the clock reading now; rounding keeps a clock
+// that is set or drifts by less than half a day from counting a day.
+double doorTime() {
+  int now = secondsSinceMidnight();
+  double elapsed = platform.clock->monotonicSeconds() - startMonotonic;
+  double days = std::round((startSecondOfDay + elapsed - now) / 86400.0);
+  if (days < 0) days = 0;
+  return now + days * 86400.0;
+}
+
+std::string dateText() {
+  WallTime t = platform.clock->now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+  return text;
+}
+
+std::string timeText() {
+  WallTime t = platform.clock->now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+}  // namespace zaq

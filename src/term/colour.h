@@ -1,0 +1,24 @@
+// ANSI colour and cursor control for the caller, PC colours for the local screen.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "term/terminal_state.h"
+
+namespace zaq {
+
+// ANSI colour number (+8 bright, +16 blink) to PC colour number: bits 0 and 2 swapped.
+extern const std::array<int, 32> colourTranslation;
+
+inline constexpr std::string_view resetSequence = "\x1b[0m";
+
+// Sets the local colours from style and, unless localOnly, sends the colour sequence;
+// updates style as the door's colour rules say.
+void applyColour(TextStyle& style, bool localOnly);
+
+// ESC [row;columnH
+std::string positionSequence(int row, int column);
+
+}  // namespace zaq

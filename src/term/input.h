@@ -1,0 +1,35 @@
+// Line input from the local keyboard and the caller, the carrier check, the wait
+// between passes, and the three ways the door ends.
+#pragma once
+
+#include <string>
+
+namespace zaq {
+
+struct InputState {
+  std::string lineBuffer;
+  std::string typeAhead;
+  double inactivityDeadline = 0;  // door time (see time_of_day.h), seconds
+};
+
+extern InputState inputState;
+
+std::string readLine();
+void checkCarrier();
+
+// A line typed on the local keyboard only, echoed locally (the F8 answer).
+std::string readKeyboardLine();
+
+// One pass of a wait loop: the polling point, then a pause until a key, a received
+// byte, a hang-up or the next whole second.
+void waitOnePass();
+
+// Ways out; none returns (they throw DoorEnded after closing).
+[[noreturn]] void returnToBbs();
+[[noreturn]] void endDoor();
+[[noreturn]] void endDoorKeepingLine();
+
+// Closes the bulletin file, the drop file and the line.
+void closeEverything();
+
+}  // namespace zaq

@@ -1,0 +1,27 @@
+// Output to both screens: every text the door shows goes through writeText, which
+// colours it, writes the local copy (local mode or snoop), sends the caller's copy
+// in one write, then runs the end-of-output checks (carrier, time limit, warning).
+#pragma once
+
+#include <string_view>
+
+namespace zaq {
+
+void writeText(std::string_view text, bool lineEnd);
+// The same output without the end-of-output checks (the time-limit message's own line).
+void writeTextUnchecked(std::string_view text, bool lineEnd);
+void printLine(std::string_view text);
+void printText(std::string_view text);
+void clearScreen();
+
+struct OutputCheck {
+  void (*run)();
+  bool afterLineOutputOnly;  // the carrier check runs only for outputs sent to the line
+};
+// Checks run in the order they were added.
+void addOutputCheck(OutputCheck check);
+void clearOutputChecks();
+// Installs the door's checks: carrier, time limit, time warning.
+void installOutputChecks();
+
+}  // namespace zaq

@@ -1,0 +1,7 @@
+#include "term/terminal_state.h"
+
+namespace zaq {
+
+TerminalState terminalState;
+
+}  // namespace zaq

@@ -1,0 +1,30 @@
+// The program-wide output state: position for the next print, the current colours,
+// whether ANSI colour is on, and the last text shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zaq {
+
+// Colours in ANSI numbers 0..7; bright and blink are 1 for on.
+struct TextStyle {
+  int foreground = 0;
+  int background = 0;
+  int bright = 0;
+  int blink = 0;
+};
+
+struct TerminalState {
+  std::int16_t cursorRow = 0;     // 0 = no positioning
+  std::int16_t cursorColumn = 0;  // 0 = no positioning
+  TextStyle textStyle;
+  bool ansiColour = false;
+  std::string lastText;
+  int linesSincePause = 0;
+  bool sendLineFeeds = false;  // set on by set-up; a LF follows each CR sent to the caller
+};
+
+extern TerminalState terminalState;
+
+}  // namespace zaq

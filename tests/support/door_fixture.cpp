@@ -1,0 +1,107 @@
+#include "support/door_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "reader/reader.h"
+#include "setup/door_state.h"
+#include "setup/start_up.h"
+#include "setup/time_of_day.h"
+#include "sysop/failure.h"
+#include "sysop/hot_keys.h"
+#include "sysop/time_limit.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/terminal_state.h"
+
+namespace zaq::test {
+
+void resetDoorState() {
+  doorConfig = DoorConfig{};
+  callerRecord = CallerRecord{};
+  setupStage = SetupStage::None;
+  terminalState = TerminalState{};
+  inputState = InputState{};
+  timeLimit = TimeLimit{};
+  readerState.bulletinFile.reset();
+  readerState.pageLineCount = 0;
+  dropFile.reset();
+  resetHotKeys();
+}
+
+void DoorTest::SetUp() {
+  resetDoorState();
+  platform = Platform{&console, &line, &clock};
+  startClockDays();
+  installOutputChecks();
+  previousDirectory_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "zaqtest-XXXXXX").string();
+  directory = mkdtemp(pattern.data());
+  std::filesystem::current_path(directory);
+}
+
+void DoorTest::TearDown() {
+  resetDoorState();
+  platform = Platform{};
+  std::filesystem::current_path(previousDirectory_);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
+
+void DoorTest::writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(directory / name, std::ios::binary);
+  out << bytes;
+}
+
+std::string DoorTest::readFile(const std::string& name) {
+  std::ifstream in(directory / name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void DoorTest::startRemoteCall(bool snoop, bool ansiColour) {
+  doorConfig.comPort = "COM1";
+  doorConfig.modemControlPort = 1020;
+  doorConfig.modemStatusPort = 1022;
+  doorConfig.bbsName = "TEST BBS";
+  doorConfig.inactivityMinutesText = "5";
+  doorConfig.sysopFirstName = "Pat";
+  doorConfig.sysopLastName = "Jones";
+  line.open("COM1: 19200,N,8,1,CS,DS,CD");
+  callerRecord.localMode = false;
+  callerRecord.snoop = snoop;
+  callerRecord.graphicsMode = ansiColour ? 2 : 1;
+  terminalState.ansiColour = ansiColour;
+  terminalState.sendLineFeeds = true;
+}
+
+void DoorTest::startLocalCall(bool ansiColour) {
+  startRemoteCall(true, ansiColour);
+  line.close();
+  line.closes = 0;
+  doorConfig.comPort = "COM0";
+  doorConfig.modemControlPort = 764;
+  doorConfig.modemStatusPort = 766;
+  callerRecord.localMode = true;
+}
+
+bool DoorTest::endsDoor(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DoorEnded&) {
+    return true;
+  }
+  return false;
+}
+
+bool DoorTest::returnsToMenu(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const ReturnToMenu&) {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zaq::test

@@ -1,0 +1,45 @@
+// A door in a test: fresh program-wide records, the in-memory platform installed, and
+// a temporary door directory as the current directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/fakes.h"
+
+namespace zaq::test {
+
+// Resets every program-wide record to its state at program start.
+void resetDoorState();
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file in the door directory.
+  void writeFile(const std::string& name, const std::string& bytes);
+  std::string readFile(const std::string& name);
+
+  // A remote call in progress: line open, not local, snoop as given, ANSI as given.
+  void startRemoteCall(bool snoop = true, bool ansiColour = false);
+  void startLocalCall(bool ansiColour = false);
+
+  // Runs fn; true when it ended the door (DoorEnded), false when it returned.
+  bool endsDoor(const std::function<void()>& fn);
+  // Runs fn; true when it unwound to the main menu (ReturnToMenu).
+  bool returnsToMenu(const std::function<void()>& fn);
+
+  FakeClock clock;
+  FakeConsole console{clock};
+  FakeLine line{clock};
+  std::filesystem::path directory;
+
+ private:
+  std::filesystem::path previousDirectory_;
+};
+
+}  // namespace zaq::test
