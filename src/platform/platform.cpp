@@ -4,6 +4,16 @@ namespace zaq {
 
 Platform platform;
 
+namespace {
+std::unique_ptr<RemoteLink> ownedLine;
+}
+
+void connectLineService(const std::string& comPort) {
+  if (platform.line) return;
+  ownedLine = makeRemoteLink(comPort);
+  platform.line = ownedLine.get();
+}
+
 void waitForInput(int timeoutMs) {
   std::vector<int> fds;
   if (platform.console && platform.console->keyboardFd() >= 0)

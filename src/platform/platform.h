@@ -1,6 +1,8 @@
 // The services the door runs on, installed once by main (or by a test).
 #pragma once
 
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/local_console.h"
 #include "platform/remote_link.h"
@@ -14,6 +16,10 @@ struct Platform {
 };
 
 extern Platform platform;
+
+// Creates platform.line for the line that DOOR.DEF names (comPort), unless a line is
+// installed already (a test's). Called by start-up once DOOR.DEF has been read.
+void connectLineService(const std::string& comPort);
 
 // One pause of a wait loop: sleeps until a key, a received byte, a hang-up or
 // timeoutMs, whichever comes first.
