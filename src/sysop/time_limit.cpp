@@ -1,9 +1,51 @@
+// The caller's time limit: the deadline set from DOOR.DEF's minutes, the check after
+// every output, and the minutes-remaining warning shortly before the end. Deadlines
+// are door times, so a limit running past midnight still ends the call.
 #include "sysop/time_limit.h"
-#include <stdexcept>
+
+#include <cmath>
+#include <string>
+
+#include "platform/platform.h"
+#include "setup/door_state.h"
+#include "setup/numbers.h"
+#include "setup/time_of_day.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/terminal_state.h"
+
 namespace zaq {
+
 TimeLimit timeLimit;
-void startTimeLimit() { throw std::logic_error("not built yet"); }
-void checkTimeLimit() { throw std::logic_error("not built yet"); }
-void checkTimeWarning() { throw std::logic_error("not built yet"); }
-void armTimeWarning() { throw std::logic_error("not built yet"); }
+
+void startTimeLimit() {
+  timeLimit.deadline = doorTime() + doorConfig.doorMinutes * 60.0;
+  timeLimit.started = true;
+  terminalState.ansiColour = callerRecord.graphicsMode == 2;
+  armTimeWarning();
+}
+
+void checkTimeLimit() {
+  if (!timeLimit.started) return;
+  if (doorTime() <= timeLimit.deadline) return;  // the deadline's own second is the caller's
+  writeTextUnchecked("TIME LIMIT EXCEEDED!", true);
+  endDoor();
+}
+
+void checkTimeWarning() {
+  if (!timeLimit.warningArmed || !timeLimit.started) return;
+  double now = doorTime();
+  if (now <= timeLimit.deadline - 180) return;
+  double minutesLeft = std::floor((timeLimit.deadline - now) / 60);
+  if (minutesLeft >= timeLimit.warnMinutes) return;
+  if (!callerRecord.localMode && platform.line && platform.line->isOpen())
+    platform.line->send("\x07\r");
+  // Updated before the warning's own output, which runs this check again.
+  timeLimit.warnMinutes = minutesLeft;
+  timeLimit.warningArmed = false;
+  writeText("** YOU HAVE" + numberText(minutesLeft) + " MINUTES REMAINING!! **", true);
+}
+
+void armTimeWarning() { timeLimit.warningArmed = true; }
+
 }  // namespace zaq

@@ -1,7 +1,47 @@
+// The colour operation run before every output while ANSI colour is on, the ANSI-to-PC
+// colour table, and the caller's cursor-position sequence.
 #include "term/colour.h"
-#include <stdexcept>
+
+#include "platform/platform.h"
+
 namespace zaq {
-const std::array<int, 32> colourTranslation{};
-void applyColour(TextStyle&, bool) { throw std::logic_error("not built yet"); }
-std::string positionSequence(int, int) { throw std::logic_error("not built yet"); }
+
+const std::array<int, 32> colourTranslation{0,  4,  2,  6,  1,  5,  3,  7,  8,  12, 10,
+                                            14, 9,  13, 11, 15, 16, 20, 18, 22, 17, 21,
+                                            19, 23, 24, 28, 26, 30, 25, 29, 27, 31};
+
+std::string applyColourSequence(TextStyle& style, bool localOnly) {
+  // Text never goes out in its background colour: an equal pair becomes that colour on
+  // black, black on black becomes white on black.
+  if (style.foreground == style.background) {
+    style.background = 0;
+    if (style.foreground == 0) style.foreground = 7;
+  }
+  int localIndex = style.foreground + (style.bright == 1 ? 8 : 0) + (style.blink == 1 ? 16 : 0);
+  platform.console->setColours(colourTranslation.at(localIndex),
+                               colourTranslation.at(style.background));
+  if (localOnly) {
+    style.blink = 0;
+    style.bright = 0;
+    return "";
+  }
+  std::string sequence = "\x1b[3" + std::to_string(style.foreground) + ";4" +
+                         std::to_string(style.background);
+  if (style.blink == 1) sequence += ";5";
+  if (style.bright == 1) sequence += ";1";
+  sequence += "m";
+  style.blink = 0;
+  style.bright = 1;
+  return sequence;
+}
+
+void applyColour(TextStyle& style, bool localOnly) {
+  std::string sequence = applyColourSequence(style, localOnly);
+  if (!sequence.empty() && platform.line && platform.line->isOpen()) platform.line->send(sequence);
+}
+
+std::string positionSequence(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
 }  // namespace zaq

@@ -1,4 +1,6 @@
 // ANSI colour and cursor control for the caller, PC colours for the local screen.
+// applyColour sets the local colours and produces the caller's colour sequence; the
+// output operation takes the sequence as bytes so that one output is one write.
 #pragma once
 
 #include <array>
@@ -17,6 +19,10 @@ inline constexpr std::string_view resetSequence = "\x1b[0m";
 // Sets the local colours from style and, unless localOnly, sends the colour sequence;
 // updates style as the door's colour rules say.
 void applyColour(TextStyle& style, bool localOnly);
+
+// applyColour without the sending: returns the colour sequence (empty when localOnly),
+// for the output operation to send together with the rest of its bytes.
+std::string applyColourSequence(TextStyle& style, bool localOnly);
 
 // ESC [row;columnH
 std::string positionSequence(int row, int column);

@@ -1,13 +1,185 @@
+// Line input from the local keyboard and the caller in one polling loop, the carrier
+// check, the pause between passes, and the three ways the door ends. Every time is a
+// door time (time_of_day.h), so a deadline past midnight still comes.
 #include "term/input.h"
-#include <stdexcept>
+
+#include <cmath>
+
+#include "platform/platform.h"
+#include "reader/reader.h"
+#include "setup/door_state.h"
+#include "setup/numbers.h"
+#include "setup/start_up.h"
+#include "setup/time_of_day.h"
+#include "sysop/failure.h"
+#include "sysop/hot_keys.h"
+#include "term/output.h"
+#include "term/terminal_state.h"
+
 namespace zaq {
+
 InputState inputState;
-std::string readLine() { throw std::logic_error("not built yet"); }
-void checkCarrier() { throw std::logic_error("not built yet"); }
-std::string readKeyboardLine() { throw std::logic_error("not built yet"); }
-void waitOnePass() { throw std::logic_error("not built yet"); }
-void returnToBbs() { throw std::logic_error("not built yet"); }
-void endDoor() { throw std::logic_error("not built yet"); }
-void endDoorKeepingLine() { throw std::logic_error("not built yet"); }
-void closeEverything() { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr std::size_t lineLimit = 255;
+
+bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
+
+// Keys and echo go to the caller only in a remote call whose line set-up has opened.
+bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
+
+void sendToCaller(std::string_view bytes) {
+  if (callerConnected()) platform.line->send(bytes);
+}
+
+// The next key of a pass: queued keys first, else the local keyboard, else the line.
+// Empty when there is none.
+std::string takeKey() {
+  if (!inputState.typeAhead.empty()) {
+    std::string key = inputState.typeAhead.substr(0, 1);
+    inputState.typeAhead.erase(0, 1);
+    return key;
+  }
+  checkCarrier();
+  std::string key = platform.console->pollKey();
+  if (key.empty() && callerConnected() && platform.line->bytesWaiting() > 0)
+    key = std::string(1, static_cast<char>(platform.line->receiveByte()));
+  return key;
+}
+
+bool storable(const std::string& key) {
+  if (key.size() != 1) return false;
+  auto code = static_cast<unsigned char>(key[0]);
+  return code >= 32 && code <= 128;
+}
+
+// Splits "A;B;C" into the answer "A" and the queued keys "B", CR, "C", CR.
+void queueAfterSemicolon() {
+  std::string& buffer = inputState.lineBuffer;
+  std::size_t semicolon = buffer.find(';');
+  if (semicolon == std::string::npos) return;
+  inputState.typeAhead += buffer.substr(semicolon + 1);
+  buffer.erase(semicolon);
+  for (char& c : inputState.typeAhead)
+    if (c == ';') c = '\r';
+  inputState.typeAhead += '\r';
+}
+
+[[noreturn]] void inactivityTimeOut() {
+  printLine("NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!");
+  endDoor();
+}
+
+}  // namespace
+
+std::string readLine() {
+  std::string& buffer = inputState.lineBuffer;
+  buffer.clear();
+  terminalState.linesSincePause = 0;
+  inputState.inactivityDeadline =
+      doorTime() + leadingNumber(doorConfig.inactivityMinutesText) * 60;
+  for (;;) {
+    if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline)
+      inactivityTimeOut();
+    std::string key = takeKey();
+    if (key.empty()) {
+      waitOnePass();
+      continue;
+    }
+    if (key == "\r") {
+      writeText("", true);
+      queueAfterSemicolon();
+      return buffer;
+    }
+    if (key == "\x08" || key == "\x07") {
+      if (!buffer.empty()) {
+        buffer.pop_back();
+        platform.console->write(localEraseText);
+        sendToCaller(remoteEraseText);
+      }
+    } else if (storable(key)) {
+      if (callerRecord.localMode || callerRecord.snoop) platform.console->write(key);
+      sendToCaller(key);
+      if (buffer.size() < lineLimit) {
+        buffer += key;
+        terminalState.lastText = key;
+        checkCarrier();
+      }
+    }
+    pollingPoint();
+  }
+}
+
+std::string readKeyboardLine() {
+  std::string line;
+  for (;;) {
+    std::string key = platform.console->pollKey();
+    if (key.empty()) {
+      waitOnePass();
+      continue;
+    }
+    if (key == "\r") {
+      platform.console->newLine();
+      return line;
+    }
+    if (key == "\x08") {
+      if (!line.empty()) {
+        line.pop_back();
+        platform.console->write(localEraseText);
+      }
+    } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 && key[0] != 127) {
+      line += key;
+      platform.console->write(key);
+    }
+    pollingPoint();
+  }
+}
+
+void waitOnePass() {
+  pollingPoint();
+  // Wake at the next whole second at the latest: deadlines are whole seconds.
+  double now = platform.clock->monotonicSeconds();
+  int untilNextSecond = static_cast<int>(std::ceil((std::floor(now) + 1 - now) * 1000));
+  waitForInput(untilNextSecond < 1 ? 1 : untilNextSecond);
+}
+
+void checkCarrier() {
+  if (!callerConnected()) return;
+  if (platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier) return;
+  if (callerRecord.snoop) {
+    platform.console->write("(**CARRIER DROPPED**)");
+    platform.console->newLine();
+  }
+  endDoor();
+}
+
+void closeEverything() {
+  readerState.bulletinFile.reset();
+  dropFile.reset();
+  if (lineIsOpen()) platform.line->close();
+}
+
+void endDoor() {
+  closeEverything();
+  throw DoorEnded{};
+}
+
+void endDoorKeepingLine() {
+  closeEverything();
+  // Raise DTR again after the close, so the BBS gets the caller back on line. Left out
+  // while DOOR.DEF has not yet given the register addresses.
+  if (doorConfig.modemControlPort != 0 && platform.line) {
+    std::uint8_t control = platform.line->readIoPort(doorConfig.modemControlPort);
+    platform.line->writeIoPort(doorConfig.modemControlPort, control | modemControlDtr);
+  }
+  throw DoorEnded{};
+}
+
+void returnToBbs() {
+  printLine("Returning to " + doorConfig.bbsName);
+  closeEverything();
+  throw DoorEnded{};
+}
+
 }  // namespace zaq

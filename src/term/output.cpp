@@ -1,12 +1,94 @@
+// Output to both screens. One output: the polling point, the colour step, the local
+// copy (local mode or snoop), the caller's copy assembled into one write, then the
+// end-of-output checks in the order they were installed.
 #include "term/output.h"
-#include <stdexcept>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "setup/door_state.h"
+#include "sysop/hot_keys.h"
+#include "sysop/time_limit.h"
+#include "term/colour.h"
+#include "term/input.h"
+#include "term/status_line.h"
+#include "term/terminal_state.h"
+
 namespace zaq {
-void writeText(std::string_view, bool) { throw std::logic_error("not built yet"); }
-void writeTextUnchecked(std::string_view, bool) { throw std::logic_error("not built yet"); }
-void printLine(std::string_view) { throw std::logic_error("not built yet"); }
-void printText(std::string_view) { throw std::logic_error("not built yet"); }
-void clearScreen() { throw std::logic_error("not built yet"); }
-void addOutputCheck(OutputCheck) { throw std::logic_error("not built yet"); }
-void clearOutputChecks() { throw std::logic_error("not built yet"); }
-void installOutputChecks() {}
+
+namespace {
+
+std::vector<OutputCheck> outputChecks;
+
+bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
+
+void output(std::string_view text, bool lineEnd, bool runChecks) {
+  pollingPoint();
+  terminalState.lastText = std::string(text);
+  // Before set-up has opened the line (error paths only) an output reaches at most the
+  // local screen, so nothing is meant for the caller either.
+  bool toCaller = !callerRecord.localMode && lineIsOpen();
+  bool positioned = terminalState.cursorRow != 0 && terminalState.cursorColumn != 0;
+
+  std::string bytes;
+  if (terminalState.ansiColour) bytes = applyColourSequence(terminalState.textStyle, !toCaller);
+
+  if (callerRecord.localMode || callerRecord.snoop) {
+    LocalConsole& console = *platform.console;
+    if (positioned) console.moveCursor(terminalState.cursorRow, terminalState.cursorColumn);
+    console.write(text);
+    if (lineEnd) console.newLine();
+  }
+
+  if (toCaller) {
+    if (positioned) bytes += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
+    bytes += text;
+    if (lineEnd) bytes += '\r';
+    if (terminalState.ansiColour) bytes += resetSequence;
+    if (lineEnd && terminalState.sendLineFeeds) bytes += '\n';
+    if (!bytes.empty()) platform.line->send(bytes);
+  }
+
+  if (!runChecks) return;
+  for (const OutputCheck& check : outputChecks) {
+    if (check.afterLineOutputOnly && !toCaller) continue;
+    check.run();
+  }
+}
+
+}  // namespace
+
+void writeText(std::string_view text, bool lineEnd) { output(text, lineEnd, true); }
+
+void writeTextUnchecked(std::string_view text, bool lineEnd) { output(text, lineEnd, false); }
+
+void printLine(std::string_view text) {
+  writeText(text, true);
+  terminalState.cursorRow = 0;
+  terminalState.cursorColumn = 0;
+}
+
+void printText(std::string_view text) {
+  writeText(text, false);
+  terminalState.cursorRow = 0;
+  terminalState.cursorColumn = 0;
+}
+
+void clearScreen() {
+  printLine("\x0c");
+  if (callerRecord.snoop) drawStatusLine();
+}
+
+void addOutputCheck(OutputCheck check) { outputChecks.push_back(check); }
+
+void clearOutputChecks() { outputChecks.clear(); }
+
+void installOutputChecks() {
+  clearOutputChecks();
+  addOutputCheck({checkCarrier, true});
+  addOutputCheck({checkTimeLimit, false});
+  addOutputCheck({checkTimeWarning, false});
+}
+
 }  // namespace zaq

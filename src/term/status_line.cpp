@@ -1,6 +1,37 @@
+// The sysop's status line, drawn on row 25 of the local screen only, and the
+// proper-casing of the caller's names shown in it.
 #include "term/status_line.h"
-#include <stdexcept>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "setup/door_state.h"
+
 namespace zaq {
-void drawStatusLine() { throw std::logic_error("not built yet"); }
-void properCase(std::string&) { throw std::logic_error("not built yet"); }
+
+void drawStatusLine() {
+  LocalConsole& console = *platform.console;
+  // The door's next output goes on where it stood, not on the status line.
+  int row = console.screen().cursorRow();
+  int column = std::min(console.screen().cursorColumn(), ScreenModel::columns);
+  console.setColours(11, 1);  // light cyan on blue, PC colour numbers
+  console.moveCursor(25, 1);
+  console.write("   " + callerRecord.firstName + " " + callerRecord.lastName +
+                " * [F8] ForceOff   [F9] Snoop   [F10] Chat * On at: " + callerRecord.timeOn);
+  console.newLine();
+  console.setColours(7, 0);
+  console.moveCursor(row, column);
+}
+
+void properCase(std::string& text) {
+  bool insideWord = false;
+  for (char& ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!insideWord && c >= 'a' && c <= 'z') ch = static_cast<char>(c - 32);
+    else if (insideWord && c >= 'A' && c <= 'Z') ch = static_cast<char>(c + 32);
+    // Codes 96 and 123 end no word; digits, blanks, most punctuation and 124 up do.
+    insideWord = !(c < 65 || (c >= 91 && c <= 95) || c > 123);
+  }
+}
+
 }  // namespace zaq
