@@ -46,8 +46,14 @@ class FakeConsole : public LocalConsole {
  public:
   explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
 
-  void write(std::string_view bytes) override { model.write(bytes); }
-  void newLine() override { model.newLine(); }
+  void write(std::string_view bytes) override {
+    model.write(bytes);
+    written.append(bytes);
+  }
+  void newLine() override {
+    model.newLine();
+    written.push_back('\n');
+  }
   void moveCursor(int row, int column) override { model.moveCursor(row, column); }
   void hideCursor() override { model.hideCursor(); }
   void setColours(int foreground, int background) override { model.setColours(foreground, background); }
@@ -62,6 +68,7 @@ class FakeConsole : public LocalConsole {
   bool keysLeft() const { return !keys_.empty(); }
 
   ScreenModel model;
+  std::string written;  // every byte written to the screen, '\n' for each newLine()
 
  private:
   FakeClock& clock_;
