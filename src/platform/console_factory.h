@@ -1,0 +1,16 @@
+// Choosing the local console at start: the curses front end on the sysop's terminal,
+// or the headless one when the door has no terminal or its standard input and output
+// carry the caller's line.
+#pragma once
+
+#include <memory>
+
+#include "platform/local_console.h"
+
+namespace zaq {
+
+// The curses console when standard input and output are a terminal and the line is
+// not STDIO (and curses can drive that terminal), the headless console otherwise.
+std::unique_ptr<LocalConsole> makeLocalConsole(bool lineIsStdio);
+
+}  // namespace zaq

@@ -1,0 +1,156 @@
+// The ncursesw front end. Each cell of the model is drawn with a colour pair for its
+// PC foreground and background (bright as bold, blinking as blink) and its code page
+// 437 glyph in Unicode. Keys are read without waiting; F8, F9 and F10 are noted as
+// hot keys and never handed out as keys. The ncurses headers stay in this file:
+// their macros clash with ordinary names.
+#include "platform/curses_console.h"
+
+#include <curses.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "platform/code_page_437.h"
+#include "platform/terminal_restore.h"
+
+namespace zaq {
+
+namespace {
+
+// PC colour numbers 0..7 (black, blue, green, cyan, red, magenta, brown, white).
+constexpr short cursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int escapeDelayMs = 25;
+
+short pairFor(int foreground, int background) {
+  return static_cast<short>(1 + (foreground & 7) * 8 + (background & 7));
+}
+
+// PC scan codes of the keys that have no character.
+struct ScanKey {
+  int cursesKey;
+  unsigned char scanCode;
+};
+constexpr ScanKey scanKeys[] = {
+    {KEY_UP, 72},      {KEY_DOWN, 80},     {KEY_LEFT, 75},     {KEY_RIGHT, 77},    {KEY_HOME, 71},
+    {KEY_END, 79},     {KEY_PPAGE, 73},    {KEY_NPAGE, 81},    {KEY_IC, 82},       {KEY_DC, 83},
+    {KEY_F(1), 59},    {KEY_F(2), 60},     {KEY_F(3), 61},     {KEY_F(4), 62},     {KEY_F(5), 63},
+    {KEY_F(6), 64},    {KEY_F(7), 65},     {KEY_F(11), 133},   {KEY_F(12), 134},
+};
+
+// What leaves curses' full-screen mode, for writing from a signal handler.
+std::string farewellSequence() {
+  std::string farewell;
+  for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    char* sequence = tigetstr(capability);
+    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) farewell += sequence;
+  }
+  return farewell;
+}
+
+}  // namespace
+
+std::unique_ptr<CursesConsole> CursesConsole::start() {
+  termios found{};
+  if (tcgetattr(STDIN_FILENO, &found) != 0) return nullptr;
+  std::setlocale(LC_CTYPE, "");
+  if (newterm(nullptr, stdout, stdin) == nullptr) return nullptr;
+  std::unique_ptr<CursesConsole> console(new CursesConsole());
+  console->restoreSlot_ = keepForRestore(STDIN_FILENO, found, STDOUT_FILENO, farewellSequence());
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(escapeDelayMs);
+  if (has_colors()) {
+    start_color();
+    for (int foreground = 0; foreground < 8; ++foreground)
+      for (int background = 0; background < 8; ++background)
+        if (pairFor(foreground, background) < COLOR_PAIRS)
+          init_pair(pairFor(foreground, background), cursesColourOf[foreground], cursesColourOf[background]);
+  }
+  console->refresh();
+  return console;
+}
+
+CursesConsole::~CursesConsole() {
+  endwin();
+  forgetRestore(restoreSlot_);
+}
+
+void CursesConsole::draw() {
+  const bool colours = has_colors();
+  const int rows = LINES < ScreenModel::rows ? LINES : ScreenModel::rows;
+  const int columns = COLS < ScreenModel::columns ? COLS : ScreenModel::columns;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const ScreenCell& cell = model_.cell(row, column);
+      attr_t attributes = A_NORMAL;
+      if (cell.foreground & 8) attributes |= A_BOLD;
+      if (cell.foreground & 16) attributes |= A_BLINK;
+      short pair = 0;
+      if (colours && pairFor(cell.foreground, cell.background) < COLOR_PAIRS)
+        pair = pairFor(cell.foreground, cell.background);
+      wchar_t glyph[2] = {static_cast<wchar_t>(codePage437Glyph(cell.glyph)), L'\0'};
+      cchar_t shown;
+      setcchar(&shown, glyph, attributes, pair, nullptr);
+      mvadd_wch(row - 1, column - 1, &shown);
+    }
+  }
+  int cursorRow = model_.cursorRow() <= rows ? model_.cursorRow() : rows;
+  int cursorColumn = model_.cursorColumn() <= columns ? model_.cursorColumn() : columns;
+  move(cursorRow - 1, cursorColumn - 1);
+  curs_set(model_.cursorHidden() ? 0 : 1);
+  ::refresh();
+}
+
+void CursesConsole::refresh() {
+  if (drawnOnce_ && model_.version() == drawnVersion_) return;
+  draw();
+  drawnVersion_ = model_.version();
+  drawnOnce_ = true;
+}
+
+void CursesConsole::readPendingKeys() {
+  for (;;) {
+    wint_t key = 0;
+    int kind = get_wch(&key);
+    if (kind == ERR) return;
+    if (kind == KEY_CODE_YES) {
+      if (key == KEY_F(8)) hotKeys_.push_back(HotKey::F8);
+      else if (key == KEY_F(9)) hotKeys_.push_back(HotKey::F9);
+      else if (key == KEY_F(10)) hotKeys_.push_back(HotKey::F10);
+      else if (key == KEY_BACKSPACE) keys_.push_back("\b");
+      else if (key == KEY_ENTER) keys_.push_back("\r");
+      else if (key == KEY_RESIZE) drawnOnce_ = false;
+      else
+        for (const auto& scanKey : scanKeys)
+          if (scanKey.cursesKey == static_cast<int>(key)) keys_.push_back(std::string{'\0', static_cast<char>(scanKey.scanCode)});
+      continue;
+    }
+    if (key == 127) key = 8;  // the Backspace of most terminals
+    if (key == '\n') key = '\r';
+    if (auto byte = codePage437Byte(static_cast<char32_t>(key))) keys_.push_back(std::string(1, static_cast<char>(*byte)));
+  }
+}
+
+std::string CursesConsole::pollKey() {
+  readPendingKeys();
+  if (keys_.empty()) return "";
+  std::string key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::vector<HotKey> CursesConsole::takeHotKeyPresses() {
+  readPendingKeys();
+  std::vector<HotKey> presses;
+  presses.swap(hotKeys_);
+  return presses;
+}
+
+}  // namespace zaq

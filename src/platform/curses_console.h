@@ -1,0 +1,49 @@
+// The local console on the sysop's terminal, through ncursesw: the screen model drawn
+// in its PC colours and code page 437 glyphs whenever it has changed, and the
+// terminal's keys turned into PC key codes. The terminal is put back as it was found
+// on every way out (destruction, exit, a crash or end signal).
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "platform/local_console.h"
+
+namespace zaq {
+
+class CursesConsole : public LocalConsole {
+ public:
+  // Takes over the terminal on standard input and output; nothing when curses cannot
+  // work with it (an unknown TERM, for one).
+  static std::unique_ptr<CursesConsole> start();
+  ~CursesConsole() override;
+  CursesConsole(const CursesConsole&) = delete;
+  CursesConsole& operator=(const CursesConsole&) = delete;
+
+  void write(std::string_view bytes) override { model_.write(bytes); }
+  void newLine() override { model_.newLine(); }
+  void moveCursor(int row, int column) override { model_.moveCursor(row, column); }
+  void hideCursor() override { model_.hideCursor(); }
+  void setColours(int foreground, int background) override { model_.setColours(foreground, background); }
+  const ScreenModel& screen() const override { return model_; }
+
+  std::string pollKey() override;
+  std::vector<HotKey> takeHotKeyPresses() override;
+  int keyboardFd() const override { return 0; }
+  // Draws the model when it has changed since the last drawing.
+  void refresh() override;
+
+ private:
+  CursesConsole() = default;
+  void readPendingKeys();
+  void draw();
+
+  ScreenModel model_;
+  std::deque<std::string> keys_;
+  std::vector<HotKey> hotKeys_;
+  std::uint64_t drawnVersion_ = 0;
+  bool drawnOnce_ = false;
+  int restoreSlot_ = -1;
+};
+
+}  // namespace zaq

@@ -1,0 +1,37 @@
+// Which line DOOR.DEF item 4 names: none for COM0 (local mode), a serial port for
+// COM1..COM4, the device at a path, the standard descriptors for STDIO, and a line
+// that cannot be opened for anything else.
+#include "platform/remote_link.h"
+
+#include "platform/serial_line.h"
+#include "sysop/failure.h"
+
+namespace zaq {
+
+namespace {
+
+// COM0 and names of no line: opening fails, the registers read no carrier, and
+// whatever is written goes nowhere.
+class UnavailableLine : public RemoteLink {
+ public:
+  void open(const std::string&) override { throw DoorFailure(code::LineNotOpened); }
+  bool isOpen() const override { return false; }
+  void send(std::string_view) override {}
+  int bytesWaiting() override { return 0; }
+  unsigned char receiveByte() override { return 0; }
+  void close() override {}
+  std::uint8_t readIoPort(std::uint16_t) override { return 0; }
+  void writeIoPort(std::uint16_t, std::uint8_t) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
+  if (comPort.size() == 4 && comPort.compare(0, 3, "COM") == 0 && comPort[3] >= '1' && comPort[3] <= '4')
+    return std::make_unique<SerialLine>("/dev/ttyS" + std::string(1, static_cast<char>(comPort[3] - 1)));
+  if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);
+  if (comPort == "STDIO") return SerialLine::standardIo();
+  return std::make_unique<UnavailableLine>();
+}
+
+}  // namespace zaq

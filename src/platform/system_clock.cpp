@@ -1,0 +1,38 @@
+// The real clock: localtime_r for the wall clock, CLOCK_MONOTONIC for intervals,
+// poll() for the pause.
+#include "platform/system_clock.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace zaq {
+
+WallTime SystemClock::now() {
+  std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return WallTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+double SystemClock::monotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
+  std::vector<pollfd> watched;
+  for (int fd : fds) watched.push_back(pollfd{fd, POLLIN, 0});
+  const double deadline = monotonicSeconds() + (timeoutMs > 0 ? timeoutMs : 0) / 1000.0;
+  for (;;) {
+    int leftMs = static_cast<int>((deadline - monotonicSeconds()) * 1000.0 + 0.999);
+    if (leftMs < 0) leftMs = 0;
+    int ready = poll(watched.data(), watched.size(), leftMs);
+    if (ready >= 0 || errno != EINTR || leftMs == 0) return;
+  }
+}
+
+}  // namespace zaq

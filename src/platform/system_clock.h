@@ -1,0 +1,18 @@
+// The real clock: the local time of day from the system calendar, CLOCK_MONOTONIC for
+// intervals, and poll() on the door's descriptors as its one way of sleeping.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace zaq {
+
+class SystemClock : public Clock {
+ public:
+  WallTime now() override;
+  double monotonicSeconds() override;
+  // Returns early when a descriptor is readable or hung up; a signal cuts the sleep
+  // short only to resume it for the time that is left.
+  void pause(const std::vector<int>& fds, int timeoutMs) override;
+};
+
+}  // namespace zaq

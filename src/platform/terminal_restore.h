@@ -1,0 +1,21 @@
+// Putting terminals back as they were found when the door ends some other way than
+// through its owners' own clean-up: std::exit, a crash signal, or SIGINT, SIGTERM or
+// SIGHUP (the sysop's Ctrl-C, a kill, a closed terminal window).
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace zaq {
+
+// Remembers the settings to give the terminal at fd back, and bytes to write to
+// writeFd first (the sequences that leave a full-screen mode). Installs, once, the
+// exit handler and the signal handlers that do it. Returns a slot for forgetRestore,
+// or -1 when no slot is free (nothing is then restored).
+int keepForRestore(int fd, const termios& settings, int writeFd = -1, std::string_view farewell = {});
+
+// The owner has put the terminal back itself.
+void forgetRestore(int slot);
+
+}  // namespace zaq
