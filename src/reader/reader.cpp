@@ -1,13 +1,206 @@
+// The news reader: the colour question, the title screen, the main menu with its
+// choice prompt, and bulletins shown a page at a time. Every screen is drawn as a
+// fixed sequence of colour steps and placed texts, so both screens get the same bytes.
 #include "reader/reader.h"
-#include <stdexcept>
+
+#include <cstdint>
+#include <string>
+
+#include "setup/door_state.h"
+#include "setup/time_of_day.h"
+#include "sysop/error_trap.h"
+#include "sysop/failure.h"
+#include "sysop/time_limit.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/terminal_state.h"
+
 namespace zaq {
-const std::array<MenuEntry, 20> menuEntries{};
+
+const std::array<MenuEntry, 20> menuEntries{{
+    {"1", "1)  HEADLINES           ", 3, "HEADLINE.ZAQ"},
+    {"2", "2)  NEWS                ", 4, "NEWS.ZAQ"},
+    {"3", "3)  LEGAL               ", 5, "LEGAL.ZAQ"},
+    {"4", "4)  ISSUES              ", 6, "ISSUES.ZAQ"},
+    {"5", "5)  ENERGY              ", 7, "ENERGY.ZAQ"},
+    {"6", "6)  HEALTH              ", 8, "HEALTH.ZAQ"},
+    {"7", "7)  INSURE              ", 9, "INSURE.ZAQ"},
+    {"8", "8)  INTERNATIONAL       ", 10, "INTERNTL.ZAQ"},
+    {"9", "9)  PERSONAL            ", 11, "PERSONAL.ZAQ"},
+    {"10", "10) REALTORS            ", 12, "REALTORS.ZAQ"},
+    {"11", "11) SPORTS              ", 13, "SPORTS.ZAQ"},
+    {"12", "12) TECHNOLOGY          ", 14, "TECHNOL.ZAQ"},
+    {"13", "13) TRAVEL              ", 15, "TRAVEL.ZAQ"},
+    {"14", "14) TELECOMMUNICATIONS  ", 16, "TELECOM.ZAQ"},
+    {"15", "15) TRENDS              ", 17, "TRENDS.ZAQ"},
+    {"16", "16) BANKING             ", 18, "BANKING.ZAQ"},
+    {"17", "17) WEATHER             ", 19, "WEATHER.ZAQ"},
+    {"18", "18) BONUS               ", 20, "BONUS.ZAQ"},
+    {"19", "19) ADVERTISING         ", 21, "ADVERTIS.ZAQ"},
+    {"20", "20) RETURN TO BBS       ", 22, ""},
+}};
+
 ReaderState readerState;
-void askColour() { throw std::logic_error("not built yet"); }
-void showTitle() { throw std::logic_error("not built yet"); }
-void showMainMenu() { throw std::logic_error("not built yet"); }
-void askChoice() { throw std::logic_error("not built yet"); }
-void pagePrompt() { throw std::logic_error("not built yet"); }
-void showBulletin(std::string_view) { throw std::logic_error("not built yet"); }
-void runMainMenuLoop(int) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, white = 7;
+constexpr int unchanged = -1;
+
+// The page prompt comes when more lines than this have been read since the page began.
+constexpr int pageLimit = 20;
+
+constexpr char fullBlock = static_cast<char>(219);
+constexpr char rightHalfBlock = static_cast<char>(222);
+
+// Sets the colours given (unchanged keeps a field) and prints an empty line, so the
+// colour goes out ahead of a line end. With ANSI colour off only the line end shows.
+void colourStep(int foreground, int background = unchanged, bool brightOn = true) {
+  TextStyle& style = terminalState.textStyle;
+  style.foreground = foreground;
+  if (background != unchanged) style.background = background;
+  if (brightOn) style.bright = 1;
+  printLine("");
+}
+
+// A text at a position, with a line end unless the screen asks for none.
+void placedText(int row, int column, std::string_view text, bool lineEnd = true) {
+  terminalState.cursorRow = static_cast<std::int16_t>(row);
+  terminalState.cursorColumn = static_cast<std::int16_t>(column);
+  if (lineEnd)
+    printLine(text);
+  else
+    printText(text);
+}
+
+void drawMainMenu() {
+  colourStep(white, black);
+  clearScreen();
+  placedText(1, 23, "ZAQ Reader: today's news, one category at a time");
+  colourStep(white);
+  placedText(2, 10, std::string(60, fullBlock));
+  colourStep(white);
+  placedText(22, 10, std::string(60, fullBlock));
+  colourStep(black, green);
+  placedText(menuEntries[0].row, 15, menuEntries[0].menuLine);
+  for (std::size_t i = 1; i < menuEntries.size(); ++i) {
+    colourStep(black);
+    placedText(menuEntries[i].row, 15, menuEntries[i].menuLine);
+  }
+  for (int row = 8; row <= 11; ++row) {
+    colourStep(red, green);
+    placedText(row, 40, std::string(1, rightHalfBlock));
+  }
+  colourStep(white, red);
+  placedText(8, 42, "The VANTRELL Reader  ");
+  colourStep(white);
+  placedText(9, 42, std::string(21, fullBlock));
+  colourStep(white);
+  placedText(10, 42, std::string(6, ' ') + dateText() + std::string(5, ' '));
+  colourStep(white);
+  placedText(11, 42, std::string(7, ' ') + timeText() + std::string(6, ' '));
+}
+
+}  // namespace
+
+void askColour() {
+  if (callerRecord.graphicsMode == 2) return;
+  if (!callerRecord.eightBitLine) return;
+  int previousMode = callerRecord.graphicsMode;
+  // The question itself goes out in colour; this also restarts the time limit.
+  callerRecord.graphicsMode = 2;
+  startTimeLimit();
+  colourStep(yellow, unchanged, false);
+  printText("      Use COLOR (Y/N)? ");
+  std::string answer = readLine();
+  if (answer != "Y" && answer != "y") callerRecord.graphicsMode = previousMode;
+}
+
+void showTitle() {
+  clearScreen();
+  colourStep(white, blue);
+  clearScreen();
+  placedText(10, 30, "The Vantrell Reader");
+  colourStep(white);
+  placedText(12, 25, "News bulletins for the callers of this board");
+  pagePrompt();
+  throw ReturnToMenu{};  // C leads to the menu as Q does
+}
+
+void showMainMenu() {
+  readerState.bulletinFile.reset();  // left open by a Q or by the error trap
+  drawMainMenu();
+  askChoice();
+}
+
+void askChoice() {
+  for (;;) {
+    colourStep(white, blue);
+    placedText(13, 42, " SELECT A NUMBER ->", false);
+    std::string answer = readLine();
+    for (const MenuEntry& entry : menuEntries) {
+      if (answer != entry.choiceText) continue;
+      if (entry.fileName.empty()) {
+        clearScreen();
+        returnToBbs();
+      }
+      showBulletin(entry.fileName);
+      return;
+    }
+  }
+}
+
+void pagePrompt() {
+  for (;;) {
+    TextStyle& style = terminalState.textStyle;
+    style.foreground = white;
+    style.bright = 1;
+    printLine("");
+    placedText(24, 28, "PRESS (C)ONTINUE OR (Q)UIT", false);
+    std::string answer = readLine();
+    if (answer == "C" || answer == "c") return;
+    if (answer == "Q" || answer == "q") throw ReturnToMenu{};
+  }
+}
+
+void showBulletin(std::string_view fileName) {
+  const std::string name(fileName);
+  // Opening for appending creates a missing bulletin empty and fails on a read-only one.
+  createIfMissing(name);
+  clearScreen();
+  readerState.pageLineCount = 0;
+  readerState.bulletinFile = TextFile::openForReading(name);
+  for (;;) {
+    if (readerState.bulletinFile->atEnd()) {
+      readerState.bulletinFile.reset();
+      return;
+    }
+    std::string line = readerState.bulletinFile->readLine();
+    if (++readerState.pageLineCount > pageLimit) {
+      pagePrompt();
+      clearScreen();
+      readerState.pageLineCount = 0;
+    }
+    printLine(line);
+  }
+}
+
+void runMainMenuLoop(int firstFailure) {
+  int pending = firstFailure;
+  for (;;) {
+    try {
+      if (pending != 0) {
+        int failureCode = pending;
+        pending = 0;
+        handleError(failureCode);
+      }
+      showMainMenu();
+    } catch (const ReturnToMenu&) {
+      // a Q at the page prompt: the menu is drawn again
+    } catch (const DoorFailure& failure) {
+      pending = failure.code;
+    }
+  }
+}
+
 }  // namespace zaq
