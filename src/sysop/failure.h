@@ -35,6 +35,7 @@ inline constexpr int DiskNotReady = 71;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
 // The door's own codes, not in the trap's table, so they are logged.
+inline constexpr int DiskFull = 61;         // no room left to write a file
 inline constexpr int InputPastEnd = 62;     // a text or record file ended too early
 inline constexpr int NameNotSplit = 63;     // a caller name without a blank
 inline constexpr int LineNotOpened = 64;    // the line named in DOOR.DEF cannot be opened
