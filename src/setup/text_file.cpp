@@ -1,15 +1,253 @@
+// Reading and appending the door's files on Linux the way DOS programs expect them:
+// case-insensitive look-up of names, CR LF or LF line ends, byte 26 as the end of a
+// text file, 128-byte records, and appends that land whole even with several nodes.
 #include "setup/text_file.h"
-#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+
+#include "sysop/failure.h"
+
 namespace zaq {
-std::string lookUpFile(const std::string&) { throw std::logic_error("not built yet"); }
-std::unique_ptr<TextFile> TextFile::openForReading(const std::string&) { throw std::logic_error("not built yet"); }
-TextFile::~TextFile() { if (file_) std::fclose(file_); }
-bool TextFile::atEnd() { throw std::logic_error("not built yet"); }
-std::string TextFile::readLine() { throw std::logic_error("not built yet"); }
-std::string TextFile::readItem() { throw std::logic_error("not built yet"); }
-int TextFile::peek() { throw std::logic_error("not built yet"); }
-int TextFile::get() { throw std::logic_error("not built yet"); }
-std::string readRecord(const std::string&, long, std::size_t) { throw std::logic_error("not built yet"); }
-void createIfMissing(const std::string&) { throw std::logic_error("not built yet"); }
-void appendToFile(const std::string&, const std::string&) { throw std::logic_error("not built yet"); }
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int dosEndOfFile = 26;
+constexpr std::size_t readPiece = 65536;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+[[noreturn]] void failOn(int errnoValue, const std::string& path) {
+  throw DoorFailure(fileFailureCode(errnoValue, path), path);
+}
+
+// Opens, retrying when a signal interrupts.
+int openFile(const std::string& path, int flags) {
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) failOn(errno, path);
+  return fd;
+}
+
+// Closes; a failed close of a written file means the bytes may not have landed.
+void closeFile(int fd, const std::string& path) {
+  if (::close(fd) != 0 && errno != EINTR) failOn(errno, path);
+}
+
+}  // namespace
+
+std::string lookUpFile(const std::string& name) {
+  fs::path given(name);
+  std::error_code error;
+  if (name.empty() || given.is_absolute() || fs::exists(fs::symlink_status(given, error)))
+    return name;
+  std::string wanted = given.filename().string();
+  if (wanted.empty()) return name;
+  fs::path directory = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  std::string match;
+  int matches = 0;
+  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string candidate = entry->path().filename().string();
+    if (sameIgnoringCase(candidate, wanted)) {
+      match = candidate;
+      ++matches;
+    }
+  }
+  if (matches != 1) return name;
+  return given.parent_path().empty() ? match : (given.parent_path() / match).string();
+}
+
+int fileFailureCode(int errnoValue, const std::string& path) {
+  switch (errnoValue) {
+    case ENOENT: {
+      fs::path parent = fs::path(path).parent_path();
+      std::error_code error;
+      if (!parent.empty() && !fs::is_directory(parent, error)) return code::PathNotFound;
+      return code::FileNotFound;
+    }
+    case ENAMETOOLONG:
+      return code::BadFileName;
+    case ENOSPC:
+    case EDQUOT:
+      return code::DiskFull;
+    default:
+      return failureCodeForErrno(errnoValue);
+  }
+}
+
+// ---- TextFile ----
+
+std::unique_ptr<TextFile> TextFile::openForReading(const std::string& name) {
+  std::string path = lookUpFile(name);
+  int fd = openFile(path, O_RDONLY);
+  return std::unique_ptr<TextFile>(new TextFile(fd, path));
+}
+
+TextFile::~TextFile() { ::close(fd_); }
+
+bool TextFile::fill() {
+  if (noMoreBytes_) return false;
+  if (pos_ > 0) {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+  }
+  std::size_t kept = buffer_.size();
+  buffer_.resize(kept + readPiece);
+  ssize_t got;
+  do got = ::read(fd_, buffer_.data() + kept, readPiece);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    int readError = errno;
+    buffer_.resize(kept);
+    failOn(readError, path_);
+  }
+  buffer_.resize(kept + static_cast<std::size_t>(got));
+  std::size_t mark = buffer_.find(static_cast<char>(dosEndOfFile), kept);
+  if (mark != std::string::npos) {
+    buffer_.resize(mark);
+    noMoreBytes_ = true;
+  } else if (got == 0) {
+    noMoreBytes_ = true;
+  }
+  return got > 0;
+}
+
+int TextFile::peek(std::size_t ahead) {
+  while (pos_ + ahead >= buffer_.size())
+    if (!fill() && pos_ + ahead >= buffer_.size()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+}
+
+int TextFile::get() {
+  int c = peek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+bool TextFile::atEnd() { return peek() < 0; }
+
+bool TextFile::takeLineEnd() {
+  int c = peek();
+  if (c == '\n') {
+    ++pos_;
+    return true;
+  }
+  if (c == '\r') {
+    int next = peek(1);
+    if (next == '\n' || next < 0) {
+      pos_ += (next == '\n') ? 2 : 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TextFile::readLine() {
+  if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
+  std::string line;
+  while (!takeLineEnd()) {
+    int c = get();
+    if (c < 0) break;
+    if (line.size() < longestLine) line += static_cast<char>(c);
+  }
+  return line;
+}
+
+std::string TextFile::readItem() {
+  for (;;) {
+    if (peek() == ' ')
+      ++pos_;
+    else if (!takeLineEnd())
+      break;
+  }
+  if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
+  std::string item;
+  if (peek() == '"') {
+    ++pos_;
+    for (;;) {
+      if (takeLineEnd()) return item;  // an unclosed quote ends with its line
+      int c = get();
+      if (c < 0 || c == '"') break;
+      if (item.size() < longestLine) item += static_cast<char>(c);
+    }
+    // Whatever follows the closing quote up to the separator is not part of the item.
+    while (!takeLineEnd()) {
+      int c = get();
+      if (c < 0 || c == ',') break;
+    }
+    return item;
+  }
+  while (!takeLineEnd()) {
+    int c = get();
+    if (c < 0 || c == ',') break;
+    if (item.size() < longestLine) item += static_cast<char>(c);
+  }
+  item.erase(item.find_last_not_of(' ') + 1);
+  return item;
+}
+
+// ---- records, creating, appending ----
+
+std::string readRecord(const std::string& name, long number, std::size_t size) {
+  std::string path = lookUpFile(name);
+  if (number < 1) throw DoorFailure(code::IllegalFunctionCall, path);
+  int fd = openFile(path, O_RDONLY);
+  std::string record(size, '\0');
+  std::size_t got = 0;
+  const off_t recordSize = static_cast<off_t>(size);
+  // A record beyond the largest offset is simply beyond the end of the file.
+  if (number - 1 <= (std::numeric_limits<off_t>::max() - recordSize) / recordSize) {
+    off_t offset = static_cast<off_t>(number - 1) * recordSize;
+    while (got < size) {
+      ssize_t n = ::pread(fd, record.data() + got, size - got, offset + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int readError = errno;
+        ::close(fd);
+        failOn(readError, path);
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (got < size) throw DoorFailure(code::InputPastEnd, path);
+  return record;
+}
+
+void createIfMissing(const std::string& name) {
+  std::string path = lookUpFile(name);
+  closeFile(openFile(path, O_WRONLY | O_CREAT), path);
+}
+
+void appendToFile(const std::string& name, const std::string& bytes) {
+  std::string path = lookUpFile(name);
+  int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  ssize_t written;
+  do written = ::write(fd, bytes.data(), bytes.size());
+  while (written < 0 && errno == EINTR);
+  if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
+    int writeError = written < 0 ? errno : ENOSPC;  // a short write: the disk filled up
+    ::close(fd);
+    failOn(writeError, path);
+  }
+  closeFile(fd, path);
+}
+
 }  // namespace zaq

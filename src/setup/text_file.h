@@ -3,19 +3,29 @@
 // and DOS-style case-insensitive look-up of relative names.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace zaq {
 
 // The name itself when it exists (or is absolute); else the unique case-insensitive
-// match of a relative name in its directory; else the name itself.
+// match of a relative name in its directory; else the name itself (so a file the
+// door creates gets the name as written).
 std::string lookUpFile(const std::string& name);
 
-// Failures are thrown as DoorFailure with the code for the operating-system error
-// (53 missing file, 70 permission, 76 missing directory, 75 other), and 62 for
-// reading past the end.
+// The failure code for an operating-system error met on the file `path`: 53 missing
+// file, 76 missing directory (ENOENT told apart by looking for the parent), 70
+// permission, 52 a name too long, 61 a full disk, 75 any other.
+int fileFailureCode(int errnoValue, const std::string& path);
+
+// Lines and items longer than this are cut: the rest up to the line end is skipped,
+// so the count of lines stays right. No real value comes near it.
+inline constexpr std::size_t longestLine = 65536;
+
+// Failures are thrown as DoorFailure with the code of fileFailureCode, and 62
+// (code::InputPastEnd) for reading past the end.
 class TextFile {
  public:
   static std::unique_ptr<TextFile> openForReading(const std::string& name);
@@ -23,28 +33,44 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
+  // True at the end of the file or at a byte 26.
   bool atEnd();
-  // One line without its line end.
+  // One line without its line end: LF, or CR LF. A CR just before the end of the file
+  // is dropped too; a CR anywhere else stays in the line.
   std::string readLine();
-  // One DOOR.DEF item: leading blanks skipped; "quoted, with commas" or up to the next
-  // comma or line end.
+  // One DOOR.DEF item. Leading blanks and empty lines are skipped. A quoted item runs
+  // to the next double quote (an unclosed quote ends at the line end), both quotes
+  // dropped, and the rest up to the next comma or line end is skipped. Any other item
+  // ends at the next comma or line end, its trailing blanks dropped.
   std::string readItem();
 
  private:
-  explicit TextFile(std::FILE* file) : file_(file) {}
-  int peek();
+  TextFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // The byte `ahead` places on, or -1 at the end (a byte 26 is the end).
+  int peek(std::size_t ahead = 0);
   int get();
-  std::FILE* file_;
+  // Consumes a line end here (LF, CR LF, or a CR at the end); true when there was one.
+  bool takeLineEnd();
+  // Reads the next piece of the file into the buffer; false at the end.
+  bool fill();
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool noMoreBytes_ = false;  // end of file or byte 26 reached by fill()
 };
 
-// Record `number` (from 1) of `size` bytes of a record file. Throws DoorFailure; 62 when
-// the file holds no whole record of that number.
+// Record `number` (from 1) of `size` bytes of a record file, which is never created.
+// Throws DoorFailure; 62 when the file holds no whole record of that number.
 std::string readRecord(const std::string& name, long number, std::size_t size);
 
-// Creates the file empty when missing; never truncates or changes an existing one.
+// Creates the file empty when missing; never truncates or changes an existing one,
+// and is safe when another process creates it at the same moment. It opens the file
+// for writing as an append would, so a read-only file fails with 70.
 void createIfMissing(const std::string& name);
 
-// Appends bytes to a file, creating it when missing, in one write.
+// Appends bytes to a file, creating it when missing, in one write with O_APPEND, so
+// the records of several processes never interleave.
 void appendToFile(const std::string& name, const std::string& bytes);
 
 }  // namespace zaq
