@@ -1,0 +1,97 @@
+// The four drop-file readers: the line-per-value SYS file and CALLINFO.BBS, the
+// DORINFOx.DEF file, and a 128-byte node record of an RBBS-PC message file. Each
+// fills the caller's name, speed, graphics mode, line format and snoop.
+#include <string_view>
+
+#include "setup/numbers.h"
+#include "setup/start_up.h"
+
+namespace zaq {
+
+std::unique_ptr<TextFile> dropFile;
+
+namespace {
+
+// Reads lines up to and including line `number`, counting from the lines read so far.
+std::string lineAt(int& linesRead, int number) {
+  std::string line;
+  while (linesRead < number) {
+    line = dropFile->readLine();
+    ++linesRead;
+  }
+  return line;
+}
+
+bool beginsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// "Sysop" exactly becomes "SYSOP"; three blanks always follow, so the name has a blank.
+std::string callerNameFrom(const std::string& line) {
+  return (line == "Sysop" ? std::string("SYSOP") : line) + "   ";
+}
+
+}  // namespace
+
+void readPcboardSys(const std::string& path) {
+  dropFile = TextFile::openForReading(path);
+  int linesRead = 0;
+  callerRecord.connectSpeed = lineAt(linesRead, 2);
+  callerRecord.eightBitLine = leadingNumber(lineAt(linesRead, 3)) != 7;
+  callerRecord.callerName = callerNameFrom(lineAt(linesRead, 10));
+  callerRecord.graphicsMode = beginsWith(lineAt(linesRead, 20), "GR") ? 2 : 1;
+  lineAt(linesRead, 31);
+  callerRecord.snoop = true;
+}
+
+void readCallinfoBbs(const std::string& path) {
+  dropFile = TextFile::openForReading(path);
+  int linesRead = 0;
+  callerRecord.callerName = callerNameFrom(lineAt(linesRead, 1));
+  callerRecord.graphicsMode = beginsWith(lineAt(linesRead, 6), "COL") ? 2 : 1;
+  callerRecord.eightBitLine = true;
+  if (leadingNumber(lineAt(linesRead, 27)) == 7) {
+    callerRecord.graphicsMode = 1;
+    callerRecord.eightBitLine = false;
+  }
+  std::string localMarker = lineAt(linesRead, 28);
+  callerRecord.connectSpeed = lineAt(linesRead, 31);
+  if (beginsWith(localMarker, "LOC")) callerRecord.connectSpeed = localMarker;
+  callerRecord.snoop = true;
+}
+
+void readDorinfoDef(const std::string& path) {
+  dropFile = TextFile::openForReading(path);
+  int linesRead = 0;
+  std::string port = lineAt(linesRead, 4);
+  callerRecord.connectSpeed = lineAt(linesRead, 5);
+  if (port == "COM0" || port.empty()) callerRecord.connectSpeed = "0";
+  std::string firstName = lineAt(linesRead, 7);
+  std::string lastName = lineAt(linesRead, 8);
+  double graphicsCode = leadingNumber(lineAt(linesRead, 10));
+  lineAt(linesRead, 12);
+  callerRecord.callerName = firstName + " " + lastName;
+  callerRecord.snoop = true;
+  callerRecord.graphicsMode = 1;
+  if (graphicsCode == 2) callerRecord.graphicsMode = 2;
+  if (graphicsCode == 1 && !doorConfig.nodeGiven) callerRecord.graphicsMode = 2;
+  // The speed line carries the line format too: "19200 BAUD,E,7,1" is 7 bits, even parity.
+  callerRecord.eightBitLine = callerRecord.connectSpeed.find('E') == std::string::npos;
+  callerRecord.connectSpeed = numberText(leadingNumber(callerRecord.connectSpeed));
+}
+
+// The record is read whole and the file closed at once: the door never writes it, and
+// opening it never creates it.
+void readRbbsRecord(const std::string& path, long recordNumber) {
+  std::string record = readRecord(path, recordNumber, 128);
+  auto field = [&record](int firstPosition, int length) {
+    return record.substr(static_cast<std::size_t>(firstPosition - 1), static_cast<std::size_t>(length));
+  };
+  callerRecord.connectSpeed = field(60, 4);
+  callerRecord.graphicsMode = static_cast<int>(leadingNumber(field(53, 2)));
+  callerRecord.eightBitLine = leadingNumber(field(42, 2)) == -1;
+  callerRecord.snoop = leadingNumber(field(58, 2)) != 0;
+  callerRecord.callerName = field(1, 31);
+}
+
+}  // namespace zaq

@@ -1,0 +1,221 @@
+// The four drop-file readers: which lines and fields fill which parts of the
+// caller's record, the quirks of each format, and files that end too early.
+#include <filesystem>
+#include <map>
+
+#include "setup/start_up.h"
+#include "support/door_fixture.h"
+#include "sysop/failure.h"
+
+namespace zaq {
+namespace {
+
+using test::DoorTest;
+
+// A text drop file of `count` CR LF lines, "line N" unless given.
+std::string dropLines(int count, const std::map<int, std::string>& given) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    auto found = given.find(n);
+    text += (found != given.end() ? found->second : "line " + std::to_string(n)) + "\r\n";
+  }
+  return text;
+}
+
+// One 128-byte RBBS-PC node record: blanks with fields placed at their positions.
+std::string rbbsRecord(const std::string& name, const std::string& lineFormat,
+                       const std::string& graphics, const std::string& snoop,
+                       const std::string& speed) {
+  std::string record(128, ' ');
+  record.replace(0, name.size(), name);
+  record.replace(41, 2, lineFormat);
+  record.replace(52, 2, graphics);
+  record.replace(57, 2, snoop);
+  record.replace(59, 4, speed);
+  return record;
+}
+
+int failureOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DoorFailure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
+using DropFilesTest = DoorTest;
+
+TEST_F(DropFilesTest, PcboardSysLines) {
+  struct Case {
+    std::map<int, std::string> lines;
+    std::string name, speed;
+    bool eightBit;
+    int graphics;
+  } cases[] = {
+      {{{2, "19200"}, {3, "8"}, {10, "JOHN SMITH"}, {20, "GR"}}, "JOHN SMITH   ", "19200", true, 2},
+      {{{2, "2400"}, {3, "7"}, {10, "Sysop"}, {20, "GR"}}, "SYSOP   ", "2400", false, 2},
+      {{{3, " 7"}, {10, "SYSOP"}, {20, "NG"}}, "SYSOP   ", "line 2", false, 1},
+      {{{3, ""}, {10, "sysop"}, {20, " GR"}}, "sysop   ", "line 2", true, 1},
+      {{{3, "seven"}, {10, ""}, {20, "gr"}}, "   ", "line 2", true, 1},
+      {{{2, " 9600 , x"}, {10, " Sysop"}, {20, "GRAPHICS"}}, " Sysop   ", " 9600 , x", true, 2},
+  };
+  for (const Case& c : cases) {
+    writeFile("DOOR.SYS", dropLines(31, c.lines));
+    callerRecord = CallerRecord{};
+    readPcboardSys("DOOR.SYS");
+    EXPECT_EQ(callerRecord.callerName, c.name);
+    EXPECT_EQ(callerRecord.connectSpeed, c.speed);
+    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << c.name;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << c.name;
+    EXPECT_TRUE(callerRecord.snoop);
+  }
+}
+
+TEST_F(DropFilesTest, CallinfoBbsLines) {
+  struct Case {
+    std::map<int, std::string> lines;
+    std::string name, speed;
+    bool eightBit;
+    int graphics;
+  } cases[] = {
+      {{{1, "MARY SMITH"}, {6, "COLOR"}, {27, "8"}, {31, "14400"}}, "MARY SMITH   ", "14400", true, 2},
+      {{{1, "Sysop"}, {6, "COL"}, {27, "7"}}, "SYSOP   ", "line 31", false, 1},  // 7 forces plain
+      {{{6, "MONO"}, {27, "7"}}, "line 1   ", "line 31", false, 1},
+      {{{6, "col"}, {27, ""}}, "line 1   ", "line 31", true, 1},
+      {{{1, ""}, {28, "LOCAL"}, {31, "2400"}}, "   ", "LOCAL", true, 1},
+      {{{28, "loc"}, {31, "2400"}}, "line 1   ", "2400", true, 1},
+      {{{28, " LOC"}, {31, "2400"}}, "line 1   ", "2400", true, 1},
+  };
+  for (const Case& c : cases) {
+    writeFile("CALLINFO.BBS", dropLines(31, c.lines));
+    callerRecord = CallerRecord{};
+    readCallinfoBbs("CALLINFO.BBS");
+    EXPECT_EQ(callerRecord.callerName, c.name);
+    EXPECT_EQ(callerRecord.connectSpeed, c.speed);
+    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << c.name;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << c.name;
+    EXPECT_TRUE(callerRecord.snoop);
+  }
+}
+
+TEST_F(DropFilesTest, LineFilesReadExactlyTheirLines) {
+  struct Case {
+    std::function<void(const std::string&)> reader;
+    int linesRead;
+  } cases[] = {{readPcboardSys, 31}, {readCallinfoBbs, 31}, {readDorinfoDef, 12}};
+  for (const Case& c : cases) {
+    writeFile("DROP", dropLines(c.linesRead - 1, {}));
+    EXPECT_EQ(failureOf([&] { c.reader("DROP"); }), code::InputPastEnd) << c.linesRead;
+
+    writeFile("DROP", dropLines(c.linesRead + 5, {}));
+    c.reader("DROP");
+    ASSERT_TRUE(dropFile);  // open until the rest of set-up closes it
+    EXPECT_EQ(dropFile->readLine(), "line " + std::to_string(c.linesRead + 1));
+
+    // The last line without its line end still counts.
+    std::string exact = dropLines(c.linesRead, {});
+    writeFile("DROP", exact.substr(0, exact.size() - 2));
+    EXPECT_EQ(failureOf([&] { c.reader("DROP"); }), 0) << c.linesRead;
+    dropFile.reset();
+  }
+}
+
+TEST_F(DropFilesTest, DorinfoDefLines) {
+  struct Case {
+    std::string port, speedLine, graphicsCode;
+    bool nodeGiven;
+    std::string speed;
+    bool eightBit;
+    int graphics;
+  } cases[] = {
+      {"COM0", "19200 BAUD,E,7,1", "2", false, " 0", true, 2},  // local: speed 0, 8 bits
+      {"", "2400", "2", false, " 0", true, 2},
+      {"COM1", "19200 BAUD,E,7,1", "2", true, " 19200", false, 2},
+      {"COM1", "19200 BAUD,N,8,1", "1", false, " 19200", true, 2},
+      {"COM1", "9600 baud,e,7,1", "1", true, " 9600", true, 1},  // only a capital E counts
+      {"COM2", "EVEN 2400", "0", false, " 0", false, 1},
+      {"com0", "2400", " 2", true, " 2400", true, 2},
+      {"COM1", "", "3", false, " 0", true, 1},
+      {"COM1", "38400.5", "x", false, " 38400.5", true, 1},
+  };
+  for (const Case& c : cases) {
+    writeFile("DORINFO1.DEF",
+              dropLines(12, {{4, c.port}, {5, c.speedLine}, {7, "MARY ANN"}, {8, "SMITH"},
+                             {10, c.graphicsCode}}));
+    callerRecord = CallerRecord{};
+    doorConfig.nodeGiven = c.nodeGiven;
+    readDorinfoDef("DORINFO1.DEF");
+    std::string label = c.port + "|" + c.speedLine + "|" + c.graphicsCode;
+    EXPECT_EQ(callerRecord.connectSpeed, c.speed) << label;
+    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << label;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << label;
+    EXPECT_EQ(callerRecord.callerName, "MARY ANN SMITH");
+    EXPECT_TRUE(callerRecord.snoop);
+  }
+
+  writeFile("DORINFO1.DEF", dropLines(12, {{4, "COM1"}, {7, ""}, {8, ""}}));
+  readDorinfoDef("DORINFO1.DEF");
+  EXPECT_EQ(callerRecord.callerName, " ");
+}
+
+TEST_F(DropFilesTest, RbbsRecordFields) {
+  struct Case {
+    std::string lineFormat, graphics, snoop, speed;
+    bool eightBit;
+    int graphicsMode;
+    bool snoopOn;
+  } cases[] = {
+      {"-1", " 2", " 1", "9600", true, 2, true},
+      {" 0", " 0", " 0", "2400", false, 0, false},
+      {"  ", " 1", "  ", "1440", false, 1, false},  // a 14400 caller: four characters kept
+      {" 1", "xx", "-1", " 300", false, 0, true},
+      {"-1", "2 ", "0x", "    ", true, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::string name = "MARY SMITH";
+    writeFile("MESSAGES", std::string(128, 'X') +
+                              rbbsRecord(name, c.lineFormat, c.graphics, c.snoop, c.speed));
+    callerRecord = CallerRecord{};
+    readRbbsRecord("MESSAGES", 2);
+    std::string label = c.lineFormat + "|" + c.graphics + "|" + c.snoop + "|" + c.speed;
+    EXPECT_EQ(callerRecord.callerName, name + std::string(31 - name.size(), ' '));
+    EXPECT_EQ(callerRecord.connectSpeed, c.speed) << label;
+    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << label;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphicsMode) << label;
+    EXPECT_EQ(callerRecord.snoop, c.snoopOn) << label;
+  }
+}
+
+TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
+  writeFile("DOOR.DEF", "Pat\r\nJones\r\nMESSAGES\r\nCOM1\r\nTHE BBS\r\n5\r\n30\r\n");
+  std::string file;
+  for (int n = 1; n <= 4; ++n)
+    file += rbbsRecord("RECORD " + std::to_string(n) + " CALLER", "-1", " 2", " 1", "9600");
+  writeFile("MESSAGES", file);
+  struct Case {
+    const char* tail;
+    std::string name;
+  } cases[] = {{"", "RECORD 2 CALLER"}, {"1", "RECORD 2 CALLER"}, {"3", "RECORD 4 CALLER"}};
+  for (const Case& c : cases) {
+    test::resetDoorState();
+    startUp(c.tail);
+    EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+    EXPECT_EQ(callerRecord.callerName.substr(0, c.name.size()), c.name) << c.tail;
+    EXPECT_EQ(callerRecord.callerName.size(), 31u);
+  }
+
+  // Node 4 asks for record 5, beyond the end of the file: a failure of the reader.
+  test::resetDoorState();
+  try {
+    startUp("4");
+    ADD_FAILURE() << "record 5 was read";
+  } catch (const DoorFailure& failure) {
+    EXPECT_EQ(failure.code, code::InputPastEnd);
+    EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+  }
+  EXPECT_EQ(readFile("MESSAGES"), file);  // never written
+}
+
+}  // namespace
+}  // namespace zaq
