@@ -80,8 +80,8 @@ int main() {
   }
   double wall = clock.monotonicSeconds() - clock.start;
   double cpu = cpuSeconds() - cpuBefore;
-  std::printf("waited at a prompt: %.3f s wall, %.6f s CPU (%.4f%% of one core), %ld pauses\n", wall,
-              cpu, 100 * cpu / wall, clock.pauses);
+  std::printf("waited at a prompt: %.3f s wall, %.6f s CPU (%.4f%% of one core), %ld pauses\n",
+              wall, cpu, 100 * cpu / wall, clock.pauses);
   line.close();
   close(master);
   return 0;

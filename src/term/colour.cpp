@@ -25,8 +25,8 @@ std::string applyColourSequence(TextStyle& style, bool localOnly) {
     style.bright = 0;
     return "";
   }
-  std::string sequence = "\x1b[3" + std::to_string(style.foreground) + ";4" +
-                         std::to_string(style.background);
+  std::string sequence =
+      "\x1b[3" + std::to_string(style.foreground) + ";4" + std::to_string(style.background);
   if (style.blink == 1) sequence += ";5";
   if (style.bright == 1) sequence += ";1";
   sequence += "m";

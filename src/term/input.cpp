@@ -77,11 +77,9 @@ std::string readLine() {
   std::string& buffer = inputState.lineBuffer;
   buffer.clear();
   terminalState.linesSincePause = 0;
-  inputState.inactivityDeadline =
-      doorTime() + leadingNumber(doorConfig.inactivityMinutesText) * 60;
+  inputState.inactivityDeadline = doorTime() + leadingNumber(doorConfig.inactivityMinutesText) * 60;
   for (;;) {
-    if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline)
-      inactivityTimeOut();
+    if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline) inactivityTimeOut();
     std::string key = takeKey();
     if (key.empty()) {
       waitOnePass();

@@ -27,8 +27,10 @@ void properCase(std::string& text) {
   bool insideWord = false;
   for (char& ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (!insideWord && c >= 'a' && c <= 'z') ch = static_cast<char>(c - 32);
-    else if (insideWord && c >= 'A' && c <= 'Z') ch = static_cast<char>(c + 32);
+    if (!insideWord && c >= 'a' && c <= 'z')
+      ch = static_cast<char>(c - 32);
+    else if (insideWord && c >= 'A' && c <= 'Z')
+      ch = static_cast<char>(c + 32);
     // Codes 96 and 123 end no word; digits, blanks, most punctuation and 124 up do.
     insideWord = !(c < 65 || (c >= 91 && c <= 95) || c > 123);
   }

@@ -16,7 +16,8 @@ class TimeLimitTest : public DoorTest {
  protected:
   int count(const std::string& text) {
     int found = 0;
-    for (std::size_t at = line.sent.find(text); at != std::string::npos; at = line.sent.find(text, at + 1))
+    for (std::size_t at = line.sent.find(text); at != std::string::npos;
+         at = line.sent.find(text, at + 1))
       ++found;
     return found;
   }
@@ -42,14 +43,14 @@ TEST_F(TimeLimitTest, OutputsEndTheCallOnceTheDeadlineHasPassed) {
     bool firstEnds;
   };
   const Case cases[] = {
-      {0, 0.5, false},  // the same second as the start
-      {0, 1, true},
-      {-1, 0, true},  // a deadline in the past
-      {1, 60, false},  // the deadline's own second is the caller's
+      {0, 0.5, false},                 // the same second as the start
+      {0, 1, true},    {-1, 0, true},  // a deadline in the past
+      {1, 60, false},                  // the deadline's own second is the caller's
       {1, 61, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.minutes << " min, output after " << c.secondsBeforeFirstOutput);
+    SCOPED_TRACE(testing::Message()
+                 << c.minutes << " min, output after " << c.secondsBeforeFirstOutput);
     resetDoorState();
     line.sent.clear();
     startRemoteCall(true, false);

@@ -59,9 +59,14 @@ TEST_F(InputTest, QueuedKeysAreEchoedAsIfTyped) {
 
 TEST_F(InputTest, EraseOnBothScreens) {
   startRemoteCall(true, false);
-  line.type("\x08" "ab\x07" "c\r");
+  line.type(
+      "\x08"
+      "ab\x07"
+      "c\r");
   EXPECT_EQ(readLine(), "ac");
-  EXPECT_EQ(line.sent, "ab\x08 \x08" "c\r\n");  // the erase on the empty line shows nothing
+  EXPECT_EQ(line.sent,
+            "ab\x08 \x08"
+            "c\r\n");  // the erase on the empty line shows nothing
   EXPECT_EQ(console.model.rowText(1).substr(0, 3), "ac ");
 }
 
@@ -75,10 +80,16 @@ TEST_F(InputTest, The256thKeyIsEchoedButNotStored) {
 
 TEST_F(InputTest, KeptAndDroppedCodes) {
   startRemoteCall(true, false);
-  line.type("a\n\x1b\x7f\x80\x81\x1f\xff" "b\r\n");
+  line.type(
+      "a\n\x1b\x7f\x80\x81\x1f\xff"
+      "b\r\n");
   console.pressScanKey(72);  // an arrow key: two bytes, dropped
-  EXPECT_EQ(readLine(), "a\x7f\x80" "b");
-  EXPECT_EQ(line.sent, "a\x7f\x80" "b\r\n");
+  EXPECT_EQ(readLine(),
+            "a\x7f\x80"
+            "b");
+  EXPECT_EQ(line.sent,
+            "a\x7f\x80"
+            "b\r\n");
   // The LF after the CR is still waiting and is dropped at the next question.
   line.type("z\r");
   EXPECT_EQ(readLine(), "z");
@@ -120,12 +131,15 @@ TEST_F(InputTest, EchoFollowsLocalModeAndSnoop) {
     resetDoorState();
     console.model = ScreenModel{};
     line.sent.clear();
-    if (c.local) startLocalCall(false);
-    else startRemoteCall(c.snoop, false);
+    if (c.local)
+      startLocalCall(false);
+    else
+      startRemoteCall(c.snoop, false);
     callerRecord.snoop = c.snoop;
     console.type("ab\r");
     EXPECT_EQ(readLine(), "ab");
-    EXPECT_EQ(console.model.rowText(1).substr(0, 2), (c.shownLocally + std::string("  ")).substr(0, 2));
+    EXPECT_EQ(console.model.rowText(1).substr(0, 2),
+              (c.shownLocally + std::string("  ")).substr(0, 2));
     EXPECT_EQ(line.sent, c.sent);
   }
 }
@@ -169,7 +183,8 @@ TEST_F(InputTest, InactivityTimeOutQuotesTheTextAsRead) {
     startRemoteCall(true, false);
     doorConfig.inactivityMinutesText = c.minutesText;
     EXPECT_DOUBLE_EQ(secondsUntilTheDoorEnds(), c.seconds);
-    EXPECT_EQ(line.sent, "NO INPUT IN " + std::string(c.minutesText) + " MINUTES! YOU'RE LOGGED OFF!\r\n");
+    EXPECT_EQ(line.sent,
+              "NO INPUT IN " + std::string(c.minutesText) + " MINUTES! YOU'RE LOGGED OFF!\r\n");
     EXPECT_FALSE(line.isOpen());
   }
 }
@@ -194,7 +209,8 @@ TEST_F(InputTest, CarrierLossEndsTheWait) {
     startRemoteCall(snoop, false);
     line.dropCarrier(30);
     EXPECT_DOUBLE_EQ(secondsUntilTheDoorEnds(), 30);
-    EXPECT_EQ(console.model.rowText(1).substr(0, 21), snoop ? "(**CARRIER DROPPED**)" : std::string(21, ' '));
+    EXPECT_EQ(console.model.rowText(1).substr(0, 21),
+              snoop ? "(**CARRIER DROPPED**)" : std::string(21, ' '));
     EXPECT_EQ(console.model.cursorRow(), snoop ? 2 : 1);
     EXPECT_EQ(line.sent, "");  // nothing goes to a caller who has gone
     EXPECT_FALSE(line.isOpen());
@@ -254,7 +270,9 @@ TEST_F(InputTest, AClockSetBackDoesNotEndTheWait) {
 TEST_F(InputTest, KeyboardLineIsLocalOnly) {
   startRemoteCall(false, false);
   line.type("zz\r");
-  console.type("1\x08" "2.5\r");
+  console.type(
+      "1\x08"
+      "2.5\r");
   EXPECT_EQ(readKeyboardLine(), "2.5");
   EXPECT_EQ(console.model.rowText(1).substr(0, 4), "2.5 ");
   EXPECT_EQ(console.model.cursorRow(), 2);
@@ -269,9 +287,9 @@ TEST_F(InputTest, ReturnToBbs) {
     startRemoteCall(true, ansiColour);
     terminalState.textStyle = {7, 0, 1, 0};
     EXPECT_TRUE(endsDoor(returnToBbs));
-    EXPECT_EQ(line.writes, std::vector<std::string>{ansiColour
-                                                        ? "\x1b[37;40;1mReturning to TEST BBS\r\x1b[0m\n"
-                                                        : "Returning to TEST BBS\r\n"});
+    EXPECT_EQ(line.writes,
+              std::vector<std::string>{ansiColour ? "\x1b[37;40;1mReturning to TEST BBS\r\x1b[0m\n"
+                                                  : "Returning to TEST BBS\r\n"});
     EXPECT_FALSE(line.isOpen());
     EXPECT_TRUE(line.registerWrites.empty());
   }
@@ -308,8 +326,10 @@ TEST_F(InputTest, HandBackRaisesDtrAfterTheClose) {
     resetDoorState();
     OrderLine orderLine(clock);
     platform.line = &orderLine;
-    if (c.local) startLocalCall(false);
-    else orderLine.open("COM1");
+    if (c.local)
+      startLocalCall(false);
+    else
+      orderLine.open("COM1");
     doorConfig.modemControlPort = c.controlPort;
     callerRecord.localMode = c.local;
     EXPECT_TRUE(endsDoor(endDoorKeepingLine));
@@ -317,7 +337,8 @@ TEST_F(InputTest, HandBackRaisesDtrAfterTheClose) {
     if (c.controlPort != 0) {
       // Read 0x0A (DTR off, RTS and OUT2 on): bit 0 set, every other bit kept.
       ASSERT_EQ(orderLine.registerWrites.size(), 1u);
-      EXPECT_EQ(orderLine.registerWrites[0], (std::pair<std::uint16_t, std::uint8_t>{c.controlPort, 0x0B}));
+      EXPECT_EQ(orderLine.registerWrites[0],
+                (std::pair<std::uint16_t, std::uint8_t>{c.controlPort, 0x0B}));
       EXPECT_TRUE(orderLine.dtr);
     }
   }

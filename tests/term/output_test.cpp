@@ -23,14 +23,29 @@ TEST_F(OutputTest, CallerBytesOfOneOutputGoInOneWrite) {
     const char* bytes;
   };
   const Case cases[] = {
-      {"empty line in colour", true, {7, 0, 1, 0}, 0, 0, [] { printLine(""); },
+      {"empty line in colour",
+       true,
+       {7, 0, 1, 0},
+       0,
+       0,
+       [] { printLine(""); },
        "\x1b[37;40;1m\r\x1b[0m\n"},
       {"plain line", false, {}, 0, 0, [] { printLine("Hi"); }, "Hi\r\n"},
       {"positioned text", false, {}, 13, 42, [] { printText("Hi"); }, "\x1b[13;42HHi"},
       {"clear screen", false, {}, 0, 0, clearScreen, "\x0c\r\n"},
-      {"page prompt", true, {7, 4, 1, 0}, 24, 28, [] { printText("PRESS (C)ONTINUE OR (Q)UIT"); },
+      {"page prompt",
+       true,
+       {7, 4, 1, 0},
+       24,
+       28,
+       [] { printText("PRESS (C)ONTINUE OR (Q)UIT"); },
        "\x1b[37;44;1m\x1b[24;28HPRESS (C)ONTINUE OR (Q)UIT\x1b[0m"},
-      {"positioned line in colour", true, {3, 1, 0, 0}, 2, 5, [] { printLine("X"); },
+      {"positioned line in colour",
+       true,
+       {3, 1, 0, 0},
+       2,
+       5,
+       [] { printLine("X"); },
        "\x1b[33;41m\x1b[2;5HX\r\x1b[0m\n"},
   };
   for (const Case& c : cases) {
@@ -85,7 +100,8 @@ TEST_F(OutputTest, BrightAndBlinkAcrossOutputs) {
   terminalState.textStyle = {2, 0, 0, 1};
   printText("a");
   printText("b");
-  EXPECT_EQ(line.writes, (std::vector<std::string>{"\x1b[32;40;5ma\x1b[0m", "\x1b[32;40;1mb\x1b[0m"}));
+  EXPECT_EQ(line.writes,
+            (std::vector<std::string>{"\x1b[32;40;5ma\x1b[0m", "\x1b[32;40;1mb\x1b[0m"}));
   EXPECT_EQ(terminalState.textStyle.bright, 1);
   EXPECT_EQ(terminalState.textStyle.blink, 0);
 

@@ -16,7 +16,8 @@ TEST_F(StatusLineTest, DrawsRow25InLightCyanOnBlueAndPutsTheCursorBack) {
   console.model.setColours(14, 4);
   console.model.moveCursor(7, 33);
   drawStatusLine();
-  const std::string expected = "   John Doe * [F8] ForceOff   [F9] Snoop   [F10] Chat * On at: 14:05:09";
+  const std::string expected =
+      "   John Doe * [F8] ForceOff   [F9] Snoop   [F10] Chat * On at: 14:05:09";
   // Three blanks, the names, the 52 fixed characters and the time: 64 plus the names.
   ASSERT_EQ(expected.size(), 71u);
   EXPECT_EQ(console.model.rowText(25), expected + std::string(9, ' '));
@@ -45,10 +46,21 @@ TEST_F(StatusLineTest, LongNamesAreCutAtColumn80) {
 
 TEST(ProperCase, Examples) {
   const std::pair<std::string, std::string> cases[] = {
-      {"JOHN", "John"},           {"mcdonald", "Mcdonald"}, {"JOHN-PAUL", "John-Paul"},
-      {"O'BRIEN", "O'Brien"},     {"VAN DYKE", "Van Dyke"}, {"2ND", "2Nd"},
-      {"A`BC", "A`bc"},           {"x{YZ", "X{yz"},         {"", ""},
-      {"a|b", "A|B"},             {"a[b", "A[B"},           {"\x82" "abc", "\x82" "Abc"},
+      {"JOHN", "John"},
+      {"mcdonald", "Mcdonald"},
+      {"JOHN-PAUL", "John-Paul"},
+      {"O'BRIEN", "O'Brien"},
+      {"VAN DYKE", "Van Dyke"},
+      {"2ND", "2Nd"},
+      {"A`BC", "A`bc"},
+      {"x{YZ", "X{yz"},
+      {"", ""},
+      {"a|b", "A|B"},
+      {"a[b", "A[B"},
+      {"\x82"
+       "abc",
+       "\x82"
+       "Abc"},
   };
   for (const auto& [input, expected] : cases) {
     std::string text = input;
