@@ -1,9 +1,10 @@
 // Which line DOOR.DEF item 4 names: none for COM0 (local mode), a serial port for
-// COM1..COM4, the device at a path, the standard descriptors for STDIO, and a line
-// that cannot be opened for anything else.
+// COM1..COM4, the device at a path, the standard descriptors for STDIO, a telnet
+// connection for TELNET:..., and a line that cannot be opened for anything else.
 #include "platform/remote_link.h"
 
 #include "platform/serial_line.h"
+#include "platform/telnet_line.h"
 #include "sysop/failure.h"
 
 namespace zaq {
@@ -31,6 +32,7 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
     return std::make_unique<SerialLine>("/dev/ttyS" + std::string(1, static_cast<char>(comPort[3] - 1)));
   if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);
   if (comPort == "STDIO") return SerialLine::standardIo();
+  if (comPort.compare(0, 7, "TELNET:") == 0) return makeTelnetLine(comPort);
   return std::make_unique<UnavailableLine>();
 }
 

@@ -68,7 +68,7 @@ int keepForRestore(int fd, const termios& settings, int writeFd, std::string_vie
     slot.settings = settings;
     slot.writeFd = writeFd;
     slot.farewellLength = farewell.size() < sizeof slot.farewell ? farewell.size() : 0;
-    std::memcpy(slot.farewell, farewell.data(), slot.farewellLength);
+    if (slot.farewellLength > 0) std::memcpy(slot.farewell, farewell.data(), slot.farewellLength);
     slot.used = 1;
     return index;
   }
