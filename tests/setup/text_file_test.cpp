@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -127,6 +128,33 @@ TEST_F(TextFileTest, ItemsWithQuotesCommasBlanksAndEmptyLines) {
   for (const Case& c : cases) {
     writeFile("T.DEF", c.bytes);
     EXPECT_EQ(allItems("T.DEF"), c.items) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(TextFileTest, RandomBytesEndInItemsLinesOrFailure62) {
+  // Each read takes at least one byte or a line end, so a file of n bytes gives at
+  // most n + 1 reads before its end; odd bytes never crash or hang the reading.
+  std::mt19937 random(2024);
+  const char alphabet[] = {'a', ' ', ',', '"', '\r', '\n', '\x1a', '\0', '\xff', '7'};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 300, ' ');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    writeFile("ODD.TXT", bytes);
+    for (bool byItem : {false, true}) {
+      auto file = TextFile::openForReading("ODD.TXT");
+      std::size_t reads = 0;
+      while (!file->atEnd() && reads <= bytes.size()) {
+        // Only an item search may run into the end, past blanks and empty lines.
+        int failure = failureOf([&] { byItem ? file->readItem() : file->readLine(); });
+        if (!byItem) {
+          EXPECT_EQ(failure, 0);
+        } else if (failure != 0) {
+          EXPECT_EQ(failure, code::InputPastEnd);
+        }
+        ++reads;
+      }
+      EXPECT_TRUE(file->atEnd()) << testing::PrintToString(bytes);
+    }
   }
 }
 
