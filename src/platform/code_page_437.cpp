@@ -28,7 +28,8 @@ struct Tables {
 const Tables& tables() {
   static const Tables built = [] {
     Tables t;
-    for (int byte = 0; byte < 256; ++byte) t.glyphs[byte] = static_cast<char32_t>(byte < 128 ? byte : '?');
+    for (int byte = 0; byte < 256; ++byte)
+      t.glyphs[byte] = static_cast<char32_t>(byte < 128 ? byte : '?');
     for (int byte = 0; byte < 32; ++byte) t.glyphs[byte] = controlGlyphs[byte];
     t.glyphs[127] = houseGlyph;
     iconv_t converter = iconv_open("UTF-32LE", "IBM437");
@@ -39,13 +40,16 @@ const Tables& tables() {
         char* inPointer = &in;
         char* outPointer = reinterpret_cast<char*>(out);
         std::size_t inLeft = 1, outLeft = sizeof out;
-        if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<std::size_t>(-1) &&
+        if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) !=
+                static_cast<std::size_t>(-1) &&
             outLeft == 0)
-          t.glyphs[byte] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+          t.glyphs[byte] =
+              static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
       }
       iconv_close(converter);
     }
-    for (int byte = 128; byte < 256; ++byte) t.bytes.emplace(t.glyphs[byte], static_cast<unsigned char>(byte));
+    for (int byte = 128; byte < 256; ++byte)
+      t.bytes.emplace(t.glyphs[byte], static_cast<unsigned char>(byte));
     return t;
   }();
   return built;

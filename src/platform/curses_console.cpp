@@ -35,10 +35,10 @@ struct ScanKey {
   unsigned char scanCode;
 };
 constexpr ScanKey scanKeys[] = {
-    {KEY_UP, 72},      {KEY_DOWN, 80},     {KEY_LEFT, 75},     {KEY_RIGHT, 77},    {KEY_HOME, 71},
-    {KEY_END, 79},     {KEY_PPAGE, 73},    {KEY_NPAGE, 81},    {KEY_IC, 82},       {KEY_DC, 83},
-    {KEY_F(1), 59},    {KEY_F(2), 60},     {KEY_F(3), 61},     {KEY_F(4), 62},     {KEY_F(5), 63},
-    {KEY_F(6), 64},    {KEY_F(7), 65},     {KEY_F(11), 133},   {KEY_F(12), 134},
+    {KEY_UP, 72},   {KEY_DOWN, 80},  {KEY_LEFT, 75},   {KEY_RIGHT, 77},  {KEY_HOME, 71},
+    {KEY_END, 79},  {KEY_PPAGE, 73}, {KEY_NPAGE, 81},  {KEY_IC, 82},     {KEY_DC, 83},
+    {KEY_F(1), 59}, {KEY_F(2), 60},  {KEY_F(3), 61},   {KEY_F(4), 62},   {KEY_F(5), 63},
+    {KEY_F(6), 64}, {KEY_F(7), 65},  {KEY_F(11), 133}, {KEY_F(12), 134},
 };
 
 // What leaves curses' full-screen mode, for writing from a signal handler.
@@ -71,7 +71,8 @@ std::unique_ptr<CursesConsole> CursesConsole::start() {
     for (int foreground = 0; foreground < 8; ++foreground)
       for (int background = 0; background < 8; ++background)
         if (pairFor(foreground, background) < COLOR_PAIRS)
-          init_pair(pairFor(foreground, background), cursesColourOf[foreground], cursesColourOf[background]);
+          init_pair(pairFor(foreground, background), cursesColourOf[foreground],
+                    cursesColourOf[background]);
   }
   console->refresh();
   return console;
@@ -121,20 +122,28 @@ void CursesConsole::readPendingKeys() {
     int kind = get_wch(&key);
     if (kind == ERR) return;
     if (kind == KEY_CODE_YES) {
-      if (key == KEY_F(8)) hotKeys_.push_back(HotKey::F8);
-      else if (key == KEY_F(9)) hotKeys_.push_back(HotKey::F9);
-      else if (key == KEY_F(10)) hotKeys_.push_back(HotKey::F10);
-      else if (key == KEY_BACKSPACE) keys_.push_back("\b");
-      else if (key == KEY_ENTER) keys_.push_back("\r");
-      else if (key == KEY_RESIZE) drawnOnce_ = false;
+      if (key == KEY_F(8))
+        hotKeys_.push_back(HotKey::F8);
+      else if (key == KEY_F(9))
+        hotKeys_.push_back(HotKey::F9);
+      else if (key == KEY_F(10))
+        hotKeys_.push_back(HotKey::F10);
+      else if (key == KEY_BACKSPACE)
+        keys_.push_back("\b");
+      else if (key == KEY_ENTER)
+        keys_.push_back("\r");
+      else if (key == KEY_RESIZE)
+        drawnOnce_ = false;
       else
         for (const auto& scanKey : scanKeys)
-          if (scanKey.cursesKey == static_cast<int>(key)) keys_.push_back(std::string{'\0', static_cast<char>(scanKey.scanCode)});
+          if (scanKey.cursesKey == static_cast<int>(key))
+            keys_.push_back(std::string{'\0', static_cast<char>(scanKey.scanCode)});
       continue;
     }
     if (key == 127) key = 8;  // the Backspace of most terminals
     if (key == '\n') key = '\r';
-    if (auto byte = codePage437Byte(static_cast<char32_t>(key))) keys_.push_back(std::string(1, static_cast<char>(*byte)));
+    if (auto byte = codePage437Byte(static_cast<char32_t>(key)))
+      keys_.push_back(std::string(1, static_cast<char>(*byte)));
   }
 }
 

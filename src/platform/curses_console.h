@@ -24,7 +24,9 @@ class CursesConsole : public LocalConsole {
   void newLine() override { model_.newLine(); }
   void moveCursor(int row, int column) override { model_.moveCursor(row, column); }
   void hideCursor() override { model_.hideCursor(); }
-  void setColours(int foreground, int background) override { model_.setColours(foreground, background); }
+  void setColours(int foreground, int background) override {
+    model_.setColours(foreground, background);
+  }
   const ScreenModel& screen() const override { return model_; }
 
   std::string pollKey() override;

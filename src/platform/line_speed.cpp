@@ -59,7 +59,8 @@ int setLineSpeed(int fd, int speed) {
     arbitrary.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
     arbitrary.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
     arbitrary.c_ispeed = arbitrary.c_ospeed = static_cast<unsigned int>(speed);
-    if (apply(fd, arbitrary) && closeEnough(arbitrary.c_ospeed, speed)) return static_cast<int>(arbitrary.c_ospeed);
+    if (apply(fd, arbitrary) && closeEnough(arbitrary.c_ospeed, speed))
+      return static_cast<int>(arbitrary.c_ospeed);
   }
   settings.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
   settings.c_cflag |= standard.constant | (standard.constant << IBSHIFT);

@@ -28,8 +28,10 @@ class UnavailableLine : public RemoteLink {
 }  // namespace
 
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
-  if (comPort.size() == 4 && comPort.compare(0, 3, "COM") == 0 && comPort[3] >= '1' && comPort[3] <= '4')
-    return std::make_unique<SerialLine>("/dev/ttyS" + std::string(1, static_cast<char>(comPort[3] - 1)));
+  if (comPort.size() == 4 && comPort.compare(0, 3, "COM") == 0 && comPort[3] >= '1' &&
+      comPort[3] <= '4')
+    return std::make_unique<SerialLine>("/dev/ttyS" +
+                                        std::string(1, static_cast<char>(comPort[3] - 1)));
   if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);
   if (comPort == "STDIO") return SerialLine::standardIo();
   if (comPort.compare(0, 7, "TELNET:") == 0) return makeTelnetLine(comPort);

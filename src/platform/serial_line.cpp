@@ -59,10 +59,14 @@ std::string trimmed(const std::string& text) {
 
 tcflag_t characterSize(int dataBits) {
   switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
   }
 }
 
@@ -85,7 +89,8 @@ std::optional<LineSettings> parseLineSpec(const std::string& spec) {
   std::size_t start = colon + 1;
   for (;;) {
     std::size_t comma = spec.find(',', start);
-    fields.push_back(spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    fields.push_back(
+        spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -96,7 +101,8 @@ std::optional<LineSettings> parseLineSpec(const std::string& spec) {
     std::string parity = trimmed(fields[1]);
     if (parity.size() != 1) return std::nullopt;
     settings.parity = static_cast<char>(parity[0] & ~0x20);  // either case
-    if (settings.parity != 'N' && settings.parity != 'E' && settings.parity != 'O') return std::nullopt;
+    if (settings.parity != 'N' && settings.parity != 'E' && settings.parity != 'O')
+      return std::nullopt;
   }
   if (fields.size() > 2 && !trimmed(fields[2]).empty()) {
     std::string dataBits = trimmed(fields[2]);
@@ -216,7 +222,8 @@ void SerialLine::send(std::string_view bytes) {
     int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      int leftMs = static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicSeconds()) * 1000.0);
+      int leftMs =
+          static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicSeconds()) * 1000.0);
       if (leftMs <= 0) throw DoorFailure(code::DeviceTimeout);
       pollfd writable{outFd_, POLLOUT, 0};
       poll(&writable, 1, leftMs);
@@ -288,11 +295,13 @@ std::uint8_t SerialLine::readIoPort(std::uint16_t address) {
   const bool modemLines = ioctl(inFd_, TIOCMGET, &lines) == 0;
   if (status) {
     if (!modemLines) return carrierPresent() ? 0xB0 : 0x00;
-    return static_cast<std::uint8_t>(((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0) |
-                                     ((lines & TIOCM_RNG) ? 0x40 : 0) | ((lines & TIOCM_CAR) ? 0x80 : 0));
+    return static_cast<std::uint8_t>(
+        ((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0) |
+        ((lines & TIOCM_RNG) ? 0x40 : 0) | ((lines & TIOCM_CAR) ? 0x80 : 0));
   }
   if (!modemLines) return dtr_ ? modemControlDtr : 0;
-  return static_cast<std::uint8_t>(((lines & TIOCM_DTR) ? modemControlDtr : 0) | ((lines & TIOCM_RTS) ? 0x02 : 0));
+  return static_cast<std::uint8_t>(((lines & TIOCM_DTR) ? modemControlDtr : 0) |
+                                   ((lines & TIOCM_RTS) ? 0x02 : 0));
 }
 
 void SerialLine::writeIoPort(std::uint16_t address, std::uint8_t value) {

@@ -17,10 +17,10 @@ namespace zaq {
 
 // The data format of a configuration text such as "COM1:19200,N,8,1,CS,DS,CD".
 struct LineSettings {
-  int speed = 0;        // bits per second
-  char parity = 'N';    // N none, E even, O odd
-  int dataBits = 8;     // 5..8
-  int stopBits = 1;     // 1 or 2
+  int speed = 0;      // bits per second
+  char parity = 'N';  // N none, E even, O odd
+  int dataBits = 8;   // 5..8
+  int stopBits = 1;   // 1 or 2
 };
 
 // The settings of a configuration text: the speed after the colon (blanks before it

@@ -13,7 +13,8 @@ namespace zaq {
 // writeFd first (the sequences that leave a full-screen mode). Installs, once, the
 // exit handler and the signal handlers that do it. Returns a slot for forgetRestore,
 // or -1 when no slot is free (nothing is then restored).
-int keepForRestore(int fd, const termios& settings, int writeFd = -1, std::string_view farewell = {});
+int keepForRestore(int fd, const termios& settings, int writeFd = -1,
+                   std::string_view farewell = {});
 
 // The owner has put the terminal back itself.
 void forgetRestore(int slot);

@@ -4,11 +4,10 @@
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -20,7 +19,9 @@ namespace {
 
 constexpr std::uint16_t statusRegister = 1022, controlRegister = 1020;
 
-bool carrier(RemoteLink& line) { return (line.readIoPort(statusRegister) & modemStatusCarrier) != 0; }
+bool carrier(RemoteLink& line) {
+  return (line.readIoPort(statusRegister) & modemStatusCarrier) != 0;
+}
 
 int failureCodeOf(const std::function<void()>& step) {
   try {
@@ -97,7 +98,8 @@ TEST_F(PseudoTerminalLine, BytesPassUnchangedBothWaysWithoutEcho) {
   EXPECT_EQ(readAvailable(master_, doorBytes.size()), doorBytes);
 
   const std::string callerBytes = "ab\rc\n\x03\x7f" + everyByte();
-  ASSERT_EQ(write(master_, callerBytes.data(), callerBytes.size()), static_cast<ssize_t>(callerBytes.size()));
+  ASSERT_EQ(write(master_, callerBytes.data(), callerBytes.size()),
+            static_cast<ssize_t>(callerBytes.size()));
   EXPECT_EQ(takeReceived(*line, callerBytes.size()), callerBytes);
   EXPECT_EQ(readAvailable(master_, 1, 200), "");  // nothing echoed back
   EXPECT_TRUE(carrier(*line));
@@ -195,7 +197,8 @@ TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
     SCOPED_TRACE(name);
     std::unique_ptr<RemoteLink> line = makeRemoteLink(name);
     EXPECT_EQ(line->readIoPort(statusRegister) & modemStatusCarrier, 0);
-    EXPECT_EQ(failureCodeOf([&] { line->open(std::string(name) + ":19200,N,8,1,CS,DS,CD"); }), code::LineNotOpened);
+    EXPECT_EQ(failureCodeOf([&] { line->open(std::string(name) + ":19200,N,8,1,CS,DS,CD"); }),
+              code::LineNotOpened);
     EXPECT_FALSE(line->isOpen());
     EXPECT_NO_THROW(line->send("nothing"));
   }
