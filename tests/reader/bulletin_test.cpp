@@ -1,0 +1,182 @@
+// Bulletins: the page prompt's bytes and answers, page sizes, Q leaving for the menu,
+// missing, read-only and differently written bulletin files, and files left unchanged.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "reader/reader.h"
+#include "reader/reader_support.h"
+#include "support/door_fixture.h"
+#include "sysop/failure.h"
+#include "term/terminal_state.h"
+
+namespace zaq::test {
+namespace {
+
+class BulletinTest : public DoorTest {
+ protected:
+  // Line n of a test bulletin; line 3 is wider than the screen and still one line.
+  static std::string bulletinLine(int n) {
+    return "line " + std::to_string(n) + (n == 3 ? std::string(150, 'x') : "");
+  }
+  static std::string bulletinOf(int lines) {
+    std::string text;
+    for (int n = 1; n <= lines; ++n) text += bulletinLine(n) + "\r\n";
+    return text;
+  }
+  // What a caller without colour receives for pages of these sizes, each prompt
+  // answered with `answer`.
+  static std::string pagesReceived(const std::vector<int>& pageSizes, const std::string& answer) {
+    std::string bytes;
+    int next = 1;
+    for (std::size_t page = 0; page < pageSizes.size(); ++page) {
+      bytes += "\x0c\r\n";
+      for (int i = 0; i < pageSizes[page]; ++i) bytes += bulletinLine(next++) + "\r\n";
+      if (page + 1 < pageSizes.size()) bytes += plainPagePrompt + answer + "\r\n";
+    }
+    return bytes;
+  }
+};
+
+TEST_F(BulletinTest, PagePromptBytesInColour) {
+  startRemoteCall(false, true);
+  terminalState.textStyle = TextStyle{4, 4, 0, 0};  // the prompt sets white and bright only
+  line.type("C\r");
+  pagePrompt();
+  EXPECT_EQ(line.sent,
+            "\x1b[37;44;1m\r\x1b[0m\n"
+            "\x1b[37;44;1m\x1b[24;28HPRESS (C)ONTINUE OR (Q)UIT\x1b[0m"
+            "C"
+            "\x1b[37;44;1m\r\x1b[0m\n");
+}
+
+TEST_F(BulletinTest, PagePromptAcceptsOnlyTheSingleLetters) {
+  struct Case {
+    std::string typed;
+    bool quits;
+    int prompts;
+  };
+  const Case cases[] = {
+      {"C\r", false, 1},  {"c\r", false, 1},    {"Q\r", true, 1},     {"q\r", true, 1},
+      {"\rC\r", false, 2}, {"x\rq\r", true, 2}, {"CC\rC\r", false, 2}, {" C\rC \rQQ\rc\r", false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    resetDoorState();
+    line.sent.clear();
+    startRemoteCall(false, false);
+    line.type(c.typed);
+    EXPECT_EQ(returnsToMenu([] { pagePrompt(); }), c.quits);
+    EXPECT_EQ(occurrences(line.sent, plainPagePrompt), c.prompts);
+    EXPECT_EQ(line.bytesWaiting(), 0);
+  }
+}
+
+TEST_F(BulletinTest, FirstPageTwentyLinesLaterPagesTwentyOne) {
+  struct Case {
+    int lines;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {0, {0}}, {1, {1}}, {20, {20}}, {21, {20, 1}}, {41, {20, 21}}, {42, {20, 21, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    resetDoorState();
+    line.sent.clear();
+    startRemoteCall(false, false);
+    writeFile("NEWS.ZAQ", bulletinOf(c.lines));
+    for (std::size_t prompt = 1; prompt < c.pages.size(); ++prompt) line.type("c\r");
+    showBulletin("NEWS.ZAQ");
+    EXPECT_EQ(line.sent, pagesReceived(c.pages, "c"));
+    EXPECT_EQ(readerState.bulletinFile, nullptr);
+  }
+}
+
+TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
+  for (int continues = 0; continues < 2; ++continues) {
+    SCOPED_TRACE(continues);
+    resetDoorState();
+    startRemoteCall(false, false);
+    writeFile("HEADLINE.ZAQ", bulletinOf(42));
+    for (int i = 0; i < continues; ++i) line.type("C\r");
+    line.type("Q\r");
+    EXPECT_TRUE(returnsToMenu([] { showBulletin("HEADLINE.ZAQ"); }));
+    EXPECT_NE(readerState.bulletinFile, nullptr);  // left for the menu to close
+
+    // The menu closes the file, and the same bulletin opens again from its first page.
+    line.sent.clear();
+    line.type("1\rQ\r");
+    EXPECT_TRUE(returnsToMenu([] { showMainMenu(); }));
+    std::string bulletin = line.sent.substr(line.sent.rfind("\x0c\r\n"));
+    EXPECT_EQ(bulletin, pagesReceived({20}, "") + plainPagePrompt + "Q\r\n");
+  }
+}
+
+TEST_F(BulletinTest, FileFormsAndCaseInsensitiveNames) {
+  startRemoteCall(false, false);
+  const std::string stored = "one\ntwo\r\nthree\r\x1a" "after the end\r\n";
+  writeFile("travel.zaq", stored);
+  showBulletin("TRAVEL.ZAQ");
+  EXPECT_EQ(line.sent, "\x0c\r\none\r\ntwo\r\nthree\r\n");
+  EXPECT_FALSE(std::filesystem::exists(directory / "TRAVEL.ZAQ"));  // the lower-case one was used
+  EXPECT_EQ(readFile("travel.zaq"), stored);
+}
+
+TEST_F(BulletinTest, ShowingLeavesTheFileByteForByte) {
+  startRemoteCall(false, false);
+  std::string stored = bulletinOf(25) + "\xdb\x80 no line end";
+  writeFile("SPORTS.ZAQ", stored);
+  struct stat before {};
+  ASSERT_EQ(stat("SPORTS.ZAQ", &before), 0);
+  line.type("C\r");
+  showBulletin("SPORTS.ZAQ");
+  std::string first = line.sent;
+  line.sent.clear();
+  line.type("C\r");
+  showBulletin("SPORTS.ZAQ");
+  EXPECT_EQ(line.sent, first);  // shown twice, the same both times
+  EXPECT_EQ(readFile("SPORTS.ZAQ"), stored);
+  struct stat after {};
+  ASSERT_EQ(stat("SPORTS.ZAQ", &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(BulletinTest, MissingBulletinIsCreatedEmpty) {
+  startRemoteCall(false, false);
+  showBulletin("WEATHER.ZAQ");
+  EXPECT_EQ(line.sent, "\x0c\r\n");
+  ASSERT_TRUE(std::filesystem::exists(directory / "WEATHER.ZAQ"));
+  EXPECT_EQ(std::filesystem::file_size(directory / "WEATHER.ZAQ"), 0u);
+}
+
+// Root may write any file, so the check runs in a child that has become an ordinary
+// user when the tests run as root. The child's exit status is the failure code.
+TEST_F(BulletinTest, ReadOnlyBulletinFailsBeforeAnythingIsShown) {
+  startRemoteCall(false, false);
+  writeFile("BONUS.ZAQ", "kept\r\n");
+  ASSERT_EQ(chmod("BONUS.ZAQ", 0444), 0);
+  ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    try {
+      showBulletin("BONUS.ZAQ");
+    } catch (const DoorFailure& failure) {
+      _exit(line.sent.empty() ? failure.code : 98);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), code::PermissionDenied);
+  EXPECT_EQ(readFile("BONUS.ZAQ"), "kept\r\n");
+}
+
+}  // namespace
+}  // namespace zaq::test
