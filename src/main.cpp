@@ -1,2 +1,77 @@
-// zaqreader [node] [/C[=speed]]: one call, from the BBS's start of the door to its end.
-int main() { return 0; }
+// zaqreader [node] [/C[=speed]]: one call, from the BBS's start of the door in the
+// door's directory to its end. Failures caught during set-up and in the menu loop go
+// to the error trap; every way out unwinds here as DoorEnded; the exit status is 0.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "platform/console_factory.h"
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+#include "reader/reader.h"
+#include "setup/finish_setup.h"
+#include "setup/start_up.h"
+#include "setup/text_file.h"
+#include "setup/time_of_day.h"
+#include "sysop/failure.h"
+#include "term/input.h"
+#include "term/output.h"
+
+namespace {
+
+std::string commandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+// The sysop's screen goes to the door's terminal unless the caller is on it: a
+// DOOR.DEF whose line is STDIO. Start-up reads DOOR.DEF properly (and reports its
+// failures); this look ahead only chooses the front end.
+bool lineIsStdio() {
+  try {
+    auto doorDef = zaq::TextFile::openForReading(zaq::lookUpFile("DOOR.DEF"));
+    for (int item = 1; item < 4; ++item) doorDef->readItem();
+    return doorDef->readItem() == "STDIO";
+  } catch (const zaq::DoorFailure&) {
+    return false;
+  }
+}
+
+void runCall(const std::string& tail) {
+  int setUpFailure = 0;
+  try {
+    zaq::startUp(tail);
+    zaq::finishSetup();
+  } catch (const zaq::ReturnToMenu&) {
+    // the title screen hands over to the menu
+  } catch (const zaq::DoorFailure& failure) {
+    setUpFailure = failure.code;
+  }
+  zaq::runMainMenuLoop(setUpFailure);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  zaq::SystemClock clock;
+  zaq::platform.clock = &clock;
+  auto console = zaq::makeLocalConsole(lineIsStdio());
+  zaq::platform.console = console.get();
+  zaq::installOutputChecks();
+  zaq::startClockDays();
+  try {
+    runCall(commandTail(argc, argv));
+  } catch (const zaq::DoorEnded&) {
+    // a way out has closed the line and the files
+  } catch (const std::exception& fault) {
+    zaq::closeEverything();
+    console.reset();
+    std::fprintf(stderr, "zaqreader: %s\n", fault.what());
+  }
+  return 0;
+}

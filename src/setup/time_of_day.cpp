@@ -24,12 +24,12 @@ void startClockDays() {
 
 // The midnights passed are the whole days by which the start's time of day plus the
 // elapsed monotonic time runs ahead of the clock reading now; rounding keeps a clock
-// that is set or drifts by less than half a day from counting a day.
+// that is set or drifts by less than half a day from counting a day. A clock set back
+// across midnight gives -1 days, so door time goes back only as far as the clock did.
 double doorTime() {
   int now = secondsSinceMidnight();
   double elapsed = platform.clock->monotonicSeconds() - startMonotonic;
   double days = std::round((startSecondOfDay + elapsed - now) / 86400.0);
-  if (days < 0) days = 0;
   return now + days * 86400.0;
 }
 

@@ -1,0 +1,69 @@
+// The built zaqreader run as a BBS runs it: in a door directory of its own, with a
+// pseudo-terminal as the caller's line (DOOR.DEF names the line by its path) and this
+// test as the caller on the other side, reading the door's bytes and typing answers.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zaq::e2e {
+
+class DoorDirectory {
+ public:
+  DoorDirectory();
+  ~DoorDirectory();
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Text file contents with CR LF line ends.
+std::string dosLines(const std::vector<std::string>& lines);
+
+class CallerLine {
+ public:
+  CallerLine();  // opens the pseudo-terminal
+  ~CallerLine();
+  const std::string& devicePath() const { return devicePath_; }
+
+  // Reads until `text` has arrived after the text of the last successful wait (true),
+  // or `seconds` have passed (false).
+  bool waitFor(const std::string& text, double seconds = 10);
+  void type(const std::string& bytes);
+  void hangUp();  // closes the caller's side: the carrier drops
+  // Everything received so far.
+  const std::string& received() const { return received_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string devicePath_;
+  std::string received_;
+  std::size_t consumed_ = 0;
+};
+
+class DoorProcess {
+ public:
+  // Starts zaqreader in `directory` with the command-line arguments, standard input
+  // and output on /dev/null (a door without a sysop terminal).
+  DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments);
+  ~DoorProcess();
+  // Waits for the end; the exit status, or -1 when it did not end in time (it is killed).
+  int waitForExit(double seconds = 10);
+  bool running();
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+std::string zaqreaderPath();
+
+}  // namespace zaq::e2e

@@ -1,0 +1,65 @@
+// The sysop's hot keys on a real terminal (tmux) while this test is the caller on a
+// pseudo-terminal line: F10 chat both ways, F9 snoop off and on, F8 forcing the caller off.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/door_process.h"
+#include "e2e/tmux_session.h"
+
+namespace zaq::e2e {
+namespace {
+
+TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
+  DoorDirectory directory;
+  CallerLine caller;
+  std::vector<std::string> drop(31, "");
+  drop[1] = "2400";
+  drop[2] = "8";
+  drop[9] = "JOHN SMITH";
+  drop[19] = "GR";
+  directory.write("DOOR.SYS", dosLines(drop));
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS", "5", "30"}));
+  TmuxSession sysop(directory.path().string(), zaqreaderPath());
+
+  ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT")) << caller.received();
+  ASSERT_TRUE(sysop.waitForScreen("PRESS (C)ONTINUE OR (Q)UIT")) << sysop.screen();
+
+  // F10: chat, the caller types, the sysop answers, Esc from the sysop ends it.
+  sysop.sendKeys({"F10"});
+  ASSERT_TRUE(caller.waitFor("Yo!  This is Pat,")) << caller.received();
+  ASSERT_TRUE(sysop.waitForScreen("SysOp - Hit ESC to exit chat mode")) << sysop.screen();
+  caller.type("hello sysop\r");
+  ASSERT_TRUE(caller.waitFor("hello sysop\r\n"));  // echoed back, CR followed by LF
+  ASSERT_TRUE(sysop.waitForScreen("hello sysop")) << sysop.screen();
+  sysop.sendKeys({"hi there"});
+  ASSERT_TRUE(caller.waitFor("hi there"));
+  sysop.sendKeys({"Escape"});
+  ASSERT_TRUE(caller.waitFor("Chat mode terminated")) << caller.received();
+  ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT"));  // the saved prompt again
+
+  // F9: snoop off clears the local screen and stops the mirror; on again shows SNOOP ON.
+  sysop.sendKeys({"F9"});
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(" SELECT A NUMBER ->"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sysop.screen().find("SELECT A NUMBER"), std::string::npos) << sysop.screen();
+  sysop.sendKeys({"F9"});
+  ASSERT_TRUE(sysop.waitForScreen("SNOOP ON")) << sysop.screen();
+  ASSERT_TRUE(sysop.waitForScreen("[F8] ForceOff")) << sysop.screen();
+
+  // F8: the prompt shows the minutes left; 0 forces the caller off at the next output.
+  sysop.sendKeys({"F8"});
+  ASSERT_TRUE(sysop.waitForScreen("Minutes till user forced off? [ 29 ] ")) << sysop.screen();
+  sysop.sendKeys({"0", "Enter"});
+  ASSERT_TRUE(caller.waitFor("YOU MUST BE OFF in 0 minutes!")) << caller.received();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  caller.type("x\r");  // a refused choice: the prompt is written again
+  ASSERT_TRUE(caller.waitFor("TIME LIMIT EXCEEDED!")) << caller.received();
+  EXPECT_EQ(sysop.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace zaq::e2e
