@@ -64,6 +64,9 @@ CallerLine::CallerLine() {
   cfmakeraw(&raw);
   tcsetattr(slave_, TCSANOW, &raw);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // The door must not inherit the caller's side, or hanging up would not drop carrier.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 CallerLine::~CallerLine() {
