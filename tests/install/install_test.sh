@@ -15,4 +15,3 @@ page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1" 2>&1)
 grep -q "DOOR.DEF" <<<"$page"
 grep -q "ERRORS.DOR" <<<"$page"
 grep -q "TELNET" <<<"$page"
-echo "1 passed, 0 failed"
