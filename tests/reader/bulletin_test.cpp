@@ -109,7 +109,14 @@ TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
     // The menu closes the file, and the same bulletin opens again from its first page.
     line.sent.clear();
     line.type("1\rQ\r");
+    int clearsWithTheFileOpen = 0;
+    line.beforeSend = [&](std::string_view bytes) {
+      if (bytes.find('\x0c') != std::string_view::npos && readerState.bulletinFile)
+        ++clearsWithTheFileOpen;
+    };
     EXPECT_TRUE(returnsToMenu([] { showMainMenu(); }));
+    line.beforeSend = nullptr;
+    EXPECT_EQ(clearsWithTheFileOpen, 0);
     std::string bulletin = line.sent.substr(line.sent.rfind("\x0c\r\n"));
     EXPECT_EQ(bulletin, pagesReceived({20}, "") + plainPagePrompt + "Q\r\n");
   }

@@ -181,6 +181,19 @@ TEST_F(MenuTest, TitleScreenInWhiteOnBlue) {
   EXPECT_NE(line.sent.find("\x1b[37;44;1m\x1b[24;28H" + pagePromptText), std::string::npos);
 }
 
+TEST_F(MenuTest, TheLoopTakesQuitBackToTheMenuUntilTwenty) {
+  startRemoteCall(false, false);
+  std::string bulletin;
+  for (int n = 1; n <= 42; ++n) bulletin += "story " + std::to_string(n) + "\r\n";
+  writeFile("HEADLINE.ZAQ", bulletin);
+  line.type("1\rQ\r" "1\rC\rc\r" "20\r");
+  EXPECT_TRUE(endsDoor([] { runMainMenuLoop(0); }));
+  EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 3);  // the menu after Q, after the end, and first
+  EXPECT_EQ(occurrences(line.sent, plainPagePrompt), 3);
+  EXPECT_EQ(occurrences(line.sent, "story 42\r\n"), 1);
+  EXPECT_EQ(line.bytesWaiting(), 0);
+}
+
 TEST_F(MenuTest, ColourQuestion) {
   struct Case {
     int graphicsMode;
