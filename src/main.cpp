@@ -33,7 +33,7 @@ std::string commandTail(int argc, char** argv) {
 // failures); this look ahead only chooses the front end.
 bool lineIsStdio() {
   try {
-    auto doorDef = zaq::TextFile::openForReading(zaq::lookUpFile("DOOR.DEF"));
+    auto doorDef = zaq::TextFile::openForReading("DOOR.DEF");
     for (int item = 1; item < 4; ++item) doorDef->readItem();
     return doorDef->readItem() == "STDIO";
   } catch (const zaq::DoorFailure&) {
