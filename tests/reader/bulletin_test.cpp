@@ -128,6 +128,8 @@ TEST_F(BulletinTest, FileFormsAndCaseInsensitiveNames) {
   writeFile("travel.zaq", stored);
   showBulletin("TRAVEL.ZAQ");
   EXPECT_EQ(line.sent, "\x0c\r\none\r\ntwo\r\nthree\r\n");
+  const std::vector<std::string> oneWriteALine{"\x0c\r\n", "one\r\n", "two\r\n", "three\r\n"};
+  EXPECT_EQ(line.writes, oneWriteALine);
   EXPECT_FALSE(std::filesystem::exists(directory / "TRAVEL.ZAQ"));  // the lower-case one was used
   EXPECT_EQ(readFile("travel.zaq"), stored);
 }
