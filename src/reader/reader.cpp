@@ -50,6 +50,10 @@ constexpr int unchanged = -1;
 // The page prompt comes when more lines than this have been read since the page began.
 constexpr int pageLimit = 20;
 
+// The door's own lines: the notice under the title and the credit above the menu.
+constexpr std::string_view noticeLine = "News bulletins for the callers of this board";
+constexpr std::string_view creditLine = "ZAQ Reader: today's news, one category at a time";
+
 constexpr char fullBlock = static_cast<char>(219);
 constexpr char rightHalfBlock = static_cast<char>(222);
 
@@ -76,7 +80,7 @@ void placedText(int row, int column, std::string_view text, bool lineEnd = true)
 void drawMainMenu() {
   colourStep(white, black);
   clearScreen();
-  placedText(1, 23, "ZAQ Reader: today's news, one category at a time");
+  placedText(1, 23, creditLine);
   colourStep(white);
   placedText(2, 10, std::string(60, fullBlock));
   colourStep(white);
@@ -122,7 +126,7 @@ void showTitle() {
   clearScreen();
   placedText(10, 30, "The Vantrell Reader");
   colourStep(white);
-  placedText(12, 25, "News bulletins for the callers of this board");
+  placedText(12, 25, noticeLine);
   pagePrompt();
   throw ReturnToMenu{};  // C leads to the menu as Q does
 }
