@@ -86,6 +86,9 @@ TEST_F(MenuPictureTest, TheMenuOnARealTerminal) {
   if (!emulate(line.sent.substr(0, promptEnd + prompt.size()), picture))
     GTEST_SKIP() << "pyte is not installed";
 
+  EXPECT_EQ(picture[1][22].glyph, U' ');  // the credit line starts at column 23
+  EXPECT_NE(picture[1][23].glyph, U' ');
+
   for (int row : {2, 22})
     for (int column = 10; column <= 69; ++column) {
       if (row == 22 && column >= 15 && column <= 38) continue;
