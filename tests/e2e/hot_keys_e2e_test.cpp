@@ -52,7 +52,7 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
 
   // F8: the prompt shows the minutes left; 0 forces the caller off at the next output.
   sysop.sendKeys({"F8"});
-  ASSERT_TRUE(sysop.waitForScreen("Minutes till user forced off? [ 29 ] ")) << sysop.screen();
+  ASSERT_TRUE(sysop.waitForScreen("Minutes till user forced off? [ 29 ]")) << sysop.screen();
   sysop.sendKeys({"0", "Enter"});
   ASSERT_TRUE(caller.waitFor("YOU MUST BE OFF in 0 minutes!")) << caller.received();
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
