@@ -52,7 +52,10 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
 
   // F8: the prompt shows the minutes left; 0 forces the caller off at the next output.
   sysop.sendKeys({"F8"});
-  ASSERT_TRUE(sysop.waitForScreen("Minutes till user forced off? [ 29 ]")) << sysop.screen();
+  // 30 minutes less the few seconds outside the chat, whose length was given back.
+  ASSERT_TRUE(sysop.waitForScreen("Minutes till user forced off? [ ")) << sysop.screen();
+  std::string prompt = sysop.screen();
+  EXPECT_TRUE(prompt.find("[ 29 ]") != std::string::npos || prompt.find("[ 30 ]") != std::string::npos) << prompt;
   sysop.sendKeys({"0", "Enter"});
   ASSERT_TRUE(caller.waitFor("YOU MUST BE OFF in 0 minutes!")) << caller.received();
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
