@@ -6,6 +6,7 @@
 #include "reader/reader_support.h"
 #include "setup/door_state.h"
 #include "support/door_fixture.h"
+#include "sysop/failure.h"
 #include "sysop/time_limit.h"
 #include "term/colour.h"
 #include "term/terminal_state.h"
@@ -192,6 +193,39 @@ TEST_F(MenuTest, TheLoopTakesQuitBackToTheMenuUntilTwenty) {
   EXPECT_EQ(occurrences(line.sent, plainPagePrompt), 3);
   EXPECT_EQ(occurrences(line.sent, "story 42\r\n"), 1);
   EXPECT_EQ(line.bytesWaiting(), 0);
+}
+
+TEST_F(MenuTest, AFailureGoesThroughTheTrapBackToTheMenu) {
+  startRemoteCall(false, false);
+  std::string bulletin;
+  for (int n = 1; n <= 42; ++n) bulletin += "story " + std::to_string(n) + "\r\n";
+  writeFile("HEADLINE.ZAQ", bulletin);
+  bool failed = false;
+  int clearsWithTheFileOpen = 0;
+  line.beforeSend = [&](std::string_view bytes) {
+    if (!failed && bytes == "story 5\r\n") {
+      failed = true;
+      throw DoorFailure(code::DeviceTimeout);
+    }
+    if (bytes.find('\x0c') != std::string_view::npos && readerState.bulletinFile) ++clearsWithTheFileOpen;
+  };
+  line.type("1\r" "C\r" "20\r");
+  EXPECT_TRUE(endsDoor([] { runMainMenuLoop(0); }));
+  ASSERT_TRUE(failed);
+  EXPECT_NE(line.sent.find("story 4\r\n DEVICE TIMEOUT\r\n" + plainPagePrompt + "C\r\n"), std::string::npos);
+  EXPECT_EQ(occurrences(line.sent, "story 5"), 0);  // nothing more of the bulletin
+  EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 2);
+  EXPECT_EQ(clearsWithTheFileOpen, 0);
+  line.beforeSend = nullptr;
+
+  // A failure caught during set-up is handled before the first menu.
+  resetDoorState();
+  line.sent.clear();
+  startRemoteCall(false, false);
+  line.type("C\r" "20\r");
+  EXPECT_TRUE(endsDoor([] { runMainMenuLoop(code::DeviceTimeout); }));
+  EXPECT_EQ(line.sent.find(" DEVICE TIMEOUT\r\n" + plainPagePrompt + "C\r\n"), 0u);
+  EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 1);
 }
 
 TEST_F(MenuTest, ColourQuestion) {
