@@ -190,17 +190,26 @@ TEST_F(HotKeysTest, EscFromTheSysopEndsTheChatAndReceivedBytesComeFirst) {
   EXPECT_NE(console.written.find("Chat mode terminated\n"), std::string::npos);
 }
 
+// A chat from a wait for input; the second one runs across midnight.
 TEST_F(HotKeysTest, ChatTimeIsGivenBackAndTheWaitTimesOutFourMinutesAfterIt) {
-  startCall(true);
-  doorConfig.inactivityMinutesText = "10";
-  double deadline = timeLimit.deadline;
-  console.pressHotKey(HotKey::F10, 5);
-  console.type("\x1b", 5 + 7 * 60);
-  double start = clock.monotonicSeconds();
-  EXPECT_TRUE(endsDoor([] { readLine(); }));
-  EXPECT_EQ(timeLimit.deadline, deadline + 7 * 60);
-  EXPECT_EQ(clock.monotonicSeconds() - start, 5 + 7 * 60 + 241);
-  EXPECT_NE(line.sent.find(chatEnd + "\r\nNO INPUT IN 10 MINUTES! YOU'RE LOGGED OFF!\r\n"), std::string::npos);
+  for (int hour : {12, 23}) {
+    SCOPED_TRACE(hour);
+    resetDoorState();
+    line.sent.clear();
+    clock.setTime(hour, 58, 0);
+    startClockDays();
+    startCall(true);
+    doorConfig.inactivityMinutesText = "10";
+    double deadline = timeLimit.deadline;
+    console.pressHotKey(HotKey::F10, 5);
+    console.type("\x1b", 5 + 7 * 60);
+    double start = clock.monotonicSeconds();
+    EXPECT_TRUE(endsDoor([] { readLine(); }));
+    EXPECT_EQ(timeLimit.deadline, deadline + 7 * 60);
+    EXPECT_EQ(clock.monotonicSeconds() - start, 5 + 7 * 60 + 241);
+    EXPECT_NE(line.sent.find(chatEnd + "\r\nNO INPUT IN 10 MINUTES! YOU'RE LOGGED OFF!\r\n"),
+              std::string::npos);
+  }
 }
 
 TEST_F(HotKeysTest, ChatEndsWithTheCarrierAndNeedsAnOpenLine) {
