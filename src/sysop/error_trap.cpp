@@ -118,8 +118,8 @@ void handleError(int failureCode) {
 }
 
 std::string logRecord(int failureCode) {
-  return "Error >" + numberText(failureCode) + " File >" + doorConfig.doorName + " Date >" + dateText() +
-         " " + timeText();
+  return "Error >" + numberText(failureCode) + " File >" + doorConfig.doorName + " Date >" +
+         dateText() + " " + timeText();
 }
 
 }  // namespace zaq

@@ -8,8 +8,8 @@
 
 #include <map>
 #include <regex>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 #include "reader/reader.h"
 #include "setup/door_state.h"
@@ -25,7 +25,8 @@ namespace {
 
 int occurrences(const std::string& haystack, const std::string& needle) {
   int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
     ++found;
   return found;
 }
@@ -58,13 +59,17 @@ class ErrorTrapTest : public DoorTest {
     });
   }
   void writeDoorDef(const std::string& dropFilePath) {
-    writeFile("DOOR.DEF", "Pat\r\nJones\r\n" + dropFilePath + "\r\nCOM1\r\nTEST BBS\r\n5\r\n30\r\n");
+    writeFile("DOOR.DEF",
+              "Pat\r\nJones\r\n" + dropFilePath + "\r\nCOM1\r\nTEST BBS\r\n5\r\n30\r\n");
   }
   // A line-per-value drop file: 2400 bit/s, 8 bits, JOHN SMITH, no colour.
   void writeDoorSys() {
     std::string text;
     for (int number = 1; number <= 31; ++number) {
-      const char* value = number == 2 ? "2400" : number == 3 ? "8" : number == 10 ? "JOHN SMITH" : "";
+      const char* value = number == 2    ? "2400"
+                          : number == 3  ? "8"
+                          : number == 10 ? "JOHN SMITH"
+                                         : "";
       text += std::string(value) + "\r\n";
     }
     writeFile("DOOR.SYS", text);
@@ -98,13 +103,13 @@ TEST_F(ErrorTrapTest, EveryCodeOfTheTable) {
     bool asksPagePrompt;
     bool handsBack;
   } rows[] = {
-      {5, "ILLEGAL FUNCTION CALL", true, true},   {6, "OVERFLOW", false, true},
-      {9, "SUBSCRIPT OUT OF RANGE", false, true}, {11, "DIVISION BY ZERO", true, false},
-      {24, " DEVICE TIMEOUT", true, false},       {25, "DEVICE FAULT", false, true},
-      {27, "OUT OF PAPER", true, false},          {52, "BAD FILE NAME OR NUMBER", true, false},
-      {53, "FILE NOT FOUND", true, false},        {54, "BAD FILE MODE", true, false},
-      {55, "FILE ALREADY OPEN", true, false},     {58, "FILE ALREADY EXISTS", true, false},
-      {70, "PERMISSION DENIED", true, true},      {71, "DISK NOT READY", true, false},
+      {5, "ILLEGAL FUNCTION CALL", true, true},    {6, "OVERFLOW", false, true},
+      {9, "SUBSCRIPT OUT OF RANGE", false, true},  {11, "DIVISION BY ZERO", true, false},
+      {24, " DEVICE TIMEOUT", true, false},        {25, "DEVICE FAULT", false, true},
+      {27, "OUT OF PAPER", true, false},           {52, "BAD FILE NAME OR NUMBER", true, false},
+      {53, "FILE NOT FOUND", true, false},         {54, "BAD FILE MODE", true, false},
+      {55, "FILE ALREADY OPEN", true, false},      {58, "FILE ALREADY EXISTS", true, false},
+      {70, "PERMISSION DENIED", true, true},       {71, "DISK NOT READY", true, false},
       {75, "PATH/FILE ACCESS ERROR", true, false}, {76, "PATH NOT FOUND", true, false},
   };
   for (const Row& row : rows) {
@@ -122,7 +127,8 @@ TEST_F(ErrorTrapTest, EveryCodeOfTheTable) {
       } catch (const ReturnToMenu&) {
         toMenu = true;
       }
-      EXPECT_EQ(line.sent.substr(0, std::string(row.message).size() + 2), std::string(row.message) + "\r\n");
+      EXPECT_EQ(line.sent.substr(0, std::string(row.message).size() + 2),
+                std::string(row.message) + "\r\n");
       EXPECT_EQ(line.sent.find(pagePromptText) != std::string::npos, row.asksPagePrompt);
       bool quitAtPrompt = row.asksPagePrompt && answer == std::string("Q");
       EXPECT_EQ(toMenu, quitAtPrompt);
@@ -297,7 +303,9 @@ class BulletinFailureTest : public ErrorTrapTest {
     startRemoteCall(false, false);
     writeFile("HEADLINE.ZAQ", "first line\r\nsecond line\r\n");
   }
-  bool runMenu() { return endsDoor([] { runMainMenuLoop(0); }); }
+  bool runMenu() {
+    return endsDoor([] { runMainMenuLoop(0); });
+  }
   std::vector<bool> bulletinOpenAtMenuPrompts;
   void watchMenuPrompts(std::string_view bytes) {
     if (bytes.find("SELECT A NUMBER") != std::string_view::npos)
@@ -374,14 +382,16 @@ TEST_F(BulletinFailureTest, ReadOnlyBulletinIsPermissionDeniedThenHandsBackOrRet
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
       line.type(typed);
       bool ended = runMenu();
-      std::string outcome = (ended ? "ended " : "returned ") + std::string(dtrWasRaised() ? "DTR" : "") + "\n" + line.sent;
+      std::string outcome = (ended ? "ended " : "returned ") +
+                            std::string(dtrWasRaised() ? "DTR" : "") + "\n" + line.sent;
       ssize_t written = write(report[1], outcome.data(), outcome.size());
       _exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 98);
     }
     close(report[1]);
     std::string outcome;
     char buffer[4096];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, got);
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+      outcome.append(buffer, got);
     close(report[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

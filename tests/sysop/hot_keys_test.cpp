@@ -19,7 +19,8 @@ namespace {
 
 int occurrences(const std::string& haystack, const std::string& needle) {
   int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
     ++found;
   return found;
 }
@@ -77,8 +78,8 @@ TEST_F(HotKeysTest, ForceOffAnswers) {
       EXPECT_EQ(inputState.typeAhead, "2\r");
       continue;
     }
-    std::string announcement =
-        std::string(c.announced) + "\r\nPlease complete what you are doing within that time\r\n\r\n";
+    std::string announcement = std::string(c.announced) +
+                               "\r\nPlease complete what you are doing within that time\r\n\r\n";
     EXPECT_EQ(line.sent.substr(0, announcement.size()), announcement);
     EXPECT_NE(console.written.find(std::string(c.announced) + "\n"), std::string::npos);
     EXPECT_EQ(timeLimit.deadline, doorTime() + c.seconds);
@@ -136,7 +137,8 @@ TEST_F(HotKeysTest, SnoopOffClearsTheScreenAndOnAgainShowsSnoopOn) {
   EXPECT_FALSE(callerRecord.snoop);
   EXPECT_TRUE(console.model.cursorHidden());
   EXPECT_EQ(console.written, "the menu\x0c");
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(console.model.rowText(row), std::string(80, ' ')) << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(console.model.rowText(row), std::string(80, ' ')) << row;
   printLine("not mirrored");
   EXPECT_EQ(console.model.rowText(1), std::string(80, ' '));
   console.written.clear();
@@ -172,9 +174,10 @@ TEST_F(HotKeysTest, ChatWithSnoopOffShowsBothSidesTypingButNotTheGreeting) {
   line.type("after", 7);
   pollingPoint();
 
-  EXPECT_EQ(line.sent, chatBanner + "hi\r\n" + "yo\r\n" + "x\b \b" + "z\b \b" + "\x7f" + std::string("\0;", 2) +
-                           chatEnd + " SELECT A NUMBER ->\r\n");
-  EXPECT_EQ(console.written, "SysOp - Hit ESC to exit chat mode\nhi\ryo\rx\x1d \x1dz\x1d \x1d\x7f" + std::string("\0;", 2));
+  EXPECT_EQ(line.sent, chatBanner + "hi\r\n" + "yo\r\n" + "x\b \b" + "z\b \b" + "\x7f" +
+                           std::string("\0;", 2) + chatEnd + " SELECT A NUMBER ->\r\n");
+  EXPECT_EQ(console.written, "SysOp - Hit ESC to exit chat mode\nhi\ryo\rx\x1d \x1dz\x1d \x1d\x7f" +
+                                 std::string("\0;", 2));
   EXPECT_EQ(line.bytesWaiting(), 5);  // what followed the ESC is left for the door
   EXPECT_EQ(inputState.lineBuffer, "");
 }
@@ -288,7 +291,8 @@ TEST_F(HotKeysTest, AHotKeyLeavesThePositionOfTheInterruptedPrint) {
   terminalState.cursorColumn = 42;
   printText(" SELECT A NUMBER ->");
   EXPECT_EQ(line.sent,
-            "YOU MUST BE OFF in 10 minutes!\r\nPlease complete what you are doing within that time\r\n\r\n"
+            "YOU MUST BE OFF in 10 minutes!\r\nPlease complete what you are doing within that "
+            "time\r\n\r\n"
             "\x1b[13;42H SELECT A NUMBER ->");
 }
 
