@@ -107,9 +107,10 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
   ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
   caller->send(iac(SB, terminalTypeOption) + "\0ANSI"s + iac(SE) + windowSize + iac(NOP) + iac(AYT) +
                iac(SB, terminalTypeOption) + "\0C\r"s + iac(SE));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(caller->waitFor(choicePrompt, 0.5)) << "the negotiation answered the title prompt";
   caller->send("C\r\n");
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
+  EXPECT_FALSE(caller->waitFor(choicePrompt, 0.3)) << "the negotiation answered the choice prompt";
 
   // The title prompt was answered once, by the C alone: the echo is that C.
   std::string echoed = echoAtTitle(caller->shown());
@@ -123,8 +124,8 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
   EXPECT_EQ(commands.substr(0, 6), iac(WILL, echoOption) + iac(WILL, goAheadOption));
   for (const std::string& answer : {iac(DONT, terminalTypeOption), iac(DONT, windowSizeOption), iac(DONT, environmentOption), iac(DONT, lineModeOption),
                                     iac(WONT, statusOption), iac(WILL, binaryOption), iac(DO, binaryOption)})
-    EXPECT_NE(commands.find(answer), std::string::npos) << "missing " << static_cast<int>(answer[1]) << " "
-                                                        << static_cast<int>(answer[2]);
+    EXPECT_NE(commands.find(answer), std::string::npos)
+        << "missing " << +static_cast<unsigned char>(answer[1]) << " " << +static_cast<unsigned char>(answer[2]);
   EXPECT_EQ(commands.find(iac(WONT, echoOption)), std::string::npos);
   caller->hangUp();
   EXPECT_EQ(door->waitForExit(5), 0);
