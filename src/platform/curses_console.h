@@ -7,11 +7,11 @@
 #include <deque>
 #include <memory>
 
-#include "platform/local_console.h"
+#include "platform/model_console.h"
 
 namespace zaq {
 
-class CursesConsole : public LocalConsole {
+class CursesConsole : public ModelConsole {
  public:
   // Takes over the terminal on standard input and output; nothing when curses cannot
   // work with it (an unknown TERM, for one).
@@ -19,15 +19,6 @@ class CursesConsole : public LocalConsole {
   ~CursesConsole() override;
   CursesConsole(const CursesConsole&) = delete;
   CursesConsole& operator=(const CursesConsole&) = delete;
-
-  void write(std::string_view bytes) override { model_.write(bytes); }
-  void newLine() override { model_.newLine(); }
-  void moveCursor(int row, int column) override { model_.moveCursor(row, column); }
-  void hideCursor() override { model_.hideCursor(); }
-  void setColours(int foreground, int background) override {
-    model_.setColours(foreground, background);
-  }
-  const ScreenModel& screen() const override { return model_; }
 
   std::string pollKey() override;
   std::vector<HotKey> takeHotKeyPresses() override;
@@ -40,7 +31,6 @@ class CursesConsole : public LocalConsole {
   void readPendingKeys();
   void draw();
 
-  ScreenModel model_;
   std::deque<std::string> keys_;
   std::vector<HotKey> hotKeys_;
   std::uint64_t drawnVersion_ = 0;

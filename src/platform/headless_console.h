@@ -3,25 +3,14 @@
 // kept, since the door reads it back, but nothing is drawn and no key is ever pressed.
 #pragma once
 
-#include "platform/local_console.h"
+#include "platform/model_console.h"
 
 namespace zaq {
 
-class HeadlessConsole : public LocalConsole {
+class HeadlessConsole : public ModelConsole {
  public:
-  void write(std::string_view bytes) override { model_.write(bytes); }
-  void newLine() override { model_.newLine(); }
-  void moveCursor(int row, int column) override { model_.moveCursor(row, column); }
-  void hideCursor() override { model_.hideCursor(); }
-  void setColours(int foreground, int background) override {
-    model_.setColours(foreground, background);
-  }
-  const ScreenModel& screen() const override { return model_; }
   std::string pollKey() override { return ""; }
   std::vector<HotKey> takeHotKeyPresses() override { return {}; }
-
- private:
-  ScreenModel model_;
 };
 
 }  // namespace zaq

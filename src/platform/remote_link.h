@@ -15,6 +15,10 @@ namespace zaq {
 inline constexpr std::uint8_t modemStatusCarrier = 0x80;  // DCD, modem-status bit 7
 inline constexpr std::uint8_t modemControlDtr = 0x01;     // DTR, modem-control bit 0
 
+// The registers of the first UART (COM1) and of the second (any other line name).
+constexpr bool isModemStatusAddress(std::uint16_t address) { return address == 1022 || address == 766; }
+constexpr bool isModemControlAddress(std::uint16_t address) { return address == 1020 || address == 764; }
+
 class RemoteLink {
  public:
   virtual ~RemoteLink() = default;

@@ -12,32 +12,16 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <vector>
 
 #include "platform/line_speed.h"
 #include "platform/terminal_restore.h"
+#include "platform/system_clock.h"
 #include "sysop/failure.h"
 
 namespace zaq {
 
 namespace {
-
-constexpr std::uint16_t modemControlAddresses[] = {1020, 764};
-constexpr std::uint16_t modemStatusAddresses[] = {1022, 766};
-
-template <typename Addresses>
-bool isOneOf(std::uint16_t address, const Addresses& addresses) {
-  for (auto candidate : addresses)
-    if (candidate == address) return true;
-  return false;
-}
-
-double monotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // Digits at the start of text, after blanks; -1 when there are none.
 int leadingDigits(const std::string& text) {
@@ -73,9 +57,9 @@ tcflag_t characterSize(int dataBits) {
 // Waits, boundedly, until the device has sent what it holds, so that settings put
 // back on closing do not change the speed under the last bytes.
 void waitForOutputSent(int fd, int limitMs) {
-  const double giveUpAt = monotonicSeconds() + limitMs / 1000.0;
+  const double giveUpAt = monotonicNow() + limitMs / 1000.0;
   int queued = 0;
-  while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicSeconds() < giveUpAt) {
+  while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicNow() < giveUpAt) {
     poll(nullptr, 0, 10);
   }
 }
@@ -211,19 +195,19 @@ void SerialLine::close() {
 void SerialLine::send(std::string_view bytes) {
   if (!open_ || farEndGone_) return;
   std::size_t done = 0;
-  double lastProgress = monotonicSeconds();
+  double lastProgress = monotonicNow();
   while (done < bytes.size()) {
     ssize_t written = write(outFd_, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
-      lastProgress = monotonicSeconds();
+      lastProgress = monotonicNow();
       continue;
     }
     int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
       int leftMs =
-          static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicSeconds()) * 1000.0);
+          static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicNow()) * 1000.0);
       if (leftMs <= 0) throw DoorFailure(code::DeviceTimeout);
       pollfd writable{outFd_, POLLOUT, 0};
       poll(&writable, 1, leftMs);
@@ -288,8 +272,8 @@ bool SerialLine::carrierPresent() {
 }
 
 std::uint8_t SerialLine::readIoPort(std::uint16_t address) {
-  const bool status = isOneOf(address, modemStatusAddresses);
-  if (!status && !isOneOf(address, modemControlAddresses)) return 0xFF;
+  const bool status = isModemStatusAddress(address);
+  if (!status && !isModemControlAddress(address)) return 0xFF;
   if (!acquireDevice()) return 0;
   int lines = 0;
   const bool modemLines = ioctl(inFd_, TIOCMGET, &lines) == 0;
@@ -305,7 +289,7 @@ std::uint8_t SerialLine::readIoPort(std::uint16_t address) {
 }
 
 void SerialLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
-  if (!isOneOf(address, modemControlAddresses) || !acquireDevice()) return;
+  if (!isModemControlAddress(address) || !acquireDevice()) return;
   dtr_ = (value & modemControlDtr) != 0;
   int dtrLine = TIOCM_DTR;
   if (hasModemLines()) ioctl(inFd_, dtr_ ? TIOCMBIS : TIOCMBIC, &dtrLine);

@@ -17,11 +17,13 @@ WallTime SystemClock::now() {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-double SystemClock::monotonicSeconds() {
+double monotonicNow() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+double SystemClock::monotonicSeconds() { return monotonicNow(); }
 
 void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
   std::vector<pollfd> watched;

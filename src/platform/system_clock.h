@@ -6,6 +6,9 @@
 
 namespace zaq {
 
+// Seconds on CLOCK_MONOTONIC, for the lines' own send time-outs too.
+double monotonicNow();
+
 class SystemClock : public Clock {
  public:
   WallTime now() override;

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <deque>
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/system_clock.h"
 #include "sysop/failure.h"
 #include "sysop/hot_keys.h"
 #include "term/input.h"
@@ -28,22 +28,7 @@ volatile sig_atomic_t stopWaitingForCaller = 0;
 
 namespace {
 
-constexpr std::uint16_t modemControlAddresses[] = {1020, 764};
-constexpr std::uint16_t modemStatusAddresses[] = {1022, 766};
 constexpr int waitPassMs = 200;
-
-template <typename Addresses>
-bool isOneOf(std::uint16_t address, const Addresses& addresses) {
-  for (auto candidate : addresses)
-    if (candidate == address) return true;
-  return false;
-}
-
-double monotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // We echo and send without go-aheads; binary is taken in both directions when the
 // caller's client asks; everything else is refused.
@@ -188,14 +173,14 @@ class TelnetLine : public RemoteLink {
   }
 
   std::uint8_t readIoPort(std::uint16_t address) override {
-    if (isOneOf(address, modemStatusAddresses)) return carrierPresent() ? 0xB0 : 0x00;
-    if (isOneOf(address, modemControlAddresses)) return dtr_ ? modemControlDtr : 0;
+    if (isModemStatusAddress(address)) return carrierPresent() ? 0xB0 : 0x00;
+    if (isModemControlAddress(address)) return dtr_ ? modemControlDtr : 0;
     return 0xFF;
   }
 
   // DTR means nothing to a connection; the bit is only kept for reading back.
   void writeIoPort(std::uint16_t address, std::uint8_t value) override {
-    if (isOneOf(address, modemControlAddresses)) dtr_ = (value & modemControlDtr) != 0;
+    if (isModemControlAddress(address)) dtr_ = (value & modemControlDtr) != 0;
   }
 
   int receiveFd() const override { return connection_; }
@@ -284,19 +269,19 @@ class TelnetLine : public RemoteLink {
   // otherwise what does not fit now is left for the next send.
   void flushPending(bool wait) {
     std::size_t done = 0;
-    double lastProgress = monotonicSeconds();
+    double lastProgress = monotonicNow();
     while (done < pending_.size() && !peerGone_) {
       ssize_t written = ::send(connection_, pending_.data() + done, pending_.size() - done, MSG_NOSIGNAL);
       if (written > 0) {
         done += static_cast<std::size_t>(written);
-        lastProgress = monotonicSeconds();
+        lastProgress = monotonicNow();
         continue;
       }
       int error = written < 0 ? errno : EAGAIN;
       if (error == EINTR) continue;
       if (error == EAGAIN || error == EWOULDBLOCK) {
         if (!wait) break;
-        int leftMs = static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicSeconds()) * 1000.0);
+        int leftMs = static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicNow()) * 1000.0);
         if (leftMs <= 0) {
           pending_.clear();
           throw DoorFailure(code::DeviceTimeout);

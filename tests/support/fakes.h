@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/model_console.h"
 #include "platform/platform.h"
 
 namespace zaq::test {
@@ -42,22 +43,18 @@ struct ScriptedKey {
   double availableAt = 0;
 };
 
-class FakeConsole : public LocalConsole {
+class FakeConsole : public ModelConsole {
  public:
-  explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
+  explicit FakeConsole(FakeClock& clock) : model(model_), clock_(clock) {}
 
   void write(std::string_view bytes) override {
-    model.write(bytes);
+    ModelConsole::write(bytes);
     written.append(bytes);
   }
   void newLine() override {
-    model.newLine();
+    ModelConsole::newLine();
     written.push_back('\n');
   }
-  void moveCursor(int row, int column) override { model.moveCursor(row, column); }
-  void hideCursor() override { model.hideCursor(); }
-  void setColours(int foreground, int background) override { model.setColours(foreground, background); }
-  const ScreenModel& screen() const override { return model; }
   std::string pollKey() override;
   std::vector<HotKey> takeHotKeyPresses() override;
 
@@ -67,7 +64,7 @@ class FakeConsole : public LocalConsole {
   void pressHotKey(HotKey key, double delay = 0);
   bool keysLeft() const { return !keys_.empty(); }
 
-  ScreenModel model;
+  ScreenModel& model;  // the screen, for tests to read and reset
   std::string written;  // every byte written to the screen, '\n' for each newLine()
 
  private:
