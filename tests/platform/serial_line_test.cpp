@@ -12,24 +12,17 @@
 #include <chrono>
 
 #include "platform/line_speed.h"
+#include "support/door_fixture.h"
 #include "sysop/failure.h"
 
 namespace zaq {
+using test::failureOf;
 namespace {
 
 constexpr std::uint16_t statusRegister = 1022, controlRegister = 1020;
 
 bool carrier(RemoteLink& line) {
   return (line.readIoPort(statusRegister) & modemStatusCarrier) != 0;
-}
-
-int failureCodeOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const DoorFailure& failure) {
-    return failure.code;
-  }
-  return 0;
 }
 
 // Reads from fd until `count` bytes have come or nothing more comes for `quietMs`.
@@ -131,7 +124,7 @@ TEST_F(PseudoTerminalLine, StalledDeviceIsDeviceTimeout) {
   line.open("COM1:19200,N,8,1,CS,DS,CD");
   const std::string lots(1 << 20, 'x');  // far more than the pseudo-terminal buffers
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(failureCodeOf([&] { line.send(lots); }), code::DeviceTimeout);
+  EXPECT_EQ(failureOf([&] { line.send(lots); }), code::DeviceTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
@@ -174,7 +167,7 @@ TEST(StdioLine, UsesTheStandardDescriptorsAndSeesTheCallerGo) {
     (void)ignored;
     received = takeReceived(*line, 4);
     ::close(fromDoor[0]);  // the caller's side goes away
-    sendAfterHangUpFailure = failureCodeOf([&] { line->send("bye\r"); });
+    sendAfterHangUpFailure = failureOf([&] { line->send("bye\r"); });
     carrierAfterHangUp = carrier(*line);
     line->close();
   }
@@ -197,7 +190,7 @@ TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
     SCOPED_TRACE(name);
     std::unique_ptr<RemoteLink> line = makeRemoteLink(name);
     EXPECT_EQ(line->readIoPort(statusRegister) & modemStatusCarrier, 0);
-    EXPECT_EQ(failureCodeOf([&] { line->open(std::string(name) + ":19200,N,8,1,CS,DS,CD"); }),
+    EXPECT_EQ(failureOf([&] { line->open(std::string(name) + ":19200,N,8,1,CS,DS,CD"); }),
               code::LineNotOpened);
     EXPECT_FALSE(line->isOpen());
     EXPECT_NO_THROW(line->send("nothing"));

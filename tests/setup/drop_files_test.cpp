@@ -11,6 +11,7 @@ namespace zaq {
 namespace {
 
 using test::DoorTest;
+using test::failureOf;
 
 // A text drop file of `count` CR LF lines, "line N" unless given.
 std::string dropLines(int count, const std::map<int, std::string>& given) {
@@ -33,15 +34,6 @@ std::string rbbsRecord(const std::string& name, const std::string& lineFormat,
   record.replace(57, 2, snoop);
   record.replace(59, 4, speed);
   return record;
-}
-
-int failureOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const DoorFailure& failure) {
-    return failure.code;
-  }
-  return 0;
 }
 
 using DropFilesTest = DoorTest;

@@ -17,6 +17,7 @@ namespace zaq {
 namespace {
 
 using test::DoorTest;
+using test::failureOf;
 
 class TextFileTest : public DoorTest {
  protected:
@@ -33,15 +34,6 @@ class TextFileTest : public DoorTest {
     return items;
   }
 };
-
-int failureOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const DoorFailure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
 
 TEST_F(TextFileTest, LookUpPrefersTheExactNameThenAUniqueCaseInsensitiveOne) {
   writeFile("door.sys", "x");

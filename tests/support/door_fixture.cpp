@@ -29,6 +29,22 @@ void resetDoorState() {
   resetHotKeys();
 }
 
+int failureOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DoorFailure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
+int occurrences(const std::string& haystack, const std::string& needle) {
+  int found = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+    ++found;
+  return found;
+}
+
 void DoorTest::SetUp() {
   resetDoorState();
   platform = Platform{&console, &line, &clock};

@@ -15,6 +15,12 @@ namespace zaq::test {
 // Resets every program-wide record to its state at program start.
 void resetDoorState();
 
+// The code of the DoorFailure that fn throws; 0 when it returns.
+int failureOf(const std::function<void()>& fn);
+
+// How often needle stands in haystack, overlaps counted.
+int occurrences(const std::string& haystack, const std::string& needle);
+
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -23,14 +23,6 @@
 namespace zaq::test {
 namespace {
 
-int occurrences(const std::string& haystack, const std::string& needle) {
-  int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1))
-    ++found;
-  return found;
-}
-
 const std::string pagePromptText = "PRESS (C)ONTINUE OR (Q)UIT";
 
 std::vector<std::string> recordsOf(const std::string& log) {

@@ -17,14 +17,6 @@
 namespace zaq::test {
 namespace {
 
-int occurrences(const std::string& haystack, const std::string& needle) {
-  int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1))
-    ++found;
-  return found;
-}
-
 const std::string chatBanner = "\r\n\r\nYo!  This is Pat,\r\n";
 const std::string chatEnd = "\r\nChat mode terminated\r\n";
 
