@@ -25,6 +25,15 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 std::string zaqreaderPath() { return ZAQREADER_PATH; }
 
+std::string pcboardDropFile(const std::string& name, const std::string& speed) {
+  std::vector<std::string> lines(31, "");
+  lines[1] = speed;
+  lines[2] = "8";
+  lines[9] = name;
+  lines[19] = "GR";
+  return dosLines(lines);
+}
+
 DoorDirectory::DoorDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zaqdoor-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");

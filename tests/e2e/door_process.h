@@ -27,6 +27,9 @@ class DoorDirectory {
 // Text file contents with CR LF line ends.
 std::string dosLines(const std::vector<std::string>& lines);
 
+// A PCBoard DOOR.SYS for an 8-bit colour caller of that name and speed.
+std::string pcboardDropFile(const std::string& name, const std::string& speed);
+
 class CallerLine {
  public:
   CallerLine();  // opens the pseudo-terminal

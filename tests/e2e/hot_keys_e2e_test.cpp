@@ -15,12 +15,7 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
   DoorDirectory directory;
   CallerLine caller;
-  std::vector<std::string> drop(31, "");
-  drop[1] = "2400";
-  drop[2] = "8";
-  drop[9] = "JOHN SMITH";
-  drop[19] = "GR";
-  directory.write("DOOR.SYS", dosLines(drop));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS", "5", "30"}));
   TmuxSession sysop(directory.path().string(), zaqreaderPath());
 

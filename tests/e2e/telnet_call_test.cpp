@@ -52,12 +52,7 @@ std::vector<std::string> headlines(int count) {
 class TelnetCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<std::string> drop(31, "");
-    drop[1] = "2400";
-    drop[2] = "8";
-    drop[9] = "JOHN SMITH";
-    drop[19] = "GR";
-    directory.write("DOOR.SYS", dosLines(drop));
+    directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
     directory.write("HEADLINE.ZAQ", dosLines(headlines(3)));
   }
 

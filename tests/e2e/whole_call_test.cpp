@@ -16,15 +16,6 @@ std::string doorDef(const std::string& dropFile, const std::string& line) {
   return dosLines({"Pat", "Jones", dropFile, line, "TEST BBS", "2", "30"});
 }
 
-std::vector<std::string> pcboardLines(const std::string& name, const std::string& speed) {
-  std::vector<std::string> lines(31, "");
-  lines[1] = speed;
-  lines[2] = "8";
-  lines[9] = name;
-  lines[19] = "GR";
-  return lines;
-}
-
 std::vector<std::string> numberedLines(const std::string& prefix, int count) {
   std::vector<std::string> lines;
   for (int i = 1; i <= count; ++i) lines.push_back(prefix + " LINE " + std::to_string(i));
@@ -56,7 +47,7 @@ class WholeCall : public ::testing::Test {
 
 TEST_F(WholeCall, PcboardSysInColour) {
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
-  directory.write("DOOR.SYS", dosLines(pcboardLines("JOHN SMITH", "2400")));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   DoorProcess door(directory, {"1"});
   readHeadlinesAndReturn(caller, door);
   EXPECT_NE(caller.received().find("\x1b[37;44;1m"), std::string::npos);  // the title's white on blue
@@ -106,7 +97,7 @@ TEST_F(WholeCall, RbbsMessageFileRecordOfNode3) {
 TEST_F(WholeCall, CarrierDropsInTheMiddleOfABulletin) {
   directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 50)));
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
-  directory.write("DOOR.SYS", dosLines(pcboardLines("JOHN SMITH", "2400")));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   DoorProcess door(directory, {});
   ASSERT_TRUE(caller.waitFor(titlePrompt));
   caller.type("C\r");
@@ -132,7 +123,7 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   DoorDirectory directory;
   directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", "COM0"));
-  directory.write("DOOR.SYS", dosLines(pcboardLines("JOHN SMITH", "2400")));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   TmuxSession session(directory.path().string(), zaqreaderPath());
   ASSERT_TRUE(session.waitForScreen(titlePrompt)) << session.screen();
   EXPECT_NE(session.screen().find("John Smith * [F8] ForceOff"), std::string::npos) << session.screen();
