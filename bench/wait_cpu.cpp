@@ -65,7 +65,7 @@ int main() {
   zaq::doorConfig.inactivityMinutesText = "5";
   zaq::callerRecord.localMode = false;
   zaq::callerRecord.snoop = true;
-  line.open(device + ":19200,N,8,1,CS,DS,CD");
+  line.open(std::string(device).append(":19200,N,8,1,CS,DS,CD"));
 
   double cpuBefore = cpuSeconds();
   clock.start = clock.monotonicSeconds();

@@ -65,7 +65,7 @@ void readDorinfoDef(const std::string& path) {
   int linesRead = 0;
   std::string port = lineAt(linesRead, 4);
   callerRecord.connectSpeed = lineAt(linesRead, 5);
-  if (port == "COM0" || port.empty()) callerRecord.connectSpeed = "0";
+  if (port == "COM0" || port.empty()) callerRecord.connectSpeed.assign(1, '0');  // a local caller
   std::string firstName = lineAt(linesRead, 7);
   std::string lastName = lineAt(linesRead, 8);
   double graphicsCode = leadingNumber(lineAt(linesRead, 10));
