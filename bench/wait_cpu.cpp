@@ -62,7 +62,7 @@ int main() {
   zaq::doorConfig.comPort = device;
   zaq::doorConfig.modemStatusPort = 766;
   zaq::doorConfig.modemControlPort = 764;
-  zaq::doorConfig.inactivityMinutesText = "5";
+  zaq::doorConfig.inactivityMinutesText.assign(1, '5');
   zaq::callerRecord.localMode = false;
   zaq::callerRecord.snoop = true;
   line.open(std::string(device).append(":19200,N,8,1,CS,DS,CD"));
