@@ -250,6 +250,19 @@ TEST_F(ErrorTrapTest, SetUpFailuresOfEachDropFileShowTheirPath) {
   }
 }
 
+TEST_F(ErrorTrapTest, AnRbbsNameWithoutABlankShowsTheRbbsMessage) {
+  std::string record(128, ' ');
+  record.replace(0, 31, std::string(31, 'X'));  // 31 letters: the name cannot be split
+  record.replace(59, 4, "2400");
+  writeDoorDef("MESSAGES");
+  writeFile("MESSAGES", std::string(128, ' ') + record);
+  EXPECT_TRUE(runsToTheEnd());
+  EXPECT_EQ(console.written, "ERRROR WITH RBBS's MESSAGE FILE MESSAGES\n");
+  EXPECT_TRUE(line.openedWith.empty());
+  EXPECT_TRUE(dtrWasRaised());
+  EXPECT_FALSE(logged());
+}
+
 TEST_F(ErrorTrapTest, ALineThatCannotBeOpenedShowsTheRbbsMessage) {
   writeDoorDef("DOOR.SYS");
   writeDoorSys();
