@@ -192,6 +192,11 @@ class TelnetLine : public RemoteLink {
   int waitForCaller(const ListenAddress& address) {
     CtrlCStopsWaiting ctrlC;
     OwnedFd listening{listenOn(address)};
+    if (platform.console) {
+      platform.console->write("Waiting for a caller on " + address.host + " port " + address.port +
+                              " (Ctrl-C ends the door)");
+      platform.console->newLine();
+    }
     for (;;) {
       if (stopWaitingForCaller) {
         stopWaitingForCaller = 0;

@@ -289,6 +289,8 @@ TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
   });
   EXPECT_TRUE(endsDoor([&] { telnet->open("TELNET:127.0.0.1:" + std::to_string(port) + ":2400,N,8,1"); }));
   sysop.join();
+  EXPECT_EQ(console.written,
+            "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) + " (Ctrl-C ends the door)\n");
   EXPECT_FALSE(telnet->isOpen());
   EXPECT_EQ(connectTo(port), -ECONNREFUSED);  // no longer listening
   struct sigaction after {};
