@@ -51,6 +51,40 @@ std::string farewellSequence() {
   return farewell;
 }
 
+std::string utf8Of(char32_t character) {
+  std::string bytes;
+  if (character < 0x80) {
+    bytes += static_cast<char>(character);
+  } else if (character < 0x800) {
+    bytes += static_cast<char>(0xC0 | (character >> 6));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | (character >> 12));
+    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return bytes;
+}
+
+// The door's last screen as plain text on the terminal's ordinary screen, so what the
+// door showed last (a set-up failure, "Returning to ...") stays in view once curses
+// has given the terminal back: rows up to the last one with text, trailing blanks cut.
+void printLastScreen(const ScreenModel& model) {
+  int lastRow = 0;
+  for (int row = 1; row <= ScreenModel::rows; ++row)
+    if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;
+  std::string text;
+  for (int row = 1; row <= lastRow; ++row) {
+    std::string line;
+    for (int column = 1; column <= ScreenModel::columns; ++column)
+      line += utf8Of(codePage437Glyph(model.cell(row, column).glyph));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 std::unique_ptr<CursesConsole> CursesConsole::start() {
@@ -79,8 +113,10 @@ std::unique_ptr<CursesConsole> CursesConsole::start() {
 }
 
 CursesConsole::~CursesConsole() {
+  refresh();
   endwin();
   forgetRestore(restoreSlot_);
+  printLastScreen(model_);
 }
 
 void CursesConsole::draw() {

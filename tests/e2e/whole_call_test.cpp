@@ -135,5 +135,12 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   EXPECT_EQ(session.waitForExit(), 0) << session.screen();
 }
 
+TEST(LocalCall, ASetUpFailureStaysOnTheSysopsScreen) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
+  DoorDirectory directory;  // no DOOR.DEF
+  TmuxSession session(directory.path().string(), zaqreaderPath() + "; sleep 10");
+  EXPECT_TRUE(session.waitForScreen("ERROR WITH DOOR's DEF FILE")) << session.screen();
+}
+
 }  // namespace
 }  // namespace zaq::e2e
