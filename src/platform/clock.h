@@ -19,6 +19,8 @@ class Clock {
   virtual WallTime now() = 0;
   // Seconds from an arbitrary origin, never set back.
   virtual double monotonicSeconds() = 0;
+  // Milliseconds until the time of day reaches its next whole second (1 to 1000).
+  virtual int millisecondsToNextSecond() = 0;
   // Sleeps until one of the descriptors is readable or hung up, or timeoutMs has passed.
   virtual void pause(const std::vector<int>& fds, int timeoutMs) = 0;
 };

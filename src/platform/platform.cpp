@@ -14,14 +14,22 @@ void connectLineService(const std::string& comPort) {
   platform.line = ownedLine.get();
 }
 
-void waitForInput(int timeoutMs) {
+namespace {
+
+void pauseOn(bool watchLine, int timeoutMs) {
   std::vector<int> fds;
   if (platform.console && platform.console->keyboardFd() >= 0)
     fds.push_back(platform.console->keyboardFd());
-  if (platform.line && platform.line->isOpen() && platform.line->receiveFd() >= 0)
+  if (watchLine && platform.line && platform.line->isOpen() && platform.line->receiveFd() >= 0)
     fds.push_back(platform.line->receiveFd());
   if (platform.console) platform.console->refresh();
   platform.clock->pause(fds, timeoutMs);
 }
+
+}  // namespace
+
+void waitForInput(int timeoutMs) { pauseOn(true, timeoutMs); }
+
+void waitForKeyboard(int timeoutMs) { pauseOn(false, timeoutMs); }
 
 }  // namespace zaq

@@ -24,5 +24,8 @@ void connectLineService(const std::string& comPort);
 // One pause of a wait loop: sleeps until a key, a received byte, a hang-up or
 // timeoutMs, whichever comes first.
 void waitForInput(int timeoutMs);
+// The same for a wait that reads the local keyboard only: the line is not watched, so
+// bytes the caller sends meanwhile do not cut every pause short.
+void waitForKeyboard(int timeoutMs);
 
 }  // namespace zaq

@@ -3,6 +3,8 @@
 // connection for TELNET:..., and a line that cannot be opened for anything else.
 #include "platform/remote_link.h"
 
+#include <strings.h>
+
 #include "platform/serial_line.h"
 #include "platform/telnet_line.h"
 #include "sysop/failure.h"
@@ -25,11 +27,16 @@ class UnavailableLine : public RemoteLink {
   void writeIoPort(std::uint16_t, std::uint8_t) override {}
 };
 
+// DOS device names are case-blind, so com1 names the first port as COM1 does.
+bool isSerialPortName(const std::string& comPort) {
+  return comPort.size() == 4 && strncasecmp(comPort.c_str(), "COM", 3) == 0 && comPort[3] >= '1' &&
+         comPort[3] <= '4';
+}
+
 }  // namespace
 
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
-  if (comPort.size() == 4 && comPort.compare(0, 3, "COM") == 0 && comPort[3] >= '1' &&
-      comPort[3] <= '4')
+  if (isSerialPortName(comPort))
     return std::make_unique<SerialLine>("/dev/ttyS" +
                                         std::string(1, static_cast<char>(comPort[3] - 1)));
   if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);

@@ -25,6 +25,12 @@ double monotonicNow() {
 
 double SystemClock::monotonicSeconds() { return monotonicNow(); }
 
+int SystemClock::millisecondsToNextSecond() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return 1000 - static_cast<int>(ts.tv_nsec / 1'000'000);
+}
+
 void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
   std::vector<pollfd> watched;
   for (int fd : fds) watched.push_back(pollfd{fd, POLLIN, 0});

@@ -13,6 +13,7 @@ class SystemClock : public Clock {
  public:
   WallTime now() override;
   double monotonicSeconds() override;
+  int millisecondsToNextSecond() override;
   // Returns early when a descriptor is readable or hung up; a signal cuts the sleep
   // short only to resume it for the time that is left.
   void pause(const std::vector<int>& fds, int timeoutMs) override;

@@ -3,7 +3,6 @@
 // door time (time_of_day.h), so a deadline past midnight still comes.
 #include "term/input.h"
 
-#include <cmath>
 
 #include "platform/platform.h"
 #include "reader/reader.h"
@@ -114,7 +113,8 @@ std::string readKeyboardLine() {
   for (;;) {
     std::string key = platform.console->pollKey();
     if (key.empty()) {
-      waitOnePass();
+      pollingPoint();
+      waitForKeyboard(platform.clock->millisecondsToNextSecond());
       continue;
     }
     if (key == "\r") {
@@ -134,12 +134,11 @@ std::string readKeyboardLine() {
   }
 }
 
+// Deadlines are whole seconds of the time of day, so a wait wakes at the next one at
+// the latest.
 void waitOnePass() {
   pollingPoint();
-  // Wake at the next whole second at the latest: deadlines are whole seconds.
-  double now = platform.clock->monotonicSeconds();
-  int untilNextSecond = static_cast<int>(std::ceil((std::floor(now) + 1 - now) * 1000));
-  waitForInput(untilNextSecond < 1 ? 1 : untilNextSecond);
+  waitForInput(platform.clock->millisecondsToNextSecond());
 }
 
 void checkCarrier() {

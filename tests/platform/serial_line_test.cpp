@@ -186,7 +186,7 @@ TEST(StdioLine, UsesTheStandardDescriptorsAndSeesTheCallerGo) {
 }
 
 TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
-  for (const char* name : {"COM0", "COM5", "com1", "", "LPT1", "/nonexistent/ttyS9"}) {
+  for (const char* name : {"COM0", "COM5", "com5", "", "LPT1", "/nonexistent/ttyS9"}) {
     SCOPED_TRACE(name);
     std::unique_ptr<RemoteLink> line = makeRemoteLink(name);
     EXPECT_EQ(line->readIoPort(statusRegister) & modemStatusCarrier, 0);
@@ -195,6 +195,13 @@ TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
     EXPECT_FALSE(line->isOpen());
     EXPECT_NO_THROW(line->send("nothing"));
   }
+}
+
+TEST(LineNames, SerialPortNamesInAnyCase) {
+  for (const char* name : {"COM1", "com2", "Com3", "cOM4"})
+    EXPECT_NE(dynamic_cast<SerialLine*>(makeRemoteLink(name).get()), nullptr) << name;
+  for (const char* name : {"COM0", "COM5", "COM12", "COMX"})
+    EXPECT_EQ(dynamic_cast<SerialLine*>(makeRemoteLink(name).get()), nullptr) << name;
 }
 
 TEST(LineSpec, ConfigurationTexts) {

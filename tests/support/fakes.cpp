@@ -17,7 +17,13 @@ int daysInMonth(int year, int month) {
 
 WallTime FakeClock::now() { return wall_; }
 
-void FakeClock::pause(const std::vector<int>&, int timeoutMs) {
+int FakeClock::millisecondsToNextSecond() {
+  int left = static_cast<int>(std::ceil((1 - fraction_) * 1000 - 1e-6));
+  return left < 1 ? 1 : left;
+}
+
+void FakeClock::pause(const std::vector<int>& fds, int timeoutMs) {
+  watchedFds.insert(fds.begin(), fds.end());
   if (++pauses > pauseLimit) throw std::runtime_error("FakeClock: the door waited without end");
   advance(timeoutMs > 0 ? timeoutMs / 1000.0 : 0.001);
 }

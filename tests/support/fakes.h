@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class FakeClock : public Clock {
  public:
   WallTime now() override;
   double monotonicSeconds() override { return monotonic_; }
+  int millisecondsToNextSecond() override;
   // Advances the clock by the timeout; counts the pauses.
   void pause(const std::vector<int>& fds, int timeoutMs) override;
 
@@ -28,6 +30,7 @@ class FakeClock : public Clock {
   void setWallClockOnly(int hour, int minute, int second);
 
   long pauses = 0;
+  std::set<int> watchedFds;  // every descriptor a pause has slept on
   long pauseLimit = 2'000'000;  // a test that waits forever fails instead of hanging
 
  private:
