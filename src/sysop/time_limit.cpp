@@ -28,7 +28,7 @@ void startTimeLimit() {
 void checkTimeLimit() {
   if (!timeLimit.started) return;
   if (doorTime() <= timeLimit.deadline) return;  // the deadline's own second is the caller's
-  writeTextUnchecked("TIME LIMIT EXCEEDED!", true);
+  writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }
 

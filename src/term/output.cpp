@@ -23,7 +23,9 @@ std::vector<OutputCheck> outputChecks;
 
 bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
 
-void output(std::string_view text, bool lineEnd, bool runChecks) {
+enum class Checks { All, NoTimeChecks, None };
+
+void output(std::string_view text, bool lineEnd, Checks checks) {
   pollingPoint();
   terminalState.lastText = std::string(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
@@ -31,8 +33,13 @@ void output(std::string_view text, bool lineEnd, bool runChecks) {
   bool toCaller = !callerRecord.localMode && lineIsOpen();
   bool positioned = terminalState.cursorRow != 0 && terminalState.cursorColumn != 0;
 
+  // Before the line is open the colour sequence is built as for the caller and dropped,
+  // so the colour flags change as they would in any remote output.
   std::string bytes;
-  if (terminalState.ansiColour) bytes = applyColourSequence(terminalState.textStyle, !toCaller);
+  if (terminalState.ansiColour) {
+    bytes = applyColourSequence(terminalState.textStyle, callerRecord.localMode);
+    if (!toCaller) bytes.clear();
+  }
 
   if (callerRecord.localMode || callerRecord.snoop) {
     LocalConsole& console = *platform.console;
@@ -50,18 +57,23 @@ void output(std::string_view text, bool lineEnd, bool runChecks) {
     if (!bytes.empty()) platform.line->send(bytes);
   }
 
-  if (!runChecks) return;
+  if (checks == Checks::None) return;
   for (const OutputCheck& check : outputChecks) {
     if (check.afterLineOutputOnly && !toCaller) continue;
+    if (check.timeCheck && checks == Checks::NoTimeChecks) continue;
     check.run();
   }
 }
 
 }  // namespace
 
-void writeText(std::string_view text, bool lineEnd) { output(text, lineEnd, true); }
+void writeText(std::string_view text, bool lineEnd) { output(text, lineEnd, Checks::All); }
 
-void writeTextUnchecked(std::string_view text, bool lineEnd) { output(text, lineEnd, false); }
+void writeTextWithoutTimeChecks(std::string_view text, bool lineEnd) {
+  output(text, lineEnd, Checks::NoTimeChecks);
+}
+
+void writeTextUnchecked(std::string_view text, bool lineEnd) { output(text, lineEnd, Checks::None); }
 
 void printLine(std::string_view text) {
   writeText(text, true);
@@ -87,8 +99,8 @@ void clearOutputChecks() { outputChecks.clear(); }
 void installOutputChecks() {
   clearOutputChecks();
   addOutputCheck({checkCarrier, true});
-  addOutputCheck({checkTimeLimit, false});
-  addOutputCheck({checkTimeWarning, false});
+  addOutputCheck({checkTimeLimit, false, true});
+  addOutputCheck({checkTimeWarning, false, true});
 }
 
 }  // namespace zaq

@@ -8,7 +8,9 @@
 namespace zaq {
 
 void writeText(std::string_view text, bool lineEnd);
-// The same output without the end-of-output checks (the time-limit message's own line).
+// The same output without the time checks (the time-limit message's own line).
+void writeTextWithoutTimeChecks(std::string_view text, bool lineEnd);
+// The same output without any end-of-output check.
 void writeTextUnchecked(std::string_view text, bool lineEnd);
 void printLine(std::string_view text);
 void printText(std::string_view text);
@@ -17,6 +19,7 @@ void clearScreen();
 struct OutputCheck {
   void (*run)();
   bool afterLineOutputOnly;  // the carrier check runs only for outputs sent to the line
+  bool timeCheck = false;    // left out for the time-limit message's own line
 };
 // Checks run in the order they were added.
 void addOutputCheck(OutputCheck check);

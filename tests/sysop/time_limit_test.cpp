@@ -101,6 +101,18 @@ TEST_F(TimeLimitTest, TheMessageGoesOutInColourAndLocally) {
   EXPECT_EQ(console.model.rowText(1).substr(0, 21), "aTIME LIMIT EXCEEDED!");
 }
 
+TEST_F(TimeLimitTest, TheMessageStillHasItsCarrierCheck) {
+  startRemoteCall(true, false);
+  doorConfig.doorMinutes = 0;
+  startTimeLimit();
+  clock.advance(1);
+  line.beforeSend = [this](std::string_view bytes) {
+    if (bytes.find("TIME LIMIT") != std::string_view::npos) line.dropCarrier();
+  };
+  EXPECT_TRUE(endsDoor([] { printLine("a"); }));
+  EXPECT_EQ(console.written, "a\nTIME LIMIT EXCEEDED!\n(**CARRIER DROPPED**)\n");
+}
+
 TEST_F(TimeLimitTest, LocalModeIsTimedToo) {
   startLocalCall(false);
   doorConfig.doorMinutes = 0;

@@ -200,6 +200,7 @@ TEST_F(OutputTest, BeforeTheLineIsOpenOutputStaysLocal) {
   EXPECT_TRUE(line.writes.empty());
   EXPECT_TRUE(line.registerReads.empty());
   EXPECT_EQ(console.model.rowText(1).substr(0, 5), "Error");
+  EXPECT_EQ(terminalState.textStyle.bright, 1);  // the colour flags change as in any remote output
 }
 
 TEST_F(OutputTest, ChecksRunInOrderAndTheCarrierCheckOnlyAfterLineOutput) {
@@ -207,14 +208,17 @@ TEST_F(OutputTest, ChecksRunInOrderAndTheCarrierCheckOnlyAfterLineOutput) {
   ran.clear();
   clearOutputChecks();
   addOutputCheck({[] { ran += "carrier "; }, true});
-  addOutputCheck({[] { ran += "limit "; }, false});
-  addOutputCheck({[] { ran += "warning "; }, false});
+  addOutputCheck({[] { ran += "limit "; }, false, true});
+  addOutputCheck({[] { ran += "warning "; }, false, true});
   startRemoteCall();
   printLine("x");
   EXPECT_EQ(ran, "carrier limit warning ");
   ran.clear();
   writeTextUnchecked("y", true);
   EXPECT_EQ(ran, "");
+  writeTextWithoutTimeChecks("w", true);
+  EXPECT_EQ(ran, "carrier ");
+  ran.clear();
   callerRecord.localMode = true;
   printLine("z");
   EXPECT_EQ(ran, "limit warning ");
