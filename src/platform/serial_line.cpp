@@ -159,6 +159,7 @@ void SerialLine::configure(int fd, const LineSettings& settings) {
   mode.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &mode) != 0) throw DoorFailure(code::LineNotOpened);
   speedSet_ = setLineSpeed(fd, settings.speed);
+  if (speedSet_ == 0) throw DoorFailure(code::LineNotOpened);  // the driver took no speed
 }
 
 void SerialLine::open(const std::string& spec) {

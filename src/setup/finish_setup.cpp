@@ -80,13 +80,17 @@ void finishSetup() {
   if (!callerRecord.localMode) openRemoteLink();
 
   setupStage = SetupStage::None;
+  pollingPoint();
   startTimeLimit();
   terminalState.linesSincePause = 0;
   properCase(callerRecord.firstName);
   properCase(callerRecord.lastName);
   callerRecord.timeOn = timeText();
+  pollingPoint();
   if (callerRecord.snoop || callerRecord.localMode) drawStatusLine();
+  pollingPoint();
   askColour();
+  pollingPoint();
   startTimeLimit();
   showTitle();
 }

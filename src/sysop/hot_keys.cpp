@@ -80,9 +80,13 @@ class PositionAside {
   std::int16_t column_;
 };
 
+// An action taken during set-up is not a step of set-up: it runs with no set-up stage,
+// and a failure inside it leaves the stage so, for the trap to treat it as any other.
 void runAction(HotKey key) {
   RunningMark mark(key);
   PositionAside aside;
+  SetupStage stage = setupStage;
+  setupStage = SetupStage::None;
   switch (key) {
     case HotKey::F8:
       forceOff();
@@ -94,6 +98,7 @@ void runAction(HotKey key) {
       sysopChat();
       break;
   }
+  setupStage = stage;
 }
 
 // Takes the first waiting press whose key is not running; false when there is none.

@@ -275,6 +275,20 @@ TEST_F(HotKeysTest, AKeyWhoseActionFailedStillWorks) {
   EXPECT_EQ(line.sent, chatBanner + chatEnd + "\r\n");
 }
 
+TEST_F(HotKeysTest, AnActionDuringSetUpRunsWithoutTheSetUpStage) {
+  startCall(true);
+  setupStage = SetupStage::RbbsRecord;
+  console.pressHotKey(HotKey::F10);
+  console.type("\x1b", 1);
+  pollingPoint();
+  EXPECT_EQ(setupStage, SetupStage::RbbsRecord);  // given back after the action
+
+  console.pressHotKey(HotKey::F10);
+  line.beforeSend = [](std::string_view) { throw DoorFailure(code::DeviceTimeout); };
+  EXPECT_THROW(pollingPoint(), DoorFailure);
+  EXPECT_EQ(setupStage, SetupStage::None);  // the trap sees a failure of the chat, not of set-up
+}
+
 TEST_F(HotKeysTest, AHotKeyLeavesThePositionOfTheInterruptedPrint) {
   startCall(true);
   console.pressHotKey(HotKey::F8);
