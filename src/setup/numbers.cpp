@@ -55,8 +55,8 @@ std::string numberText(double value) {
   int exponent = std::atoi(std::string(form.substr(e + 1)).c_str());
   int point = exponent + 1;  // digits before the decimal point
   std::string text;
-  if (point <= 0)
-    text = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  if (point <= 0)  // no digit before the point, as the shortest form has it: " .5"
+    text = "." + std::string(static_cast<std::size_t>(-point), '0') + digits;
   else if (static_cast<std::size_t>(point) >= digits.size())
     text = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
   else

@@ -11,7 +11,7 @@ namespace zaq {
 double leadingNumber(std::string_view text);
 
 // Number-to-text form: a blank (not negative) or a minus sign, then the shortest
-// digits that read back as the same single-precision value: " 5", " 1.5", "-2".
+// digits that read back as the same single-precision value: " 5", " 1.5", "-2", " .5".
 std::string numberText(double value);
 
 }  // namespace zaq
