@@ -95,7 +95,7 @@ class FakeLine : public RemoteLink {
 
   std::string sent;                 // every byte sent, in order
   std::vector<std::string> writes;  // each send() call
-  std::string openedWith;           // the spec given to open()
+  std::string openedWith;           // the configuration text given to open()
   bool carrier = true;
   bool dtr = false;
   int closes = 0;
@@ -103,7 +103,7 @@ class FakeLine : public RemoteLink {
   std::vector<std::uint16_t> registerReads;
   // Called before each send; may throw a DoorFailure to fake a line fault.
   std::function<void(std::string_view)> beforeSend;
-  std::string openFailure;  // open() throws DoorFailure(64) when this equals the spec
+  std::string openFailure;  // open() throws DoorFailure(64) for this configuration text
 
  private:
   bool carrierNow();
