@@ -17,6 +17,7 @@
 #include "platform/line_speed.h"
 #include "platform/terminal_restore.h"
 #include "platform/system_clock.h"
+#include "platform/write_wait.h"
 #include "sysop/failure.h"
 
 namespace zaq {
@@ -207,11 +208,7 @@ void SerialLine::send(std::string_view bytes) {
     int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      int leftMs =
-          static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicNow()) * 1000.0);
-      if (leftMs <= 0) throw DoorFailure(code::DeviceTimeout);
-      pollfd writable{outFd_, POLLOUT, 0};
-      poll(&writable, 1, leftMs);
+      if (!waitUntilWritable(outFd_, lastProgress, sendTimeoutMs_)) throw DoorFailure(code::DeviceTimeout);
       continue;
     }
     // The caller has gone: not an error here, the carrier check after this output ends the call.

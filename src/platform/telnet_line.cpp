@@ -18,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/system_clock.h"
+#include "platform/write_wait.h"
 #include "sysop/failure.h"
 #include "sysop/hot_keys.h"
 #include "term/input.h"
@@ -286,13 +287,10 @@ class TelnetLine : public RemoteLink {
       if (error == EINTR) continue;
       if (error == EAGAIN || error == EWOULDBLOCK) {
         if (!wait) break;
-        int leftMs = static_cast<int>((lastProgress + sendTimeoutMs_ / 1000.0 - monotonicNow()) * 1000.0);
-        if (leftMs <= 0) {
+        if (!waitUntilWritable(connection_, lastProgress, sendTimeoutMs_)) {
           pending_.clear();
           throw DoorFailure(code::DeviceTimeout);
         }
-        pollfd writable{connection_, POLLOUT, 0};
-        poll(&writable, 1, leftMs);
         continue;
       }
       // The caller has gone: not an error here, the carrier check after this output ends the call.
