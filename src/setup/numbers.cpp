@@ -56,7 +56,7 @@ std::string numberText(double value) {
   int point = exponent + 1;  // digits before the decimal point
   std::string text;
   if (point <= 0)  // no digit before the point, as the shortest form has it: " .5"
-    text = "." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    text.append(1, '.').append(static_cast<std::size_t>(-point), '0').append(digits);
   else if (static_cast<std::size_t>(point) >= digits.size())
     text = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
   else
