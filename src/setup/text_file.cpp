@@ -74,21 +74,12 @@ std::string lookUpFile(const std::string& name) {
 }
 
 int fileFailureCode(int errnoValue, const std::string& path) {
-  switch (errnoValue) {
-    case ENOENT: {
-      fs::path parent = fs::path(path).parent_path();
-      std::error_code error;
-      if (!parent.empty() && !fs::is_directory(parent, error)) return code::PathNotFound;
-      return code::FileNotFound;
-    }
-    case ENAMETOOLONG:
-      return code::BadFileName;
-    case ENOSPC:
-    case EDQUOT:
-      return code::DiskFull;
-    default:
-      return failureCodeForErrno(errnoValue);
+  if (errnoValue == ENOENT) {
+    fs::path parent = fs::path(path).parent_path();
+    std::error_code error;
+    if (!parent.empty() && !fs::is_directory(parent, error)) return code::PathNotFound;
   }
+  return failureCodeForErrno(errnoValue);
 }
 
 // ---- TextFile ----

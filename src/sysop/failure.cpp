@@ -21,6 +21,11 @@ int failureCodeForErrno(int errnoValue) {
       return code::PermissionDenied;
     case ENOTDIR:
       return code::PathNotFound;
+    case ENAMETOOLONG:
+      return code::BadFileName;
+    case ENOSPC:
+    case EDQUOT:
+      return code::DiskFull;
     default:
       return code::PathFileAccessError;
   }
