@@ -14,13 +14,15 @@ void connectLineService(const std::string& comPort) {
   platform.line = ownedLine.get();
 }
 
+bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
+
 namespace {
 
 void pauseOn(bool watchLine, int timeoutMs) {
   std::vector<int> fds;
   if (platform.console && platform.console->keyboardFd() >= 0)
     fds.push_back(platform.console->keyboardFd());
-  if (watchLine && platform.line && platform.line->isOpen() && platform.line->receiveFd() >= 0)
+  if (watchLine && lineIsOpen() && platform.line->receiveFd() >= 0)
     fds.push_back(platform.line->receiveFd());
   if (platform.console) platform.console->refresh();
   platform.clock->pause(fds, timeoutMs);

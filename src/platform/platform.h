@@ -21,6 +21,9 @@ extern Platform platform;
 // installed already (a test's). Called by start-up once DOOR.DEF has been read.
 void connectLineService(const std::string& comPort);
 
+// Whether the line has been opened (set-up opens it unless the call is local).
+bool lineIsOpen();
+
 // One pause of a wait loop: sleeps until a key, a received byte, a hang-up or
 // timeoutMs, whichever comes first.
 void waitForInput(int timeoutMs);

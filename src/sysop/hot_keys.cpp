@@ -112,8 +112,6 @@ bool takeRunnable(HotKey& key) {
   return false;
 }
 
-bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
-
 double secondsLeft() { return chatRunning ? chatTimeLeft : timeLimit.deadline - doorTime(); }
 
 void chatErase() {
@@ -217,7 +215,7 @@ void toggleSnoop() {
 }
 
 void sysopChat() {
-  if (callerRecord.localMode || !lineIsOpen()) return;
+  if (!callerConnected()) return;
   std::string savedText = terminalState.lastText;
   {
     ChatMark mark;

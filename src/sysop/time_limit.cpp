@@ -38,7 +38,7 @@ void checkTimeWarning() {
   if (now <= timeLimit.deadline - 180) return;
   double minutesLeft = std::floor((timeLimit.deadline - now) / 60);
   if (minutesLeft >= timeLimit.warnMinutes) return;
-  if (!callerRecord.localMode && platform.line && platform.line->isOpen())
+  if (callerConnected())
     platform.line->send("\x07\r");
   // Updated before the warning's own output, which runs this check again.
   timeLimit.warnMinutes = minutesLeft;

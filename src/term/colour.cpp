@@ -37,7 +37,7 @@ std::string applyColourSequence(TextStyle& style, bool localOnly) {
 
 void applyColour(TextStyle& style, bool localOnly) {
   std::string sequence = applyColourSequence(style, localOnly);
-  if (!sequence.empty() && platform.line && platform.line->isOpen()) platform.line->send(sequence);
+  if (!sequence.empty() && lineIsOpen()) platform.line->send(sequence);
 }
 
 std::string positionSequence(int row, int column) {

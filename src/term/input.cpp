@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::size_t lineLimit = 255;
 
-bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
-
-// Keys and echo go to the caller only in a remote call whose line set-up has opened.
-bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
-
 void sendToCaller(std::string_view bytes) {
   if (callerConnected()) platform.line->send(bytes);
 }
@@ -140,6 +135,8 @@ void waitOnePass() {
   pollingPoint();
   waitForInput(platform.clock->millisecondsToNextSecond());
 }
+
+bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 void checkCarrier() {
   if (!callerConnected()) return;

@@ -21,8 +21,6 @@ namespace {
 
 std::vector<OutputCheck> outputChecks;
 
-bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
-
 enum class Checks { All, NoTimeChecks, None };
 
 void output(std::string_view text, bool lineEnd, Checks checks) {
@@ -30,7 +28,7 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
   terminalState.lastText = std::string(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.
-  bool toCaller = !callerRecord.localMode && lineIsOpen();
+  bool toCaller = callerConnected();
   bool positioned = terminalState.cursorRow != 0 && terminalState.cursorColumn != 0;
 
   // Before the line is open the colour sequence is built as for the caller and dropped,
