@@ -10,7 +10,7 @@ const std::array<int, 32> colourTranslation{0,  4,  2,  6,  1,  5,  3,  7,  8,  
                                             14, 9,  13, 11, 15, 16, 20, 18, 22, 17, 21,
                                             19, 23, 24, 28, 26, 30, 25, 29, 27, 31};
 
-std::string applyColourSequence(TextStyle& style, bool localOnly) {
+std::string applyColour(TextStyle& style, bool localOnly) {
   // Text never goes out in its background colour: an equal pair becomes that colour on
   // black, black on black becomes white on black.
   if (style.foreground == style.background) {
@@ -33,11 +33,6 @@ std::string applyColourSequence(TextStyle& style, bool localOnly) {
   style.blink = 0;
   style.bright = 1;
   return sequence;
-}
-
-void applyColour(TextStyle& style, bool localOnly) {
-  std::string sequence = applyColourSequence(style, localOnly);
-  if (!sequence.empty() && lineIsOpen()) platform.line->send(sequence);
 }
 
 std::string positionSequence(int row, int column) {

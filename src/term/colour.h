@@ -16,13 +16,10 @@ extern const std::array<int, 32> colourTranslation;
 
 inline constexpr std::string_view resetSequence = "\x1b[0m";
 
-// Sets the local colours from style and, unless localOnly, sends the colour sequence;
-// updates style as the door's colour rules say.
-void applyColour(TextStyle& style, bool localOnly);
-
-// applyColour without the sending: returns the colour sequence (empty when localOnly),
-// for the output operation to send together with the rest of its bytes.
-std::string applyColourSequence(TextStyle& style, bool localOnly);
+// Sets the local colours from style and updates style as the door's colour rules say.
+// Returns the caller's colour sequence (empty when localOnly), which the output
+// operation sends together with the rest of its bytes.
+std::string applyColour(TextStyle& style, bool localOnly);
 
 // ESC [row;columnH
 std::string positionSequence(int row, int column);

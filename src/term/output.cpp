@@ -35,7 +35,7 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
   // so the colour flags change as they would in any remote output.
   std::string bytes;
   if (terminalState.ansiColour) {
-    bytes = applyColourSequence(terminalState.textStyle, callerRecord.localMode);
+    bytes = applyColour(terminalState.textStyle, callerRecord.localMode);
     if (!toCaller) bytes.clear();
   }
 

@@ -27,10 +27,8 @@ TEST_F(ColourTest, RemoteExamples) {
   startRemoteCall();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent + 1);
-    line.writes.clear();
     TextStyle style = c.before;
-    applyColour(style, false);
-    EXPECT_EQ(line.writes, std::vector<std::string>{c.sent});
+    EXPECT_EQ(applyColour(style, false), c.sent);
     EXPECT_EQ(console.model.foreground(), c.localForeground);
     EXPECT_EQ(console.model.background(), c.localBackground);
     EXPECT_EQ(style.foreground, c.after.foreground);
@@ -43,8 +41,7 @@ TEST_F(ColourTest, RemoteExamples) {
 TEST_F(ColourTest, LocalOnlySetsLocalColoursSendsNothingAndClearsTheFlags) {
   startRemoteCall();
   TextStyle style{2, 2, 1, 1};
-  applyColour(style, true);
-  EXPECT_TRUE(line.writes.empty());
+  EXPECT_EQ(applyColour(style, true), "");
   EXPECT_EQ(console.model.foreground(), 26);  // green, bright, blinking
   EXPECT_EQ(console.model.background(), 0);
   EXPECT_EQ(style.background, 0);
