@@ -4,6 +4,7 @@
 // with Enter made a single CR, reach the door. Carrier is the connection being open.
 #include "platform/telnet_line.h"
 
+#include <fcntl.h>
 #include <libtelnet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/system_clock.h"
@@ -122,14 +124,23 @@ class CtrlCStopsWaiting {
 class TelnetLine : public RemoteLink {
  public:
   TelnetLine(std::string comPort, int sendTimeoutMs) : comPort_(std::move(comPort)), sendTimeoutMs_(sendTimeoutMs) {}
-  ~TelnetLine() override { close(); }
+  // A caller already connected: opening takes this socket instead of listening.
+  TelnetLine(int connected, int sendTimeoutMs) : sendTimeoutMs_(sendTimeoutMs), connected_(connected) {}
+  ~TelnetLine() override {
+    close();
+    if (connected_ >= 0) ::close(connected_);
+  }
   TelnetLine(const TelnetLine&) = delete;
   TelnetLine& operator=(const TelnetLine&) = delete;
 
   void open(const std::string&) override {
-    std::optional<ListenAddress> address = parseLineName(comPort_);
-    if (!address || connection_ >= 0) throw DoorFailure(code::LineNotOpened);
-    connection_ = waitForCaller(*address);
+    if (connected_ >= 0) {
+      connection_ = std::exchange(connected_, -1);
+    } else {
+      std::optional<ListenAddress> address = parseLineName(comPort_);
+      if (!address || connection_ >= 0) throw DoorFailure(code::LineNotOpened);
+      connection_ = waitForCaller(*address);
+    }
     int on = 1;
     setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     telnet_ = telnet_init(supportedOptions, onTelnetEvent, 0, this);
@@ -307,6 +318,7 @@ class TelnetLine : public RemoteLink {
 
   std::string comPort_;
   int sendTimeoutMs_;
+  int connected_ = -1;  // a caller's socket not yet opened as the line
   int connection_ = -1;
   telnet_t* telnet_ = nullptr;
   bool peerGone_ = false;
@@ -324,6 +336,11 @@ std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendT
 
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort) {
   return makeTelnetLine(comPort, 30'000);
+}
+
+std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection) {
+  fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
+  return std::make_unique<TelnetLine>(connection, 30'000);
 }
 
 }  // namespace zaq

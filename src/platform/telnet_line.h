@@ -19,4 +19,9 @@ extern volatile sig_atomic_t stopWaitingForCaller;
 // before it is failure 24 (normally 30 seconds).
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendTimeoutMs);
 
+// The line over a caller already connected on the stream socket `connection`, which
+// the line owns from then on (and makes non-blocking): opening it starts the telnet
+// negotiation at once instead of listening.
+std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection);
+
 }  // namespace zaq
