@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console_factory.h"
+#include "platform/end_signals.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 #include "reader/reader.h"
@@ -58,6 +59,7 @@ void runCall(const std::string& tail) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  zaq::installEndSignalHandlers();
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
   auto console = zaq::makeLocalConsole(lineIsStdio());

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/line_speed.h"
 #include "platform/terminal_restore.h"
 #include "platform/system_clock.h"
@@ -198,7 +199,8 @@ void SerialLine::send(std::string_view bytes) {
   if (!open_ || farEndGone_) return;
   std::size_t done = 0;
   double lastProgress = monotonicNow();
-  while (done < bytes.size()) {
+  // After an end signal the caller counts as gone: what is left unsent is dropped.
+  while (done < bytes.size() && !hangUpRequested) {
     ssize_t written = write(outFd_, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/end_signals.h"
+
 namespace zaq {
 
 WallTime SystemClock::now() {
@@ -39,7 +41,7 @@ void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
     int leftMs = static_cast<int>((deadline - monotonicSeconds()) * 1000.0 + 0.999);
     if (leftMs < 0) leftMs = 0;
     int ready = poll(watched.data(), watched.size(), leftMs);
-    if (ready >= 0 || errno != EINTR || leftMs == 0) return;
+    if (ready >= 0 || errno != EINTR || leftMs == 0 || hangUpRequested) return;
   }
 }
 

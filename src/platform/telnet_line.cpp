@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/end_signals.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 #include "platform/write_wait.h"
@@ -26,8 +27,6 @@
 #include "term/input.h"
 
 namespace zaq {
-
-volatile sig_atomic_t stopWaitingForCaller = 0;
 
 namespace {
 
@@ -100,26 +99,6 @@ int listenOn(const ListenAddress& address) {
   if (fd < 0) throw DoorFailure(code::LineNotOpened);
   return fd;
 }
-
-void stopWaitingOnCtrlC(int) { stopWaitingForCaller = 1; }
-
-// Ctrl-C at the sysop's terminal stops the wait while it lasts; the handler in
-// force before is put back afterwards.
-class CtrlCStopsWaiting {
- public:
-  CtrlCStopsWaiting() {
-    struct sigaction stop {};
-    stop.sa_handler = stopWaitingOnCtrlC;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, &previous_);
-  }
-  ~CtrlCStopsWaiting() { sigaction(SIGINT, &previous_, nullptr); }
-  CtrlCStopsWaiting(const CtrlCStopsWaiting&) = delete;
-  CtrlCStopsWaiting& operator=(const CtrlCStopsWaiting&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
 
 class TelnetLine : public RemoteLink {
  public:
@@ -199,10 +178,9 @@ class TelnetLine : public RemoteLink {
 
  private:
   // Listens until one caller has connected, then stops listening, so that a second
-  // caller is refused. Between passes the sysop's hot keys stay live, and Ctrl-C at
-  // the sysop's terminal ends the door.
+  // caller is refused. Between passes the sysop's hot keys stay live, and an end
+  // signal (Ctrl-C at the sysop's terminal) ends the door.
   int waitForCaller(const ListenAddress& address) {
-    CtrlCStopsWaiting ctrlC;
     OwnedFd listening{listenOn(address)};
     if (platform.console) {
       platform.console->write("Waiting for a caller on " + address.host + " port " + address.port +
@@ -210,8 +188,7 @@ class TelnetLine : public RemoteLink {
       platform.console->newLine();
     }
     for (;;) {
-      if (stopWaitingForCaller) {
-        stopWaitingForCaller = 0;
+      if (hangUpRequested) {
         ::close(listening.fd);
         listening.fd = -1;
         closeEverything();
@@ -287,7 +264,8 @@ class TelnetLine : public RemoteLink {
   void flushPending(bool wait) {
     std::size_t done = 0;
     double lastProgress = monotonicNow();
-    while (done < pending_.size() && !peerGone_) {
+    // After an end signal the caller counts as gone: what is left unsent is dropped.
+    while (done < pending_.size() && !peerGone_ && !hangUpRequested) {
       ssize_t written = ::send(connection_, pending_.data() + done, pending_.size() - done, MSG_NOSIGNAL);
       if (written > 0) {
         done += static_cast<std::size_t>(written);

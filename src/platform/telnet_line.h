@@ -1,7 +1,6 @@
 // The line over a telnet connection, named in DOOR.DEF item 4 as "TELNET:...".
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 
@@ -10,10 +9,6 @@
 namespace zaq {
 
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort);
-
-// Set (by a signal handler) to give up waiting for the caller to connect: opening
-// the line then ends the door. The line's own Ctrl-C handler sets it while it waits.
-extern volatile sig_atomic_t stopWaitingForCaller;
 
 // As makeTelnetLine, with the time a send may wait for the caller to take anything
 // before it is failure 24 (normally 30 seconds).

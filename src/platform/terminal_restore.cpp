@@ -1,7 +1,6 @@
 // A few fixed slots of terminal settings, and handlers that put them back using only
 // calls that are safe in a signal handler (write, tcsetattr). Crash signals are then
-// raised again with their default action, so a crash still shows as one; SIGINT,
-// SIGTERM and SIGHUP end the door with status 0, the status it always ends with.
+// raised again with their default action, so a crash still shows as one.
 #include "platform/terminal_restore.h"
 
 #include <unistd.h>
@@ -25,7 +24,9 @@ struct RestoreSlot {
 
 RestoreSlot slots[4];
 
-void restoreAll() {
+}  // namespace
+
+void restoreKeptTerminals() {
   for (auto& slot : slots) {
     if (!slot.used) continue;
     slot.used = 0;
@@ -37,24 +38,20 @@ void restoreAll() {
   }
 }
 
+namespace {
+
 void onCrash(int signalNumber) {
-  restoreAll();
+  restoreKeptTerminals();
   std::signal(signalNumber, SIG_DFL);
   raise(signalNumber);
-}
-
-void onEndRequest(int) {
-  restoreAll();
-  _exit(0);
 }
 
 void installHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  std::atexit(restoreAll);
+  std::atexit(restoreKeptTerminals);
   for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(crash, onCrash);
-  for (int end : {SIGINT, SIGTERM, SIGHUP}) std::signal(end, onEndRequest);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Putting terminals back as they were found when the door ends some other way than
-// through its owners' own clean-up: std::exit, a crash signal, or SIGINT, SIGTERM or
-// SIGHUP (the sysop's Ctrl-C, a kill, a closed terminal window).
+// through its owners' own clean-up: std::exit, a crash signal, or a second end signal.
 #pragma once
 
 #include <termios.h>
@@ -15,6 +14,9 @@ namespace zaq {
 // or -1 when no slot is free (nothing is then restored).
 int keepForRestore(int fd, const termios& settings, int writeFd = -1,
                    std::string_view farewell = {});
+
+// Puts back every terminal still kept; safe in a signal handler.
+void restoreKeptTerminals();
 
 // The owner has put the terminal back itself.
 void forgetRestore(int slot);

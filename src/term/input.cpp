@@ -4,6 +4,7 @@
 #include "term/input.h"
 
 
+#include "platform/end_signals.h"
 #include "platform/platform.h"
 #include "reader/reader.h"
 #include "setup/door_state.h"
@@ -139,8 +140,12 @@ void waitOnePass() {
 bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 void checkCarrier() {
-  if (!callerConnected()) return;
-  if (platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier) return;
+  // An end signal (the BBS dropping the node) ends the call as a lost carrier does,
+  // in local mode too.
+  if (!hangUpRequested) {
+    if (!callerConnected()) return;
+    if (platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier) return;
+  }
   if (callerRecord.snoop) {
     platform.console->write("(**CARRIER DROPPED**)");
     platform.console->newLine();

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -83,24 +85,37 @@ CallerLine::~CallerLine() {
   if (slave_ >= 0) close(slave_);
 }
 
-bool CallerLine::waitFor(const std::string& text, double seconds) {
+bool CallerLine::waitFor(const std::string& text, double seconds) { return waitForAny({text}, seconds) == 0; }
+
+int CallerLine::waitForAny(const std::vector<std::string>& texts, double seconds) {
   auto start = std::chrono::steady_clock::now();
-  std::size_t found;
-  while ((found = received_.find(text, consumed_)) == std::string::npos) {
+  for (;;) {
+    std::size_t first = std::string::npos;
+    int which = -1;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      std::size_t at = received_.find(texts[i], consumed_);
+      if (at < first) {
+        first = at;
+        which = static_cast<int>(i);
+      }
+    }
+    if (which >= 0) {
+      consumed_ = first + texts[which].size();
+      return which;
+    }
     double left = seconds - secondsSince(start);
-    if (left <= 0 || master_ < 0) return false;
+    if (left <= 0 || master_ < 0 || received_.size() >= receiveLimit_) return -1;
     pollfd ready{master_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
     char buffer[4096];
-    ssize_t got = ::read(master_, buffer, sizeof buffer);
+    std::size_t room = std::min(sizeof buffer, receiveLimit_ - received_.size());
+    ssize_t got = ::read(master_, buffer, room);
     if (got > 0) {
       received_.append(buffer, static_cast<std::size_t>(got));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the door has not opened it yet
     }
   }
-  consumed_ = found + text.size();
-  return true;
 }
 
 void CallerLine::type(const std::string& bytes) {
@@ -119,10 +134,21 @@ void CallerLine::hangUp() {
   slave_ = -1;
 }
 
-DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments) {
+void CallerLine::stopAcceptingBytes() { tcflow(slave_, TCOOFF); }
+
+termios CallerLine::settings() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+void CallerLine::openToEveryone() { fchmod(slave_, 0666); }
+
+DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments, User user) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    if (user == User::Nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     if (chdir(directory.path().c_str()) != 0) _exit(126);
     int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, 0);
@@ -143,6 +169,10 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+void DoorProcess::signal(int signalNumber) {
+  if (running()) kill(pid_, signalNumber);
 }
 
 bool DoorProcess::running() {

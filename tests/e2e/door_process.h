@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <string>
@@ -39,8 +40,18 @@ class CallerLine {
   // Reads until `text` has arrived after the text of the last successful wait (true),
   // or `seconds` have passed (false).
   bool waitFor(const std::string& text, double seconds = 10);
+  // As waitFor, for whichever of the texts comes first: its index, or -1.
+  int waitForAny(const std::vector<std::string>& texts, double seconds = 10);
+  // Takes no more than `bytes` bytes from the door in all; waits then fail.
+  void stopReceivingAfter(std::size_t bytes) { receiveLimit_ = bytes; }
   void type(const std::string& bytes);
   void hangUp();  // closes the caller's side: the carrier drops
+  // Suspends output on the line, as a terminal holding flow control does: the door's
+  // sends find no room and stall.
+  void stopAcceptingBytes();
+  // The line's settings as the door leaves them, and whether any other user may open it.
+  termios settings() const;
+  void openToEveryone();
   // Everything received so far.
   const std::string& received() const { return received_; }
 
@@ -50,14 +61,19 @@ class CallerLine {
   std::string devicePath_;
   std::string received_;
   std::size_t consumed_ = 0;
+  std::size_t receiveLimit_ = std::string::npos;
 };
 
 class DoorProcess {
  public:
   // Starts zaqreader in `directory` with the command-line arguments, standard input
   // and output on /dev/null (a door without a sysop terminal).
-  DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments);
+  // Run as root, the door can be made to run as user nobody, whom permissions bind.
+  enum class User { Same, Nobody };
+  DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments,
+              User user = User::Same);
   ~DoorProcess();
+  void signal(int signalNumber);
   // Waits for the end; the exit status, or -1 when it did not end in time (it is killed).
   int waitForExit(double seconds = 10);
   bool running();

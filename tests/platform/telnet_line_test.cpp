@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "support/door_fixture.h"
 #include "sysop/failure.h"
 
@@ -89,7 +90,7 @@ class TelnetLineTest : public DoorTest {
         if (fd >= 0) caller = fd;
         else std::this_thread::sleep_for(10ms);
       }
-      if (caller < 0) stopWaitingForCaller = 1;
+      if (caller < 0) hangUpRequested = 1;
     });
     try {
       telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
@@ -273,18 +274,11 @@ TEST_F(TelnetLineTest, NamesThatCannotBeOpened) {
 }
 
 TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
-  struct sigaction before {};
-  sigaction(SIGINT, nullptr, &before);
+  installEndSignalHandlers();
   port = freeLoopbackPort();
   telnet = makeTelnetLine("TELNET:127.0.0.1:" + std::to_string(port));
-  // Ctrl-C once the line has put its handler in place.
-  std::thread sysop([&] {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      struct sigaction now {};
-      sigaction(SIGINT, nullptr, &now);
-      if (now.sa_handler != before.sa_handler) break;
-      std::this_thread::sleep_for(10ms);
-    }
+  std::thread sysop([] {
+    std::this_thread::sleep_for(200ms);
     kill(getpid(), SIGINT);
   });
   EXPECT_TRUE(endsDoor([&] { telnet->open("TELNET:127.0.0.1:" + std::to_string(port) + ":2400,N,8,1"); }));
@@ -293,9 +287,6 @@ TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
             "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) + " (Ctrl-C ends the door)\n");
   EXPECT_FALSE(telnet->isOpen());
   EXPECT_EQ(connectTo(port), -ECONNREFUSED);  // no longer listening
-  struct sigaction after {};
-  sigaction(SIGINT, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace

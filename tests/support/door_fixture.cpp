@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/end_signals.h"
 #include "reader/reader.h"
 #include "setup/door_state.h"
 #include "setup/start_up.h"
@@ -27,6 +28,7 @@ void resetDoorState() {
   readerState.pageLineCount = 0;
   dropFile.reset();
   resetHotKeys();
+  hangUpRequested = 0;
 }
 
 int failureOf(const std::function<void()>& fn) {
