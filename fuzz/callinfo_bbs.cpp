@@ -1,0 +1,24 @@
+// The Wildcat! CALLINFO.BBS drop-file reader fed any file, then the split of the name
+// it read.
+#include "setup/door_state.h"
+#include "setup/finish_setup.h"
+#include "setup/start_up.h"
+#include "support/door_fixture.h"
+#include "support/fuzz_support.h"
+
+using namespace zaq;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  test::resetDoorState();
+  std::string path = fuzz::writeScratchFile("CALLINFO.BBS", data, size);
+  if (fuzz::runsThrough([&path] { readCallinfoBbs(path); })) {
+    const std::string& name = callerRecord.callerName;
+    fuzz::require(name.size() >= 3 && name.compare(name.size() - 3, 3, "   ") == 0, "the name ends in three blanks");
+    fuzz::require(callerRecord.graphicsMode == 1 || callerRecord.graphicsMode == 2, "graphics is plain or colour");
+    fuzz::require(callerRecord.eightBitLine || callerRecord.graphicsMode == 1, "a 7-bit line is plain");
+    fuzz::require(callerRecord.snoop, "snoop is on");
+    fuzz::require(fuzz::runsThrough(splitCallerName), "a name with three blanks splits");
+  }
+  dropFile.reset();
+  return 0;
+}

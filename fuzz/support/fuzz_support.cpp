@@ -1,0 +1,63 @@
+// Scratch directory, expected outcomes and rule checks for the fuzz targets.
+#include "support/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sysop/failure.h"
+
+namespace zaq::fuzz {
+
+namespace {
+
+struct ScratchDirectory {
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zaqfuzz-XXXXXX").string();
+    require(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
+    path = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+}  // namespace
+
+std::string scratchPath(const std::string& name) {
+  static ScratchDirectory directory;
+  return (directory.path / name).string();
+}
+
+std::string writeScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::string path = scratchPath(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  require(out.good(), "the input can be written to the scratch directory");
+  return path;
+}
+
+bool runsThrough(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const DoorFailure&) {
+  } catch (const DoorEnded&) {
+  } catch (const ReturnToMenu&) {
+  }
+  return false;
+}
+
+void require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "broken rule: %s\n", rule);
+  std::abort();
+}
+
+}  // namespace zaq::fuzz

@@ -1,0 +1,28 @@
+// What the fuzz targets share: a scratch directory of the process's own for the files
+// the readers open, the outcomes the door raises on purpose (which are not faults),
+// and the check that stops the run when a rule of the door's records is broken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zaq::fuzz {
+
+// The path of `name` in the scratch directory, which is made on first use and
+// removed when the process exits normally.
+std::string scratchPath(const std::string& name);
+
+// Writes the input as the file `name` in the scratch directory; its path.
+std::string writeScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+// Runs one step of the door. True when it returned; false when it failed, ended the
+// door or went back to the menu: a DoorFailure, DoorEnded or ReturnToMenu is a normal
+// outcome for a hostile input. Anything else thrown goes on, and libFuzzer reports it.
+bool runsThrough(const std::function<void()>& step);
+
+// Aborts with the rule when it does not hold, so libFuzzer keeps the input as a crash.
+void require(bool holds, const char* rule);
+
+}  // namespace zaq::fuzz

@@ -1,0 +1,108 @@
+// The telnet line fed a random caller: the input is what the caller's client sends
+// (typed keys, negotiation, commands, subnegotiations, a compressed stream), arriving
+// in pieces over a connected socket. The first byte: bits 0-4 the size of each piece
+// less one, bit 5 the caller hangs up after the last piece. The door takes every key
+// as it comes and echoes it while the carrier holds; the caller's client must decode
+// exactly that echo from the wire.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// libtelnet.h uses size_t without including its header.
+#include <libtelnet.h>
+
+#include "platform/remote_link.h"
+#include "platform/telnet_line.h"
+#include "support/fuzz_support.h"
+
+using namespace zaq;
+
+namespace {
+
+constexpr std::uint16_t modemStatusRegister = 1022;
+
+// The data a telnet client shows for the bytes that came over the wire.
+std::string decodedByClient(const std::string& wire) {
+  static const telnet_telopt_t noOptions[] = {{-1, 0, 0}};
+  std::string shown;
+  telnet_t* client = telnet_init(
+      noOptions,
+      [](telnet_t*, telnet_event_t* event, void* data) {
+        if (event->type == TELNET_EV_DATA) static_cast<std::string*>(data)->append(event->data.buffer, event->data.size);
+      },
+      0, &shown);
+  fuzz::require(client != nullptr, "a telnet client can be made");
+  telnet_recv(client, wire.data(), wire.size());
+  telnet_free(client);
+  return shown;
+}
+
+struct Call {
+  std::unique_ptr<RemoteLink> line;
+  int caller = -1;
+  std::string wire;    // every byte the door sent, protocol included
+  std::string keys;    // every key the door took
+  std::string echoed;  // what the door sent as data
+  bool carrier = true;
+
+  ~Call() {
+    if (caller >= 0) close(caller);
+  }
+
+  void takeWire() {
+    char buffer[4096];
+    ssize_t got;
+    while (caller >= 0 && (got = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) wire.append(buffer, got);
+  }
+
+  // One turn of the door: every key waiting, the carrier, the echo.
+  void serve() {
+    takeWire();
+    std::size_t before = keys.size();
+    while (line->bytesWaiting() > 0) keys.push_back(static_cast<char>(line->receiveByte()));
+    carrier = (line->readIoPort(modemStatusRegister) & modemStatusCarrier) != 0;
+    if (carrier && keys.size() > before) {
+      std::string echo = keys.substr(before);
+      line->send(echo);
+      echoed += echo;
+    }
+    takeWire();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  int sockets[2];
+  fuzz::require(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) == 0,
+                "a socket pair can be made (no descriptor is leaked)");
+  Call call;
+  call.caller = sockets[1];
+  call.line = makeTelnetLineOnConnection(sockets[0]);
+  fuzz::require(fuzz::runsThrough([&call] { call.line->open(""); }), "a connected line opens");
+
+  std::size_t pieceSize = (data[0] & 31) + 1;
+  bool hangUp = (data[0] & 32) != 0;
+  for (std::size_t at = 1; at < size; at += pieceSize) {
+    std::size_t length = std::min(pieceSize, size - at);
+    fuzz::require(send(call.caller, data + at, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length),
+                  "a piece fits the socket");
+    fuzz::runsThrough([&call] { call.serve(); });
+  }
+  call.takeWire();
+  if (hangUp) {
+    close(call.caller);
+    call.caller = -1;
+    fuzz::runsThrough([&call] { call.serve(); });
+    fuzz::require(!call.carrier, "a caller who hangs up takes the carrier");
+  }
+
+  fuzz::require(decodedByClient(call.wire) == call.echoed, "the caller sees exactly what the door sent");
+  call.line->close();
+  return 0;
+}
