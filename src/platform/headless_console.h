@@ -11,6 +11,7 @@ class HeadlessConsole : public ModelConsole {
  public:
   std::string pollKey() override { return ""; }
   std::vector<HotKey> takeHotKeyPresses() override { return {}; }
+  bool hasKeyboard() const override { return false; }
 };
 
 }  // namespace zaq

@@ -34,6 +34,8 @@ class LocalConsole {
   virtual std::vector<HotKey> takeHotKeyPresses() = 0;
   // A descriptor that becomes readable when a key arrives, or -1.
   virtual int keyboardFd() const { return -1; }
+  // False when no sysop's terminal is there, so no key can ever come.
+  virtual bool hasKeyboard() const { return true; }
   // Shows the model on the sysop's terminal, if there is one.
   virtual void refresh() {}
 };

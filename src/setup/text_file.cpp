@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -152,10 +154,21 @@ bool TextFile::takeLineEnd() {
 std::string TextFile::readLine() {
   if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
   std::string line;
-  while (!takeLineEnd()) {
-    int c = get();
-    if (c < 0) break;
-    if (line.size() < longestLine) line += static_cast<char>(c);
+  auto keep = [&line](const char* bytes, std::size_t count) {
+    line.append(bytes, std::min(count, longestLine - line.size()));
+  };
+  // The bytes up to the next CR or LF go in one piece (a line can be a whole file long).
+  while (peek() >= 0) {
+    const char* from = buffer_.data() + pos_;
+    std::size_t span = buffer_.size() - pos_;
+    if (const void* lf = std::memchr(from, '\n', span)) span = static_cast<const char*>(lf) - from;
+    if (const void* cr = std::memchr(from, '\r', span)) span = static_cast<const char*>(cr) - from;
+    keep(from, span);
+    pos_ += span;
+    if (pos_ == buffer_.size()) continue;
+    if (takeLineEnd()) break;
+    keep("\r", 1);  // a CR of its own inside the line
+    ++pos_;
   }
   return line;
 }

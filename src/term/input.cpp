@@ -140,9 +140,9 @@ void waitOnePass() {
 bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 void checkCarrier() {
-  // An end signal (the BBS dropping the node) ends the call as a lost carrier does,
-  // in local mode too.
-  if (!hangUpRequested) {
+  // An end signal (the BBS dropping the node) ends the call as a lost carrier does, in
+  // local mode too; so does a local call without a keyboard, which nobody can answer.
+  if (!hangUpRequested && !(callerRecord.localMode && !platform.console->hasKeyboard())) {
     if (!callerConnected()) return;
     if (platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier) return;
   }

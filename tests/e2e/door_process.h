@@ -74,6 +74,7 @@ class DoorProcess {
               User user = User::Same);
   ~DoorProcess();
   void signal(int signalNumber);
+  pid_t pid() const { return pid_; }
   // Waits for the end; the exit status, or -1 when it did not end in time (it is killed).
   int waitForExit(double seconds = 10);
   bool running();

@@ -161,5 +161,154 @@ TEST(EndSignals, GiveTheSysopsTerminalBack) {
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
+// A failure that the door logs (DOOR.DEF ends after three items) with ERRORS.DOR a
+// regular file and with ERRORS.DOR on a full disk: the record is written in the first
+// case; in the second the door ends all the same, without it.
+TEST(FullDisk, TheLogRecordIsLostButTheDoorEnds) {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "ERRORS.DOR on /dev/full" : "ERRORS.DOR a regular file");
+    DoorDirectory directory;
+    directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
+    if (full) std::filesystem::create_symlink("/dev/full", directory.path() / "ERRORS.DOR");
+    DoorProcess door(directory, {});
+    EXPECT_EQ(door.waitForExit(), 0);
+    if (full) {
+      EXPECT_TRUE(std::filesystem::is_symlink(directory.path() / "ERRORS.DOR"));
+    } else {
+      EXPECT_EQ(directory.read("ERRORS.DOR").rfind("Error > 62 File >ZAQ Reader Date >", 0), 0u)
+          << directory.read("ERRORS.DOR");
+    }
+  }
+}
+
+// A door directory that nobody may write: an ordinary call runs, and a failure to be
+// logged ends the door without a log, since ERRORS.DOR cannot be made.
+TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
+  DoorDirectory directory;
+  CallerLine caller;
+  caller.openToEveryone();
+  prepareCall(directory, caller);
+  const std::string path = directory.path().string();
+  // The files may be written (a bulletin is opened as for an append), the directory not.
+  for (const char* name : {"HEADLINE.ZAQ", "DOOR.DEF", "DOOR.SYS"}) chmod((path + "/" + name).c_str(), 0666);
+  chmod(path.c_str(), 0555);
+  {
+    DoorProcess door(directory, {}, DoorProcess::User::Nobody);
+    playCall(caller);
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_NE(caller.received().find(farewell), std::string::npos) << caller.received();
+  }
+  chmod(path.c_str(), 0755);
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
+  chmod(path.c_str(), 0555);
+  DoorProcess door(directory, {}, DoorProcess::User::Nobody);
+  EXPECT_EQ(door.waitForExit(), 0);
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+  chmod(path.c_str(), 0700);
+}
+
+// Choosing a bulletin that is a directory shows the access error, and the caller goes
+// on at the menu.
+TEST(BulletinIsADirectory, ShowsTheErrorAndGoesBackToTheMenu) {
+  DoorDirectory directory;
+  CallerLine caller;
+  prepareCall(directory, caller);
+  std::filesystem::remove(directory.path() / "HEADLINE.ZAQ");
+  std::filesystem::create_directory(directory.path() / "HEADLINE.ZAQ");
+  DoorProcess door(directory, {});
+  playCall(caller);
+  EXPECT_EQ(door.waitForExit(), 0);
+  const std::string& seen = caller.received();
+  const std::size_t error = seen.find("PATH/FILE ACCESS ERROR");
+  ASSERT_NE(error, std::string::npos) << seen;
+  EXPECT_NE(seen.find(choicePrompt, error), std::string::npos) << seen;
+  EXPECT_NE(seen.find(farewell, error), std::string::npos) << seen;
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+}
+
+// A 1 GiB bulletin (50 lines, then a hole of zero bytes: one line cut at 64 KiB) shown
+// to its end; the door reads it piece by piece, so it never holds more than a line.
+TEST(HugeBulletin, IsShownToTheEndWithoutBeingHeldInMemory) {
+  DoorDirectory directory;
+  CallerLine caller;
+  prepareCall(directory, caller);
+  std::filesystem::resize_file(directory.path() / "HEADLINE.ZAQ", 1ull << 30);
+  DoorProcess door(directory, {});
+  long peakKib = 0;
+  int menus = 0;
+  for (;;) {
+    int seen = caller.waitForAny({pagePrompt, choicePrompt, farewell}, 60);
+    std::ifstream status("/proc/" + std::to_string(door.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peakKib = std::stol(line.substr(6));
+    if (seen == 0) caller.type("C\r");
+    else if (seen == 1) caller.type(++menus == 1 ? "1\r" : "20\r");
+    else break;
+  }
+  EXPECT_EQ(door.waitForExit(), 0);
+  EXPECT_NE(caller.received().find("HEADLINE LINE 50"), std::string::npos);
+  EXPECT_NE(caller.received().find(farewell), std::string::npos);
+  EXPECT_EQ(menus, 2);
+  // Far below the file's size; the sanitizers' own memory is most of it.
+  EXPECT_LT(peakKib, 256 * 1024);
+}
+
+// Drop files (and DOOR.DEF itself) of random bytes: whatever set-up makes of them,
+// the door ends without a crash or a sanitizer finding once the caller hangs up.
+TEST(RandomDropFiles, EndTheDoorCleanly) {
+  std::mt19937 random(20261223);
+  for (const std::string name : {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "MESSAGES", "DOOR.DEF"}) {
+    for (int sample = 0; sample < 4; ++sample) {
+      SCOPED_TRACE(name + " sample " + std::to_string(sample));
+      DoorDirectory directory;
+      CallerLine caller;
+      directory.write("HEADLINE.ZAQ", bulletin(3));
+      directory.write("DOOR.DEF", doorDef(name == "DOOR.DEF" ? "DOOR.SYS" : name, caller.devicePath()));
+      std::string bytes(64 + random() % 4000, '\0');
+      for (char& byte : bytes) byte = static_cast<char>(random());
+      // Every other sample has line ends, so that set-up reads further into the file.
+      if (sample % 2) for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 40) bytes[at] = '\n';
+      directory.write(name, bytes);
+      if (name == "DOOR.DEF") directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+      DoorProcess door(directory, {"1"});
+      caller.waitFor(pagePrompt, 1);
+      caller.hangUp();
+      EXPECT_EQ(door.waitForExit(), 0);
+    }
+  }
+}
+
+// A drop file that makes the call local (speed 0) while the door has no terminal of
+// its own: no key can ever come, so the call ends at its first prompt instead of
+// holding the node for good.
+TEST(LocalCallWithoutATerminal, EndsAtItsFirstPrompt) {
+  DoorDirectory directory;
+  CallerLine caller;
+  directory.write("DOOR.DEF", doorDef("DORINFO1.DEF", caller.devicePath()));
+  directory.write("DORINFO1.DEF", dosLines({"TEST BBS", "PAT", "JONES", "COM1", "0 BAUD,N,8,1", "0", "ANN", "LEE",
+                                            "TOWN", "2", "0", "30"}));
+  DoorProcess door(directory, {});
+  EXPECT_EQ(door.waitForExit(), 0);
+  EXPECT_FALSE(caller.waitFor("P", 0.2));  // a local call sends nothing to the line
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+}
+
+// The line takes no bytes at all (output held by flow control): after 30 seconds
+// without progress the send fails with DEVICE TIMEOUT; the trap's message cannot be
+// sent either, and that ends the door.
+TEST(LineTakesNoBytes, EndsTheDoorAfterTheSendTimeOut) {
+  DoorDirectory directory;
+  CallerLine caller;
+  prepareCall(directory, caller);
+  DoorProcess door(directory, {});
+  ASSERT_TRUE(caller.waitFor(pagePrompt)) << caller.received();
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.stopAcceptingBytes();
+  caller.type("1\r");
+  EXPECT_EQ(door.waitForExit(90), 0);
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+}
+
 }  // namespace
 }  // namespace zaq::e2e
