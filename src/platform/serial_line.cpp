@@ -253,19 +253,27 @@ unsigned char SerialLine::receiveByte() {
   return byte;
 }
 
-bool SerialLine::hasModemLines() const {
-  int lines = 0;
-  return ioctl(inFd_, TIOCMGET, &lines) == 0;
+// Asked once: the carrier is checked after every output, and a device either has
+// modem lines or never will.
+bool SerialLine::hasModemLines() {
+  if (!modemLines_) {
+    int lines = 0;
+    modemLines_ = ioctl(inFd_, TIOCMGET, &lines) == 0;
+  }
+  return *modemLines_;
 }
 
 bool SerialLine::carrierPresent() {
-  int lines = 0;
-  if (ioctl(inFd_, TIOCMGET, &lines) == 0) return (lines & TIOCM_CAR) != 0;
-  // No modem lines (a pseudo-terminal, a pipe, a socket): carrying while the far end is there.
-  if (open_ && !farEndGone_) drainReceived();
+  if (hasModemLines()) {
+    int lines = 0;
+    return ioctl(inFd_, TIOCMGET, &lines) == 0 && (lines & TIOCM_CAR) != 0;
+  }
+  // No modem lines (a pseudo-terminal, a pipe, a socket): carrying while the far end
+  // is there. Waiting input is read only to see whether it ends there.
   if (farEndGone_) return false;
   pollfd ends[2] = {{inFd_, POLLIN | POLLRDHUP, 0}, {outFd_, 0, 0}};
   poll(ends, outFd_ != inFd_ ? 2 : 1, 0);
+  if (open_ && (ends[0].revents & POLLIN)) drainReceived();
   for (const auto& end : ends)
     if (end.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) farEndGone_ = true;
   return !farEndGone_;
@@ -275,15 +283,16 @@ std::uint8_t SerialLine::readIoPort(std::uint16_t address) {
   const bool status = isModemStatusAddress(address);
   if (!status && !isModemControlAddress(address)) return 0xFF;
   if (!acquireDevice()) return 0;
+  if (!hasModemLines()) {
+    if (status) return carrierPresent() ? 0xB0 : 0x00;
+    return dtr_ ? modemControlDtr : 0;
+  }
   int lines = 0;
-  const bool modemLines = ioctl(inFd_, TIOCMGET, &lines) == 0;
-  if (status) {
-    if (!modemLines) return carrierPresent() ? 0xB0 : 0x00;
+  ioctl(inFd_, TIOCMGET, &lines);
+  if (status)
     return static_cast<std::uint8_t>(
         ((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0) |
         ((lines & TIOCM_RNG) ? 0x40 : 0) | ((lines & TIOCM_CAR) ? 0x80 : 0));
-  }
-  if (!modemLines) return dtr_ ? modemControlDtr : 0;
   return static_cast<std::uint8_t>(((lines & TIOCM_DTR) ? modemControlDtr : 0) |
                                    ((lines & TIOCM_RTS) ? 0x02 : 0));
 }

@@ -63,7 +63,7 @@ class SerialLine : public RemoteLink {
   bool acquireDevice();
   void configure(int fd, const LineSettings& settings);
   void drainReceived();
-  bool hasModemLines() const;
+  bool hasModemLines();
   bool carrierPresent();
   void restoreDevice();
 
@@ -73,6 +73,7 @@ class SerialLine : public RemoteLink {
   bool deviceTried_ = false;
   bool open_ = false;
   bool farEndGone_ = false;
+  std::optional<bool> modemLines_;  // known once first asked
   bool dtr_ = false;
   int speedSet_ = 0;
   std::deque<unsigned char> received_;
