@@ -107,6 +107,7 @@ std::string readLine() {
 std::string readKeyboardLine() {
   std::string line;
   for (;;) {
+    if (hangUpRequested) checkCarrier();  // the BBS dropped the node while the sysop types
     std::string key = platform.console->pollKey();
     if (key.empty()) {
       pollingPoint();

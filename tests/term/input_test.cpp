@@ -2,6 +2,7 @@
 // snoop, the inactivity time-out, carrier loss, midnight, and the three ways out.
 #include "term/input.h"
 
+#include "platform/end_signals.h"
 #include "setup/door_state.h"
 #include "setup/time_of_day.h"
 #include "support/door_fixture.h"
@@ -213,6 +214,27 @@ TEST_F(InputTest, CarrierLossEndsTheWait) {
               snoop ? "(**CARRIER DROPPED**)" : std::string(21, ' '));
     EXPECT_EQ(console.model.cursorRow(), snoop ? 2 : 1);
     EXPECT_EQ(line.sent, "");  // nothing goes to a caller who has gone
+    EXPECT_FALSE(line.isOpen());
+  }
+}
+
+// The first end signal (the BBS dropping the node) is a lost carrier for every wait:
+// a remote or local call's prompt, and the sysop's own keyboard line.
+TEST_F(InputTest, AnEndSignalEndsEveryWaitAsALostCarrier) {
+  const std::vector<std::pair<std::string, std::function<void()>>> waits{
+      {"remote prompt", [this] { startRemoteCall(true, false); readLine(); }},
+      {"local prompt", [this] { startLocalCall(); readLine(); }},
+      {"keyboard line", [this] { startRemoteCall(true, false); readKeyboardLine(); }},
+  };
+  for (const auto& [name, wait] : waits) {
+    SCOPED_TRACE(name);
+    resetDoorState();
+    console.model = ScreenModel{};
+    line.sent.clear();
+    hangUpRequested = 1;
+    EXPECT_TRUE(endsDoor(wait));
+    EXPECT_EQ(console.model.rowText(1).substr(0, 21), "(**CARRIER DROPPED**)");
+    EXPECT_EQ(line.sent, "");
     EXPECT_FALSE(line.isOpen());
   }
 }
