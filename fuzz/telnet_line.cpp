@@ -90,8 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool hangUp = (data[0] & 32) != 0;
   for (std::size_t at = 1; at < size; at += pieceSize) {
     std::size_t length = std::min(pieceSize, size - at);
-    fuzz::require(send(call.caller, data + at, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length),
-                  "a piece fits the socket");
+    // Once the carrier has gone the door reads no more, and the socket fills up.
+    if (send(call.caller, data + at, length, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(length)) {
+      fuzz::require(!call.carrier, "the door takes in what its caller sends while the carrier holds");
+      break;
+    }
     fuzz::runsThrough([&call] { call.serve(); });
   }
   call.takeWire();
