@@ -1,7 +1,5 @@
 // The DOOR.DEF reader fed any file: the seven items, the register addresses and the
 // drop-file kind. Reading runs in the scratch directory, where the input is DOOR.DEF.
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "setup/door_state.h"

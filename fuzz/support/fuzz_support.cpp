@@ -1,8 +1,6 @@
 // Scratch directory, expected outcomes and rule checks for the fuzz targets.
 #include "support/fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
