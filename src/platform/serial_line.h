@@ -70,7 +70,6 @@ class SerialLine : public RemoteLink {
   std::string devicePath_;  // empty for standard input and output
   int sendTimeoutMs_;
   int inFd_ = -1, outFd_ = -1;
-  bool deviceTried_ = false;
   bool open_ = false;
   bool farEndGone_ = false;
   std::optional<bool> modemLines_;  // known once first asked
