@@ -67,6 +67,16 @@ std::string dosLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string doorDef(const std::string& dropFile, const std::string& line) {
+  return dosLines({"Pat", "Jones", dropFile, line, "TEST BBS", "2", "30"});
+}
+
+std::vector<std::string> numberedLines(const std::string& prefix, int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(prefix + " LINE " + std::to_string(i));
+  return lines;
+}
+
 CallerLine::CallerLine() {
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
   devicePath_ = ttyname(slave_);

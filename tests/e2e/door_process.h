@@ -28,6 +28,16 @@ class DoorDirectory {
 // Text file contents with CR LF line ends.
 std::string dosLines(const std::vector<std::string>& lines);
 
+// The door's prompts as the caller sees them: the title's and every page's, and the menu's.
+inline const std::string continuePrompt = "PRESS (C)ONTINUE OR (Q)UIT";
+inline const std::string choicePrompt = " SELECT A NUMBER ->";
+
+// The tests' DOOR.DEF: sysop Pat Jones, board TEST BBS, node 2, 30 minutes.
+std::string doorDef(const std::string& dropFile, const std::string& line);
+
+// "PREFIX LINE 1" to "PREFIX LINE count".
+std::vector<std::string> numberedLines(const std::string& prefix, int count);
+
 // A PCBoard DOOR.SYS for an 8-bit colour caller of that name and speed.
 std::string pcboardDropFile(const std::string& name, const std::string& speed);
 

@@ -3,10 +3,8 @@
 // writes, a bulletin that is a directory or 1 GB long, drop files of random bytes,
 // and a line that takes no bytes. Each must end the call the door's way (status 0,
 // no sanitizer finding) and leave no door process behind.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -23,19 +21,9 @@
 namespace zaq::e2e {
 namespace {
 
-const std::string pagePrompt = "PRESS (C)ONTINUE OR (Q)UIT";  // also the title's prompt
-const std::string choicePrompt = " SELECT A NUMBER ->";
 const std::string farewell = "Returning to TEST BBS";
 
-std::string doorDef(const std::string& dropFile, const std::string& line) {
-  return dosLines({"Pat", "Jones", dropFile, line, "TEST BBS", "2", "30"});
-}
-
-std::string bulletin(int lines) {
-  std::vector<std::string> text;
-  for (int i = 1; i <= lines; ++i) text.push_back("HEADLINE LINE " + std::to_string(i));
-  return dosLines(text);
-}
+std::string bulletin(int lines) { return dosLines(numberedLines("HEADLINE", lines)); }
 
 void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
   directory.write("HEADLINE.ZAQ", bulletin(50));
@@ -48,7 +36,7 @@ void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
 void playCall(CallerLine& caller) {
   int menus = 0;
   for (;;) {
-    int seen = caller.waitForAny({pagePrompt, choicePrompt, farewell}, 5);
+    int seen = caller.waitForAny({continuePrompt, choicePrompt, farewell}, 5);
     if (seen == 0) caller.type("C\r");
     else if (seen == 1) caller.type(++menus == 1 ? "1\r" : "20\r");
     else return;
@@ -119,7 +107,7 @@ TEST(EndSignals, EndTheCallAsALostCarrier) {
       prepareCall(directory, caller);
       const termios found = caller.settings();
       DoorProcess door(directory, {});
-      ASSERT_TRUE(caller.waitFor(pagePrompt)) << caller.received();
+      ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
       caller.type("C\r");
       ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
       if (stalled) {
@@ -149,7 +137,7 @@ TEST(EndSignals, GiveTheSysopsTerminalBack) {
   TmuxSession session(directory.path().string(),
                       "stty -g > before.stty; sh -c 'echo $$ > door.pid; exec " + zaqreaderPath() +
                           "'; echo $? > door.status; stty -g > after.stty; sleep 30");
-  ASSERT_TRUE(session.waitForScreen(pagePrompt)) << session.screen();
+  ASSERT_TRUE(session.waitForScreen(continuePrompt)) << session.screen();
   kill(std::stoi(directory.read("door.pid")), SIGTERM);
   for (int wait = 0; wait < 100 && directory.read("after.stty").empty(); ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -237,7 +225,7 @@ TEST(HugeBulletin, IsShownToTheEndWithoutBeingHeldInMemory) {
   long peakKib = 0;
   int menus = 0;
   for (;;) {
-    int seen = caller.waitForAny({pagePrompt, choicePrompt, farewell}, 60);
+    int seen = caller.waitForAny({continuePrompt, choicePrompt, farewell}, 60);
     std::ifstream status("/proc/" + std::to_string(door.pid()) + "/status");
     for (std::string line; std::getline(status, line);)
       if (line.rfind("VmHWM:", 0) == 0) peakKib = std::stol(line.substr(6));
@@ -271,7 +259,7 @@ TEST(RandomDropFiles, EndTheDoorCleanly) {
       directory.write(name, bytes);
       if (name == "DOOR.DEF") directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
       DoorProcess door(directory, {"1"});
-      caller.waitFor(pagePrompt, 1);
+      caller.waitFor(continuePrompt, 1);
       caller.hangUp();
       EXPECT_EQ(door.waitForExit(), 0);
     }
@@ -301,7 +289,7 @@ TEST(LineTakesNoBytes, EndsTheDoorAfterTheSendTimeOut) {
   CallerLine caller;
   prepareCall(directory, caller);
   DoorProcess door(directory, {});
-  ASSERT_TRUE(caller.waitFor(pagePrompt)) << caller.received();
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.stopAcceptingBytes();

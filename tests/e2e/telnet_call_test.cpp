@@ -17,16 +17,11 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string titlePrompt = "PRESS (C)ONTINUE OR (Q)UIT";
-const std::string choicePrompt = " SELECT A NUMBER ->";
-
 constexpr unsigned char WILL = 251, WONT = 252, DO = 253, DONT = 254, SB = 250, SE = 240, NOP = 241, AYT = 246;
 constexpr unsigned char binaryOption = 0, echoOption = 1, goAheadOption = 3, statusOption = 5, terminalTypeOption = 24, windowSizeOption = 31, lineModeOption = 34,
                         environmentOption = 39;
 
-std::string doorDef(const std::string& line) {
-  return dosLines({"Pat", "Jones", "DOOR.SYS", line, "TEST BBS", "2", "30"});
-}
+std::string telnetDoorDef(const std::string& line) { return doorDef("DOOR.SYS", line); }
 
 std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -37,9 +32,9 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 // What came between the title prompt and the menu's clearing of the screen: the echo
 // of the answer.
 std::string echoAtTitle(const std::string& shown) {
-  std::size_t start = shown.find(titlePrompt);
+  std::size_t start = shown.find(continuePrompt);
   if (start == std::string::npos) return "";
-  start += titlePrompt.size();
+  start += continuePrompt.size();
   return shown.substr(start, shown.find('\f', start) - start);
 }
 
@@ -58,7 +53,7 @@ class TelnetCall : public ::testing::Test {
 
   // The door listening and the caller connected.
   void startCall() {
-    port = startListeningDoor(directory, doorDef, door);
+    port = startListeningDoor(directory, telnetDoorDef, door);
     ASSERT_NE(port, 0) << "the door did not listen";
     caller = std::make_unique<TelnetCaller>(port);
   }
@@ -71,7 +66,7 @@ class TelnetCall : public ::testing::Test {
 
 TEST_F(TelnetCall, EnterAsCrLfOrCrNulEndsALineOnce) {
   startCall();
-  ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
   caller->send("C\r");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   caller->send("\n");  // the pair split between two packets
@@ -84,7 +79,7 @@ TEST_F(TelnetCall, EnterAsCrLfOrCrNulEndsALineOnce) {
   caller->send("20\r"s + '\0');
   ASSERT_TRUE(caller->waitFor("Returning to TEST BBS")) << caller->shown();
   EXPECT_TRUE(caller->waitForHangUp());
-  EXPECT_EQ(countOf(caller->shown(), titlePrompt), 1u);
+  EXPECT_EQ(countOf(caller->shown(), continuePrompt), 1u);
   EXPECT_EQ(countOf(caller->shown(), choicePrompt), 3u);
   EXPECT_EQ(door->waitForExit(5), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
@@ -99,7 +94,7 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
   caller->send(iac(WILL, terminalTypeOption) + iac(WILL, windowSizeOption) + windowSize + iac(WILL, environmentOption) +
                iac(SB, environmentOption) + "\0\0USER\1C\r"s + iac(SE) + iac(DO, echoOption) + iac(DO, goAheadOption) +
                iac(WILL, lineModeOption) + iac(DO, statusOption) + iac(DO, binaryOption) + iac(WILL, binaryOption));
-  ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
   caller->send(iac(SB, terminalTypeOption) + "\0ANSI"s + iac(SE) + windowSize + iac(NOP) + iac(AYT) +
                iac(SB, terminalTypeOption) + "\0C\r"s + iac(SE));
   EXPECT_FALSE(caller->waitFor(choicePrompt, 0.5)) << "the negotiation answered the title prompt";
@@ -109,7 +104,7 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
 
   // The title prompt was answered once, by the C alone: the echo is that C.
   std::string echoed = echoAtTitle(caller->shown());
-  EXPECT_EQ(countOf(caller->shown(), titlePrompt), 1u);
+  EXPECT_EQ(countOf(caller->shown(), continuePrompt), 1u);
   EXPECT_EQ(countOf(echoed, "C"), 1u) << echoed;
   EXPECT_EQ(echoed.find("ANSI"), std::string::npos);
   EXPECT_EQ(echoed.find("USER"), std::string::npos);
@@ -131,7 +126,7 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
 TEST_F(TelnetCall, EightBitBytesArriveAsSingleBytes) {
   directory.write("HEADLINE.ZAQ", dosLines({"PRICE \xff\xdb\xde END"}));
   startCall();
-  ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
   caller->send("C\r\n");
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
   const std::string bar(60, '\xdb');
@@ -161,13 +156,13 @@ TEST_F(TelnetCall, HangingUpIsACarrierLoss) {
     SCOPED_TRACE(test.where);
     directory.write("HEADLINE.ZAQ", dosLines(headlines(50)));
     startCall();
-    ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
+    ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
     if (test.inBulletin) {
       caller->send("C\r\n");
       ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
       caller->send("1\r\n");
       ASSERT_TRUE(caller->waitFor("HEADLINE LINE 20")) << caller->shown();
-      ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
+      ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
     }
     caller->hangUp(test.reset);
     EXPECT_EQ(door->waitForExit(5), 0);
@@ -177,7 +172,7 @@ TEST_F(TelnetCall, HangingUpIsACarrierLoss) {
 
 TEST_F(TelnetCall, ASecondCallerIsRefusedWhileTheCallRuns) {
   startCall();
-  ASSERT_TRUE(caller->waitFor(titlePrompt)) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
   EXPECT_EQ(connectToLoopback(port), -ECONNREFUSED);
   caller->send("C\r\n");  // the first call goes on
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
@@ -207,15 +202,15 @@ TEST_F(RealTelnetClient, WholeCall) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
   if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "telnet missing";
   directory.write("HEADLINE.ZAQ", dosLines({"HEADLINE LINE 1", "PRICE \xff\xdb\xde END", "HEADLINE LINE 3"}));
-  port = startListeningDoor(directory, doorDef, door);
+  port = startListeningDoor(directory, telnetDoorDef, door);
   ASSERT_NE(port, 0) << "the door did not listen";
   // The terminal stays after the client has ended, so its last screen can be read.
   TmuxSession terminal(directory.path().string(), "script -q -f -c 'telnet 127.0.0.1 " + std::to_string(port) +
                                                       "' caller.log; echo telnet ended; sleep 30");
 
-  ASSERT_TRUE(terminal.waitForScreen(titlePrompt)) << terminal.screen();
+  ASSERT_TRUE(terminal.waitForScreen(continuePrompt)) << terminal.screen();
   terminal.sendKeys({"C"});  // a key goes as typed, without waiting for Enter
-  ASSERT_TRUE(waitForShown(titlePrompt + "\x1b[0mC")) << shown();
+  ASSERT_TRUE(waitForShown(continuePrompt + "\x1b[0mC")) << shown();
   terminal.sendKeys({"Enter"});
   ASSERT_TRUE(waitForShown(choicePrompt)) << shown();
   ASSERT_TRUE(terminal.waitForScreen("SELECT A NUMBER")) << terminal.screen();
@@ -233,7 +228,7 @@ TEST_F(RealTelnetClient, WholeCall) {
   // The client neither echoed the keys itself nor saw an Enter twice; the 8-bit bytes
   // reached its terminal as single bytes.
   std::string log = shown();
-  EXPECT_EQ(countOf(log, titlePrompt), 1u);
+  EXPECT_EQ(countOf(log, continuePrompt), 1u);
   EXPECT_EQ(countOf(log, choicePrompt), 3u);
   EXPECT_EQ(countOf(echoAtTitle(log), "C"), 1u) << echoAtTitle(log);
   EXPECT_NE(log.find(std::string(60, '\xdb')), std::string::npos);

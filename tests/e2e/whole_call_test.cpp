@@ -9,22 +9,9 @@
 namespace zaq::e2e {
 namespace {
 
-const std::string titlePrompt = "PRESS (C)ONTINUE OR (Q)UIT";
-const std::string choicePrompt = " SELECT A NUMBER ->";
-
-std::string doorDef(const std::string& dropFile, const std::string& line) {
-  return dosLines({"Pat", "Jones", dropFile, line, "TEST BBS", "2", "30"});
-}
-
-std::vector<std::string> numberedLines(const std::string& prefix, int count) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) lines.push_back(prefix + " LINE " + std::to_string(i));
-  return lines;
-}
-
 // Title, menu, bulletin 1, menu again, 20: the caller's side of an ordinary call.
 void readHeadlinesAndReturn(CallerLine& caller, DoorProcess& door) {
-  ASSERT_TRUE(caller.waitFor(titlePrompt)) << caller.received();
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.type("1\r");
@@ -99,12 +86,12 @@ TEST_F(WholeCall, CarrierDropsInTheMiddleOfABulletin) {
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   DoorProcess door(directory, {});
-  ASSERT_TRUE(caller.waitFor(titlePrompt));
+  ASSERT_TRUE(caller.waitFor(continuePrompt));
   caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt));
   caller.type("1\r");
   ASSERT_TRUE(caller.waitFor("HEADLINE LINE 20"));
-  ASSERT_TRUE(caller.waitFor(titlePrompt));
+  ASSERT_TRUE(caller.waitFor(continuePrompt));
   caller.hangUp();
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
@@ -125,7 +112,7 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", "COM0"));
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   TmuxSession session(directory.path().string(), zaqreaderPath());
-  ASSERT_TRUE(session.waitForScreen(titlePrompt)) << session.screen();
+  ASSERT_TRUE(session.waitForScreen(continuePrompt)) << session.screen();
   EXPECT_NE(session.screen().find("John Smith * [F8] ForceOff"), std::string::npos) << session.screen();
   session.sendKeys({"C", "Enter"});
   ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
