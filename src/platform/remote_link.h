@@ -19,6 +19,9 @@ inline constexpr std::uint8_t modemControlDtr = 0x01;     // DTR, modem-control 
 constexpr bool isModemStatusAddress(std::uint16_t address) { return address == 1022 || address == 766; }
 constexpr bool isModemControlAddress(std::uint16_t address) { return address == 1020 || address == 764; }
 
+// How long a send may wait for the caller to take any byte before it is failure 24.
+inline constexpr int defaultSendTimeoutMs = 30'000;
+
 class RemoteLink {
  public:
   virtual ~RemoteLink() = default;

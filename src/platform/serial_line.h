@@ -29,8 +29,6 @@ struct LineSettings {
 // over. Nothing when the text names no speed or a format the line cannot take.
 std::optional<LineSettings> parseLineSpec(const std::string& spec);
 
-inline constexpr int defaultSendTimeoutMs = 30'000;
-
 class SerialLine : public RemoteLink {
  public:
   // A device by its path. It is opened (without waiting for carrier, and never as

@@ -313,12 +313,12 @@ std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendT
 }
 
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort) {
-  return makeTelnetLine(comPort, 30'000);
+  return makeTelnetLine(comPort, defaultSendTimeoutMs);
 }
 
 std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection) {
   fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
-  return std::make_unique<TelnetLine>(connection, 30'000);
+  return std::make_unique<TelnetLine>(connection, defaultSendTimeoutMs);
 }
 
 }  // namespace zaq

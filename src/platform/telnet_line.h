@@ -11,7 +11,7 @@ namespace zaq {
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort);
 
 // As makeTelnetLine, with the time a send may wait for the caller to take anything
-// before it is failure 24 (normally 30 seconds).
+// before it is failure 24 (normally defaultSendTimeoutMs).
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendTimeoutMs);
 
 // The line over a caller already connected on the stream socket `connection`, which

@@ -66,6 +66,14 @@ void queueAfterSemicolon() {
   endDoor();
 }
 
+// The carrier has dropped; an end signal (the BBS dropping the node) counts as that, in
+// local mode too, and so does a local call without a keyboard, which nobody can answer.
+bool carrierLost() {
+  if (hangUpRequested) return true;
+  if (callerRecord.localMode) return !platform.console->hasKeyboard();
+  return lineIsOpen() && !(platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier);
+}
+
 }  // namespace
 
 std::string readLine() {
@@ -141,12 +149,7 @@ void waitOnePass() {
 bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 void checkCarrier() {
-  // An end signal (the BBS dropping the node) ends the call as a lost carrier does, in
-  // local mode too; so does a local call without a keyboard, which nobody can answer.
-  if (!hangUpRequested && !(callerRecord.localMode && !platform.console->hasKeyboard())) {
-    if (!callerConnected()) return;
-    if (platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier) return;
-  }
+  if (!carrierLost()) return;
   if (callerRecord.snoop) {
     platform.console->write("(**CARRIER DROPPED**)");
     platform.console->newLine();
