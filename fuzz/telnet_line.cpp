@@ -12,34 +12,16 @@
 #include <memory>
 #include <string>
 
-// libtelnet.h uses size_t without including its header.
-#include <libtelnet.h>
-
 #include "platform/remote_link.h"
 #include "platform/telnet_line.h"
 #include "support/fuzz_support.h"
+#include "support/telnet_client.h"
 
 using namespace zaq;
 
 namespace {
 
 constexpr std::uint16_t modemStatusRegister = 1022;
-
-// The data a telnet client shows for the bytes that came over the wire.
-std::string decodedByClient(const std::string& wire) {
-  static const telnet_telopt_t noOptions[] = {{-1, 0, 0}};
-  std::string shown;
-  telnet_t* client = telnet_init(
-      noOptions,
-      [](telnet_t*, telnet_event_t* event, void* data) {
-        if (event->type == TELNET_EV_DATA) static_cast<std::string*>(data)->append(event->data.buffer, event->data.size);
-      },
-      0, &shown);
-  fuzz::require(client != nullptr, "a telnet client can be made");
-  telnet_recv(client, wire.data(), wire.size());
-  telnet_free(client);
-  return shown;
-}
 
 struct Call {
   std::unique_ptr<RemoteLink> line;
@@ -105,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(!call.carrier, "a caller who hangs up takes the carrier");
   }
 
-  fuzz::require(decodedByClient(call.wire) == call.echoed, "the caller sees exactly what the door sent");
+  fuzz::require(test::decodedByTelnetClient(call.wire) == call.echoed, "the caller sees exactly what the door sent");
   call.line->close();
   return 0;
 }

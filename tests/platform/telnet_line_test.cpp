@@ -5,7 +5,6 @@
 #include "platform/telnet_line.h"
 
 #include <arpa/inet.h>
-#include <libtelnet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +19,7 @@
 
 #include "platform/end_signals.h"
 #include "support/door_fixture.h"
+#include "support/telnet_client.h"
 #include "sysop/failure.h"
 
 namespace zaq::test {
@@ -52,22 +52,6 @@ int connectTo(int port, int receiveBuffer = 0) {
   int error = errno;
   close(fd);
   return -error;
-}
-
-// The bytes a telnet client would show for what came over the wire.
-std::string decodedByTelnetClient(const std::string& wire) {
-  static const telnet_telopt_t noOptions[] = {{-1, 0, 0}};
-  std::string shown;
-  telnet_t* client = telnet_init(
-      noOptions,
-      [](telnet_t*, telnet_event_t* event, void* data) {
-        if (event->type == TELNET_EV_DATA)
-          static_cast<std::string*>(data)->append(event->data.buffer, event->data.size);
-      },
-      0, &shown);
-  telnet_recv(client, wire.data(), wire.size());
-  telnet_free(client);
-  return shown;
 }
 
 const std::string offeredNegotiation = "\xff\xfb\x01\xff\xfb\x03";  // IAC WILL ECHO, IAC WILL SGA
