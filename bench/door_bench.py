@@ -159,11 +159,7 @@ class Caller:
         return self.buffer.find(text, start)
 
     def wait_for(self, text):
-        first_look = True
-        while (at := self.find(text, first_look)) < 0:
-            first_look = False
-            yield
-        self.consumed = at + len(text)
+        yield from self.wait_first(text)
 
     def wait_first(self, *texts):
         """Waits for whichever text comes first; returns it."""
