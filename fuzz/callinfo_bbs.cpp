@@ -1,6 +1,6 @@
 // The Wildcat! CALLINFO.BBS drop-file reader fed any file, then the split of the name
 // it read.
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "setup/finish_setup.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(callerRecord.snoop, "snoop is on");
     fuzz::require(fuzz::runsThrough(splitCallerName), "a name with three blanks splits");
   }
-  dropFile.reset();
+  openFiles.dropFile.reset();
   return 0;
 }

@@ -2,7 +2,7 @@
 // the locked speed of /C and /C=.
 #include <string>
 
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"

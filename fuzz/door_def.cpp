@@ -2,7 +2,7 @@
 // drop-file kind. Reading runs in the scratch directory, where the input is DOOR.DEF.
 #include <filesystem>
 
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"

@@ -1,6 +1,6 @@
 // The DORINFOx.DEF drop-file reader fed any file, then the split of the name it read.
 // The first byte's lowest bit says whether the command line gave a node number.
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "setup/finish_setup.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(callerRecord.snoop, "snoop is on");
     fuzz::require(fuzz::runsThrough(splitCallerName), "first and last name are joined by a blank");
   }
-  dropFile.reset();
+  openFiles.dropFile.reset();
   return 0;
 }

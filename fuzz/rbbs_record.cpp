@@ -1,7 +1,7 @@
 // The RBBS-PC node-record reader fed any message file, then the split of the name it
 // read. The first byte chooses the record number: 2 to 9, or for 255 the largest
 // number the command line can give, far beyond any file's end.
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "setup/finish_setup.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"

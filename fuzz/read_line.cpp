@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "setup/door_state.h"
-#include "setup/time_of_day.h"
+#include "core/door_state.h"
+#include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "support/fakes.h"
 #include "support/fuzz_support.h"

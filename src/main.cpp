@@ -1,22 +1,19 @@
-// zaqreader [node] [/C[=speed]]: one call, from the BBS's start of the door in the
-// door's directory to its end. Failures caught during set-up and in the menu loop go
-// to the error trap; every way out unwinds here as DoorEnded; the exit status is 0.
+// zaqreader [node] [/C[=speed]]: the platform for one call (clock, sysop's console, end
+// signals), then the call itself. Every way out unwinds here as DoorEnded; the exit
+// status is 0.
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "call/call.h"
+#include "core/failure.h"
 #include "platform/console_factory.h"
 #include "platform/end_signals.h"
+#include "platform/open_files.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
-#include "reader/reader.h"
-#include "setup/finish_setup.h"
-#include "setup/start_up.h"
-#include "setup/text_file.h"
-#include "setup/time_of_day.h"
-#include "sysop/failure.h"
-#include "term/input.h"
-#include "term/output.h"
+#include "platform/text_file.h"
+#include "platform/time_of_day.h"
 
 namespace {
 
@@ -42,19 +39,6 @@ bool lineIsStdio() {
   }
 }
 
-void runCall(const std::string& tail) {
-  int setUpFailure = 0;
-  try {
-    zaq::startUp(tail);
-    zaq::finishSetup();
-  } catch (const zaq::ReturnToMenu&) {
-    // the title screen hands over to the menu
-  } catch (const zaq::DoorFailure& failure) {
-    setUpFailure = failure.code;
-  }
-  zaq::runMainMenuLoop(setUpFailure);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,10 +48,10 @@ int main(int argc, char** argv) {
   zaq::platform.clock = &clock;
   auto console = zaq::makeLocalConsole(lineIsStdio());
   zaq::platform.console = console.get();
-  zaq::installOutputChecks();
+  zaq::installCallHooks();
   zaq::startClockDays();
   try {
-    runCall(commandTail(argc, argv));
+    zaq::runCall(commandTail(argc, argv));
   } catch (const zaq::DoorEnded&) {
     // a way out has closed the line and the files
   } catch (const std::exception& fault) {

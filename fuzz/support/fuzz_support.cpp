@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq::fuzz {
 

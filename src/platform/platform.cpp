@@ -14,6 +14,10 @@ void connectLineService(const std::string& comPort) {
   platform.line = ownedLine.get();
 }
 
+void runPollingPoint() {
+  if (platform.pollingPoint) platform.pollingPoint();
+}
+
 bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
 
 namespace {

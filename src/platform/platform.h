@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/local_console.h"
 #include "platform/remote_link.h"
 
@@ -13,6 +13,9 @@ struct Platform {
   LocalConsole* console = nullptr;
   RemoteLink* line = nullptr;  // null until DOOR.DEF has named the line
   Clock* clock = nullptr;
+  // The sysop's hot keys, run between the door's steps; installed by the call, so that
+  // the lower layers can reach them without depending on them.
+  void (*pollingPoint)() = nullptr;
 };
 
 extern Platform platform;
@@ -20,6 +23,9 @@ extern Platform platform;
 // Creates platform.line for the line that DOOR.DEF names (comPort), unless a line is
 // installed already (a test's). Called by start-up once DOOR.DEF has been read.
 void connectLineService(const std::string& comPort);
+
+// Runs the installed polling point; nothing while none is installed.
+void runPollingPoint();
 
 // Whether the line has been opened (set-up opens it unless the call is local).
 bool lineIsOpen();

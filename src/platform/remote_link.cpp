@@ -7,7 +7,7 @@
 
 #include "platform/serial_line.h"
 #include "platform/telnet_line.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 

@@ -2,7 +2,7 @@
 // status line and never scrolls (text running past its column 80 is cut).
 #include "platform/screen_model.h"
 
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 

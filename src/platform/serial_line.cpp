@@ -19,7 +19,7 @@
 #include "platform/terminal_restore.h"
 #include "platform/system_clock.h"
 #include "platform/write_wait.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 

@@ -2,7 +2,7 @@
 // intervals, and poll() on the door's descriptors as its one way of sleeping.
 #pragma once
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 namespace zaq {
 

@@ -18,13 +18,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/failure.h"
 #include "platform/end_signals.h"
+#include "platform/open_files.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 #include "platform/write_wait.h"
-#include "sysop/failure.h"
-#include "sysop/hot_keys.h"
-#include "term/input.h"
 
 namespace zaq {
 
@@ -199,7 +198,7 @@ class TelnetLine : public RemoteLink {
         int connection = accept4(listening.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (connection >= 0) return connection;
       }
-      pollingPoint();
+      runPollingPoint();
       if (platform.console) platform.console->refresh();
     }
   }

@@ -3,16 +3,16 @@
 // fixed sequence of colour steps and placed texts, so both screens get the same bytes.
 #include "reader/reader.h"
 
-#include <cstdint>
 #include <string>
 
-#include "setup/door_state.h"
-#include "setup/time_of_day.h"
-#include "sysop/error_trap.h"
-#include "sysop/failure.h"
+#include "core/door_state.h"
+#include "core/failure.h"
+#include "platform/open_files.h"
+#include "platform/time_of_day.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "term/prompts.h"
 #include "term/terminal_state.h"
 
 namespace zaq {
@@ -65,16 +65,6 @@ void colourStep(int foreground, int background = unchanged, bool brightOn = true
   if (background != unchanged) style.background = background;
   if (brightOn) style.bright = 1;
   printLine("");
-}
-
-// A text at a position, with a line end unless the screen asks for none.
-void placedText(int row, int column, std::string_view text, bool lineEnd = true) {
-  terminalState.cursorRow = static_cast<std::int16_t>(row);
-  terminalState.cursorColumn = static_cast<std::int16_t>(column);
-  if (lineEnd)
-    printLine(text);
-  else
-    printText(text);
 }
 
 void drawMainMenu() {
@@ -132,7 +122,7 @@ void showTitle() {
 }
 
 void showMainMenu() {
-  readerState.bulletinFile.reset();  // left open by a Q or by the error trap
+  openFiles.bulletinFile.reset();  // left open by a Q or by the error trap
   drawMainMenu();
   askChoice();
 }
@@ -154,56 +144,25 @@ void askChoice() {
   }
 }
 
-void pagePrompt() {
-  for (;;) {
-    TextStyle& style = terminalState.textStyle;
-    style.foreground = white;
-    style.bright = 1;
-    printLine("");
-    placedText(24, 28, "PRESS (C)ONTINUE OR (Q)UIT", false);
-    std::string answer = readLine();
-    if (answer == "C" || answer == "c") return;
-    if (answer == "Q" || answer == "q") throw ReturnToMenu{};
-  }
-}
-
 void showBulletin(std::string_view fileName) {
   const std::string name(fileName);
   // Opening for appending creates a missing bulletin empty and fails on a read-only one.
   createIfMissing(name);
   clearScreen();
   readerState.pageLineCount = 0;
-  readerState.bulletinFile = TextFile::openForReading(name);
+  openFiles.bulletinFile = TextFile::openForReading(name);
   for (;;) {
-    if (readerState.bulletinFile->atEnd()) {
-      readerState.bulletinFile.reset();
+    if (openFiles.bulletinFile->atEnd()) {
+      openFiles.bulletinFile.reset();
       return;
     }
-    std::string line = readerState.bulletinFile->readLine();
+    std::string line = openFiles.bulletinFile->readLine();
     if (++readerState.pageLineCount > pageLimit) {
       pagePrompt();
       clearScreen();
       readerState.pageLineCount = 0;
     }
     printLine(line);
-  }
-}
-
-void runMainMenuLoop(int firstFailure) {
-  int pending = firstFailure;
-  for (;;) {
-    try {
-      if (pending != 0) {
-        int failureCode = pending;
-        pending = 0;
-        handleError(failureCode);
-      }
-      showMainMenu();
-    } catch (const ReturnToMenu&) {
-      // a Q at the page prompt: the menu is drawn again
-    } catch (const DoorFailure& failure) {
-      pending = failure.code;
-    }
   }
 }
 

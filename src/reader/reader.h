@@ -2,11 +2,7 @@
 #pragma once
 
 #include <array>
-#include <memory>
-#include <string>
 #include <string_view>
-
-#include "setup/text_file.h"
 
 namespace zaq {
 
@@ -20,8 +16,7 @@ struct MenuEntry {
 extern const std::array<MenuEntry, 20> menuEntries;
 
 struct ReaderState {
-  std::unique_ptr<TextFile> bulletinFile;  // open while a bulletin is shown
-  int pageLineCount = 0;
+  int pageLineCount = 0;  // lines of the bulletin's page shown so far
 };
 
 extern ReaderState readerState;
@@ -30,12 +25,6 @@ void askColour();
 [[noreturn]] void showTitle();       // ends at the main menu (throws ReturnToMenu)
 void showMainMenu();                 // one round: close, clear, draw, askChoice
 void askChoice();
-void pagePrompt();                   // returns for C; Q throws ReturnToMenu
 void showBulletin(std::string_view fileName);
-
-// The main-menu loop: runs showMainMenu forever, taking the Q answer and the error
-// trap's main-menu outcome at its head. firstFailure is a failure caught during
-// set-up (0 for none), handled before the first menu.
-[[noreturn]] void runMainMenuLoop(int firstFailure);
 
 }  // namespace zaq

@@ -3,12 +3,11 @@
 // fills the caller's name, speed, graphics mode, line format and snoop.
 #include <string_view>
 
-#include "setup/numbers.h"
+#include "core/numbers.h"
+#include "platform/open_files.h"
 #include "setup/start_up.h"
 
 namespace zaq {
-
-std::unique_ptr<TextFile> dropFile;
 
 namespace {
 
@@ -16,7 +15,7 @@ namespace {
 std::string lineAt(int& linesRead, int number) {
   std::string line;
   while (linesRead < number) {
-    line = dropFile->readLine();
+    line = openFiles.dropFile->readLine();
     ++linesRead;
   }
   return line;
@@ -34,7 +33,7 @@ std::string callerNameFrom(const std::string& line) {
 }  // namespace
 
 void readPcboardSys(const std::string& path) {
-  dropFile = TextFile::openForReading(path);
+  openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
   callerRecord.connectSpeed = lineAt(linesRead, 2);
   callerRecord.eightBitLine = leadingNumber(lineAt(linesRead, 3)) != 7;
@@ -45,7 +44,7 @@ void readPcboardSys(const std::string& path) {
 }
 
 void readCallinfoBbs(const std::string& path) {
-  dropFile = TextFile::openForReading(path);
+  openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
   callerRecord.callerName = callerNameFrom(lineAt(linesRead, 1));
   callerRecord.graphicsMode = beginsWith(lineAt(linesRead, 6), "COL") ? 2 : 1;
@@ -61,7 +60,7 @@ void readCallinfoBbs(const std::string& path) {
 }
 
 void readDorinfoDef(const std::string& path) {
-  dropFile = TextFile::openForReading(path);
+  openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
   std::string port = lineAt(linesRead, 4);
   callerRecord.connectSpeed = lineAt(linesRead, 5);

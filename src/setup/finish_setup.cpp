@@ -1,19 +1,10 @@
-// The end of set-up: the caller's name split and replaced for the sysop, the speed
-// lock, local mode decided, the line opened at the caller's speed and format, the
-// caller's time started, the status line, then the colour question and the title.
+// The decisions of finishing set-up, over the caller's record and DOOR.DEF's settings.
 #include "setup/finish_setup.h"
 
+#include "core/door_state.h"
+#include "core/failure.h"
+#include "core/numbers.h"
 #include "platform/platform.h"
-#include "reader/reader.h"
-#include "setup/door_state.h"
-#include "setup/numbers.h"
-#include "setup/start_up.h"
-#include "setup/time_of_day.h"
-#include "sysop/failure.h"
-#include "sysop/hot_keys.h"
-#include "sysop/time_limit.h"
-#include "term/status_line.h"
-#include "term/terminal_state.h"
 
 namespace zaq {
 
@@ -40,24 +31,12 @@ void splitCallerName() {
   callerRecord.lastName = padded.substr(blank + 1, doubleBlank - blank - 1);
 }
 
-void openRemoteLink() {
-  platform.line->open(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
-}
-
-void finishSetup() {
-  setupStage = SetupStage::RbbsRecord;
-  pollingPoint();
-  splitCallerName();
-  dropFile.reset();
-
-  pollingPoint();
+void applySpeedLock() {
   if (doorConfig.lockedSpeed != 0 && leadingNumber(callerRecord.connectSpeed) != 0)
     callerRecord.connectSpeed = numberText(static_cast<double>(doorConfig.lockedSpeed));
-  timeLimit.warnMinutes = 5;
-  terminalState.sendLineFeeds = true;
-  callerRecord.localMode = false;
+}
 
-  pollingPoint();
+void decideLocalMode() {
   if (callerRecord.firstName == "SYSOP") {
     // The carrier is read before the door opens the line: the sysop at the console
     // with no modem connection runs the door locally.
@@ -67,32 +46,18 @@ void finishSetup() {
     callerRecord.lastName = doorConfig.sysopLastName;
   }
   if (leadingNumber(callerRecord.connectSpeed) < 1) callerRecord.localMode = true;
+}
 
-  pollingPoint();
-  if (doorConfig.comPort == "COM0") {
-    platform.console->write("LOCAL WORKSTATION MODE");
-    platform.console->newLine();
-    waitForInput(localModePauseMs);
-    callerRecord.localMode = true;
-  }
+void enterLocalWorkstationMode() {
+  if (doorConfig.comPort != "COM0") return;
+  platform.console->write("LOCAL WORKSTATION MODE");
+  platform.console->newLine();
+  waitForInput(localModePauseMs);
+  callerRecord.localMode = true;
+}
 
-  pollingPoint();
-  if (!callerRecord.localMode) openRemoteLink();
-
-  setupStage = SetupStage::None;
-  pollingPoint();
-  startTimeLimit();
-  terminalState.linesSincePause = 0;
-  properCase(callerRecord.firstName);
-  properCase(callerRecord.lastName);
-  callerRecord.timeOn = timeText();
-  pollingPoint();
-  if (callerRecord.snoop || callerRecord.localMode) drawStatusLine();
-  pollingPoint();
-  askColour();
-  pollingPoint();
-  startTimeLimit();
-  showTitle();
+void openRemoteLink() {
+  platform.line->open(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
 }
 
 }  // namespace zaq

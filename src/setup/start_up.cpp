@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "platform/platform.h"
-#include "setup/numbers.h"
-#include "sysop/failure.h"
-#include "sysop/hot_keys.h"
+#include "platform/text_file.h"
+#include "core/numbers.h"
+#include "core/failure.h"
 
 namespace zaq {
 
@@ -80,25 +80,25 @@ DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
 }
 
 void startUp(const std::string& commandTail) {
-  pollingPoint();
+  runPollingPoint();
   setupStage = SetupStage::None;
   doorConfig.doorName = "ZAQ Reader";
 
-  pollingPoint();
+  runPollingPoint();
   scanCommandLine(commandTail);
 
-  pollingPoint();
+  runPollingPoint();
   setupStage = SetupStage::DoorDef;
   readDoorDef();
 
-  pollingPoint();
+  runPollingPoint();
   chooseRegisterAddresses();
   connectLineService(doorConfig.comPort);
 
-  pollingPoint();
+  runPollingPoint();
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
 
-  pollingPoint();
+  runPollingPoint();
   const std::string& path = doorConfig.dropFilePath;
   switch (doorConfig.dropFileKind) {
     case DropFileKind::PcboardSys:

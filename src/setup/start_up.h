@@ -2,11 +2,9 @@
 // kind; then the drop-file readers fill the first fields of the caller's record.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "setup/door_state.h"
-#include "setup/text_file.h"
+#include "core/door_state.h"
 
 namespace zaq {
 
@@ -23,8 +21,5 @@ void readPcboardSys(const std::string& path);
 void readCallinfoBbs(const std::string& path);
 void readDorinfoDef(const std::string& path);
 void readRbbsRecord(const std::string& path, long recordNumber);
-
-// The drop file, open from its reader until finishSetup closes it.
-extern std::unique_ptr<TextFile> dropFile;
 
 }  // namespace zaq

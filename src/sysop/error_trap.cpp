@@ -8,15 +8,16 @@
 #include <optional>
 #include <string_view>
 
+#include "core/door_state.h"
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "platform/open_files.h"
 #include "platform/platform.h"
-#include "reader/reader.h"
-#include "setup/door_state.h"
-#include "setup/numbers.h"
-#include "setup/text_file.h"
-#include "setup/time_of_day.h"
-#include "sysop/failure.h"
+#include "platform/text_file.h"
+#include "platform/time_of_day.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "term/prompts.h"
 
 namespace zaq {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "setup/door_state.h"
-#include "setup/numbers.h"
-#include "setup/time_of_day.h"
+#include "core/door_state.h"
+#include "core/numbers.h"
+#include "platform/time_of_day.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"

@@ -3,16 +3,13 @@
 // door time (time_of_day.h), so a deadline past midnight still comes.
 #include "term/input.h"
 
-
+#include "core/door_state.h"
+#include "core/failure.h"
+#include "core/numbers.h"
 #include "platform/end_signals.h"
+#include "platform/open_files.h"
 #include "platform/platform.h"
-#include "reader/reader.h"
-#include "setup/door_state.h"
-#include "setup/numbers.h"
-#include "setup/start_up.h"
-#include "setup/time_of_day.h"
-#include "sysop/failure.h"
-#include "sysop/hot_keys.h"
+#include "platform/time_of_day.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
 
@@ -79,7 +76,6 @@ bool carrierLost() {
 std::string readLine() {
   std::string& buffer = inputState.lineBuffer;
   buffer.clear();
-  terminalState.linesSincePause = 0;
   inputState.inactivityDeadline = doorTime() + leadingNumber(doorConfig.inactivityMinutesText) * 60;
   for (;;) {
     if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline) inactivityTimeOut();
@@ -108,7 +104,7 @@ std::string readLine() {
         checkCarrier();
       }
     }
-    pollingPoint();
+    runPollingPoint();
   }
 }
 
@@ -118,7 +114,7 @@ std::string readKeyboardLine() {
     if (hangUpRequested) checkCarrier();  // the BBS dropped the node while the sysop types
     std::string key = platform.console->pollKey();
     if (key.empty()) {
-      pollingPoint();
+      runPollingPoint();
       waitForKeyboard(platform.clock->millisecondsToNextSecond());
       continue;
     }
@@ -135,14 +131,14 @@ std::string readKeyboardLine() {
       line += key;
       platform.console->write(key);
     }
-    pollingPoint();
+    runPollingPoint();
   }
 }
 
 // Deadlines are whole seconds of the time of day, so a wait wakes at the next one at
 // the latest.
 void waitOnePass() {
-  pollingPoint();
+  runPollingPoint();
   waitForInput(platform.clock->millisecondsToNextSecond());
 }
 
@@ -155,12 +151,6 @@ void checkCarrier() {
     platform.console->newLine();
   }
   endDoor();
-}
-
-void closeEverything() {
-  readerState.bulletinFile.reset();
-  dropFile.reset();
-  if (lineIsOpen()) platform.line->close();
 }
 
 void endDoor() {

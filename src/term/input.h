@@ -28,12 +28,9 @@ std::string readKeyboardLine();
 // byte, a hang-up or the next whole second.
 void waitOnePass();
 
-// Ways out; none returns (they throw DoorEnded after closing).
+// Ways out; none returns (they throw DoorEnded after closeEverything).
 [[noreturn]] void returnToBbs();
 [[noreturn]] void endDoor();
 [[noreturn]] void endDoorKeepingLine();
-
-// Closes the bulletin file, the drop file and the line.
-void closeEverything();
 
 }  // namespace zaq

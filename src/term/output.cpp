@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/door_state.h"
 #include "platform/platform.h"
-#include "setup/door_state.h"
-#include "sysop/hot_keys.h"
-#include "sysop/time_limit.h"
 #include "term/colour.h"
 #include "term/input.h"
 #include "term/status_line.h"
@@ -24,7 +22,7 @@ std::vector<OutputCheck> outputChecks;
 enum class Checks { All, NoTimeChecks, None };
 
 void output(std::string_view text, bool lineEnd, Checks checks) {
-  pollingPoint();
+  runPollingPoint();
   terminalState.lastText = std::string(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.
@@ -93,12 +91,5 @@ void clearScreen() {
 void addOutputCheck(OutputCheck check) { outputChecks.push_back(check); }
 
 void clearOutputChecks() { outputChecks.clear(); }
-
-void installOutputChecks() {
-  clearOutputChecks();
-  addOutputCheck({checkCarrier, true});
-  addOutputCheck({checkTimeLimit, false, true});
-  addOutputCheck({checkTimeWarning, false, true});
-}
 
 }  // namespace zaq

@@ -21,10 +21,8 @@ struct OutputCheck {
   bool afterLineOutputOnly;  // the carrier check runs only for outputs sent to the line
   bool timeCheck = false;    // left out for the time-limit message's own line
 };
-// Checks run in the order they were added.
+// Checks run in the order they were added; the call installs the door's own.
 void addOutputCheck(OutputCheck check);
 void clearOutputChecks();
-// Installs the door's checks: carrier, time limit, time warning.
-void installOutputChecks();
 
 }  // namespace zaq

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "setup/door_state.h"
+#include "core/door_state.h"
 
 namespace zaq {
 

@@ -21,7 +21,6 @@ struct TerminalState {
   TextStyle textStyle;
   bool ansiColour = false;
   std::string lastText;
-  int linesSincePause = 0;
   bool sendLineFeeds = false;  // set on by set-up; a LF follows each CR sent to the caller
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/line_speed.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 using test::failureOf;

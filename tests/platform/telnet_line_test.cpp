@@ -20,7 +20,7 @@
 #include "platform/end_signals.h"
 #include "support/door_fixture.h"
 #include "support/telnet_client.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq::test {
 namespace {

@@ -8,8 +8,10 @@
 
 #include "reader/reader.h"
 #include "reader/reader_support.h"
+#include "term/prompts.h"
+#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 #include "term/terminal_state.h"
 
 namespace zaq::test {
@@ -91,7 +93,7 @@ TEST_F(BulletinTest, FirstPageTwentyLinesLaterPagesTwentyOne) {
     for (std::size_t prompt = 1; prompt < c.pages.size(); ++prompt) line.type("c\r");
     showBulletin("NEWS.ZAQ");
     EXPECT_EQ(line.sent, pagesReceived(c.pages, "c"));
-    EXPECT_EQ(readerState.bulletinFile, nullptr);
+    EXPECT_EQ(openFiles.bulletinFile, nullptr);
   }
 }
 
@@ -104,14 +106,14 @@ TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
     for (int i = 0; i < continues; ++i) line.type("C\r");
     line.type("Q\r");
     EXPECT_TRUE(returnsToMenu([] { showBulletin("HEADLINE.ZAQ"); }));
-    EXPECT_NE(readerState.bulletinFile, nullptr);  // left for the menu to close
+    EXPECT_NE(openFiles.bulletinFile, nullptr);  // left for the menu to close
 
     // The menu closes the file, and the same bulletin opens again from its first page.
     line.sent.clear();
     line.type("1\rQ\r");
     int clearsWithTheFileOpen = 0;
     line.beforeSend = [&](std::string_view bytes) {
-      if (bytes.find('\x0c') != std::string_view::npos && readerState.bulletinFile)
+      if (bytes.find('\x0c') != std::string_view::npos && openFiles.bulletinFile)
         ++clearsWithTheFileOpen;
     };
     EXPECT_TRUE(returnsToMenu([] { showMainMenu(); }));

@@ -2,11 +2,13 @@
 // the menu without colour, and the answers accepted and refused at each prompt.
 #include <regex>
 
+#include "call/call.h"
 #include "reader/reader.h"
 #include "reader/reader_support.h"
-#include "setup/door_state.h"
+#include "core/door_state.h"
+#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 #include "sysop/time_limit.h"
 #include "term/colour.h"
 #include "term/terminal_state.h"
@@ -207,7 +209,7 @@ TEST_F(MenuTest, AFailureGoesThroughTheTrapBackToTheMenu) {
       failed = true;
       throw DoorFailure(code::DeviceTimeout);
     }
-    if (bytes.find('\x0c') != std::string_view::npos && readerState.bulletinFile) ++clearsWithTheFileOpen;
+    if (bytes.find('\x0c') != std::string_view::npos && openFiles.bulletinFile) ++clearsWithTheFileOpen;
   };
   line.type("1\r" "C\r" "20\r");
   EXPECT_TRUE(endsDoor([] { runMainMenuLoop(0); }));

@@ -4,8 +4,9 @@
 #include <map>
 
 #include "setup/start_up.h"
+#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 namespace {
@@ -102,14 +103,14 @@ TEST_F(DropFilesTest, LineFilesReadExactlyTheirLines) {
 
     writeFile("DROP", dropLines(c.linesRead + 5, {}));
     c.reader("DROP");
-    ASSERT_TRUE(dropFile);  // open until the rest of set-up closes it
-    EXPECT_EQ(dropFile->readLine(), "line " + std::to_string(c.linesRead + 1));
+    ASSERT_TRUE(openFiles.dropFile);  // open until the rest of set-up closes it
+    EXPECT_EQ(openFiles.dropFile->readLine(), "line " + std::to_string(c.linesRead + 1));
 
     // The last line without its line end still counts.
     std::string exact = dropLines(c.linesRead, {});
     writeFile("DROP", exact.substr(0, exact.size() - 2));
     EXPECT_EQ(failureOf([&] { c.reader("DROP"); }), 0) << c.linesRead;
-    dropFile.reset();
+    openFiles.dropFile.reset();
   }
 }
 

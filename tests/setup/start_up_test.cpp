@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 namespace {
@@ -142,8 +143,8 @@ TEST_F(StartUpTest, WholeStartUpReadsTheConfiguredDropFile) {
   EXPECT_EQ(callerRecord.connectSpeed, "9600");
   EXPECT_EQ(callerRecord.graphicsMode, 2);
   EXPECT_TRUE(callerRecord.eightBitLine);
-  ASSERT_TRUE(dropFile);  // left open for the rest of set-up
-  EXPECT_TRUE(dropFile->atEnd());
+  ASSERT_TRUE(openFiles.dropFile);  // left open for the rest of set-up
+  EXPECT_TRUE(openFiles.dropFile->atEnd());
   EXPECT_EQ(platform.line, &line);  // the test's line stays installed
 }
 

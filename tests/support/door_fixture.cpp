@@ -3,12 +3,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "call/call.h"
 #include "platform/end_signals.h"
+#include "platform/open_files.h"
 #include "reader/reader.h"
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "setup/start_up.h"
-#include "setup/time_of_day.h"
-#include "sysop/failure.h"
+#include "platform/time_of_day.h"
+#include "core/failure.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
@@ -24,9 +26,9 @@ void resetDoorState() {
   terminalState = TerminalState{};
   inputState = InputState{};
   timeLimit = TimeLimit{};
-  readerState.bulletinFile.reset();
+  openFiles.bulletinFile.reset();
   readerState.pageLineCount = 0;
-  dropFile.reset();
+  openFiles.dropFile.reset();
   resetHotKeys();
   hangUpRequested = 0;
 }
@@ -51,7 +53,7 @@ void DoorTest::SetUp() {
   resetDoorState();
   platform = Platform{&console, &line, &clock};
   startClockDays();
-  installOutputChecks();
+  installCallHooks();
   previousDirectory_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::temp_directory_path() / "zaqtest-XXXXXX").string();
   directory = mkdtemp(pattern.data());

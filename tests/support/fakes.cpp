@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq::test {
 

@@ -12,11 +12,12 @@
 #include <stdexcept>
 
 #include "reader/reader.h"
-#include "setup/door_state.h"
-#include "setup/finish_setup.h"
+#include "core/door_state.h"
+#include "call/call.h"
 #include "setup/start_up.h"
+#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 #include "sysop/time_limit.h"
 #include "term/terminal_state.h"
 
@@ -314,7 +315,7 @@ class BulletinFailureTest : public ErrorTrapTest {
   std::vector<bool> bulletinOpenAtMenuPrompts;
   void watchMenuPrompts(std::string_view bytes) {
     if (bytes.find("SELECT A NUMBER") != std::string_view::npos)
-      bulletinOpenAtMenuPrompts.push_back(readerState.bulletinFile != nullptr);
+      bulletinOpenAtMenuPrompts.push_back(openFiles.bulletinFile != nullptr);
   }
 };
 

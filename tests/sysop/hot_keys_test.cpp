@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "setup/door_state.h"
-#include "setup/time_of_day.h"
+#include "core/door_state.h"
+#include "platform/time_of_day.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
 #include "term/output.h"

@@ -2,8 +2,8 @@
 // minutes-remaining warning, and deadlines that run past midnight.
 #include "sysop/time_limit.h"
 
-#include "setup/door_state.h"
-#include "setup/time_of_day.h"
+#include "core/door_state.h"
+#include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "term/input.h"
 #include "term/output.h"

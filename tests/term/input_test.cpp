@@ -3,8 +3,8 @@
 #include "term/input.h"
 
 #include "platform/end_signals.h"
-#include "setup/door_state.h"
-#include "setup/time_of_day.h"
+#include "core/door_state.h"
+#include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "term/output.h"
 #include "term/terminal_state.h"

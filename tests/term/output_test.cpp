@@ -3,7 +3,7 @@
 // end-of-output checks.
 #include "term/output.h"
 
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "support/door_fixture.h"
 #include "sysop/time_limit.h"
 #include "term/terminal_state.h"

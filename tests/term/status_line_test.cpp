@@ -1,7 +1,7 @@
 // The status line on row 25 and proper-casing of names.
 #include "term/status_line.h"
 
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "support/door_fixture.h"
 
 namespace zaq::test {

@@ -1,5 +1,5 @@
 // Clock readings and door time across midnight.
-#include "setup/time_of_day.h"
+#include "platform/time_of_day.h"
 
 #include <gtest/gtest.h>
 

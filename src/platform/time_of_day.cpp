@@ -1,5 +1,5 @@
 // The clock readings: time of day, date, and door time across midnight.
-#include "setup/time_of_day.h"
+#include "platform/time_of_day.h"
 
 #include <cmath>
 #include <cstdio>

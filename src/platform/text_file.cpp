@@ -1,7 +1,7 @@
 // Reading and appending the door's files on Linux the way DOS programs expect them:
 // case-insensitive look-up of names, CR LF or LF line ends, byte 26 as the end of a
 // text file, 128-byte records, and appends that land whole even with several nodes.
-#include "setup/text_file.h"
+#include "platform/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 

@@ -1,8 +1,8 @@
 // The leading number of a text and the number-to-text form.
 #include <gtest/gtest.h>
 
-#include "setup/numbers.h"
-#include "sysop/failure.h"
+#include "core/numbers.h"
+#include "core/failure.h"
 
 namespace zaq {
 namespace {

@@ -1,12 +1,13 @@
 // Completing set-up: name split, sysop and local-mode decisions, the speed lock, the
 // line opened with the caller's format, and the status line at the start of a call.
+#include "call/call.h"
 #include "setup/finish_setup.h"
 
 #include <gtest/gtest.h>
 
-#include "setup/door_state.h"
+#include "core/door_state.h"
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 #include "term/terminal_state.h"
 
 namespace zaq {

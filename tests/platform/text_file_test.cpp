@@ -1,6 +1,6 @@
 // Text files read line by line and item by item, DOS-style name look-up, records,
 // and the create and append operations, with the failure codes they report.
-#include "setup/text_file.h"
+#include "platform/text_file.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/door_fixture.h"
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 namespace {

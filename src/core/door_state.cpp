@@ -1,4 +1,4 @@
-#include "setup/door_state.h"
+#include "core/door_state.h"
 
 namespace zaq {
 

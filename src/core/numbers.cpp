@@ -1,14 +1,14 @@
 // Reading the leading number of a text and writing a number as text: the two forms
 // in which every number of DOOR.DEF, the drop files, the command line and the
 // caller's answers is read, and in which the door writes numbers back out.
-#include "setup/numbers.h"
+#include "core/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 namespace zaq {
 

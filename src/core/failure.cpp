@@ -1,5 +1,5 @@
 // Turning operating-system errors into the door's failure codes.
-#include "sysop/failure.h"
+#include "core/failure.h"
 
 #include <cerrno>
 
