@@ -48,8 +48,6 @@ bool closeEnough(unsigned int got, int wanted) {
 
 }  // namespace
 
-int standardSpeedAtOrAbove(int speed) { return constantAtOrAbove(speed).bitsPerSecond; }
-
 int setLineSpeed(int fd, int speed) {
   termios2 settings{};
   if (ioctl(fd, TCGETS2, &settings) != 0) return 0;

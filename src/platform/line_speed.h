@@ -5,10 +5,6 @@
 
 namespace zaq {
 
-// The smallest speed with a termios constant that is at least `speed` (the fastest
-// one when `speed` is above them all).
-int standardSpeedAtOrAbove(int speed);
-
 // Sets the input and output speed of a terminal device, keeping its other settings.
 // Returns the speed the device now has, or 0 when the device takes no speed at all.
 int setLineSpeed(int fd, int speed);

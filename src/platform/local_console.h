@@ -2,7 +2,7 @@
 //
 // Abstract so it can be replaced by an in-memory console in tests; the real ones are
 // the ncurses terminal front end (curses_console.cpp) and the headless one
-// (headless_console.cpp). All of them keep a ScreenModel.
+// (headless_console.h). All of them keep a ScreenModel.
 #pragma once
 
 #include <string>

@@ -8,8 +8,7 @@ namespace {
 std::unique_ptr<RemoteLink> ownedLine;
 }
 
-void connectLineService(const std::string& comPort) {
-  if (platform.line) return;
+void connectRemoteLink(const std::string& comPort) {
   ownedLine = makeRemoteLink(comPort);
   platform.line = ownedLine.get();
 }

@@ -9,6 +9,9 @@
 
 namespace zaq {
 
+// Makes platform.line the line that DOOR.DEF names (comPort); opening it may still fail.
+void connectRemoteLink(const std::string& comPort);
+
 struct Platform {
   LocalConsole* console = nullptr;
   RemoteLink* line = nullptr;  // null until DOOR.DEF has named the line
@@ -16,13 +19,11 @@ struct Platform {
   // The sysop's hot keys, run between the door's steps; installed by the call, so that
   // the lower layers can reach them without depending on them.
   void (*pollingPoint)() = nullptr;
+  // Called by start-up once DOOR.DEF has named the line; tests keep their own line.
+  void (*connectLine)(const std::string& comPort) = connectRemoteLink;
 };
 
 extern Platform platform;
-
-// Creates platform.line for the line that DOOR.DEF names (comPort), unless a line is
-// installed already (a test's). Called by start-up once DOOR.DEF has been read.
-void connectLineService(const std::string& comPort);
 
 // Runs the installed polling point; nothing while none is installed.
 void runPollingPoint();

@@ -93,7 +93,7 @@ void startUp(const std::string& commandTail) {
 
   runPollingPoint();
   chooseRegisterAddresses();
-  connectLineService(doorConfig.comPort);
+  platform.connectLine(doorConfig.comPort);
 
   runPollingPoint();
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);

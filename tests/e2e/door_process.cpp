@@ -23,6 +23,39 @@ namespace {
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A copy of the door in a directory everyone may enter: the build tree may lie inside
+// a home that user nobody cannot reach. Made once per test program, removed at its end.
+class DoorCopyForEveryone {
+ public:
+  DoorCopyForEveryone() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zaqbin-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    directory_ = pattern;
+    std::filesystem::permissions(directory_, std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    path_ = (directory_ / "zaqreader").string();
+    std::filesystem::copy_file(ZAQREADER_PATH, path_);
+    chmod(path_.c_str(), 0755);
+  }
+  ~DoorCopyForEveryone() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path directory_;
+  std::string path_;
+};
+
+const std::string& doorPathFor(DoorProcess::User user) {
+  static const std::string ownBuild = ZAQREADER_PATH;
+  if (user != DoorProcess::User::Nobody || getuid() != 0) return ownBuild;
+  static const DoorCopyForEveryone copy;
+  return copy.path();
+}
 }  // namespace
 
 std::string zaqreaderPath() { return ZAQREADER_PATH; }
@@ -155,6 +188,7 @@ termios CallerLine::settings() const {
 void CallerLine::openToEveryone() { fchmod(slave_, 0666); }
 
 DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments, User user) {
+  const std::string& door = doorPathFor(user);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -164,7 +198,7 @@ DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::
     dup2(devNull, 0);
     dup2(devNull, 1);
     setsid();  // no controlling terminal of the test's own
-    std::vector<std::string> args{zaqreaderPath()};
+    std::vector<std::string> args{door};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());

@@ -235,13 +235,5 @@ TEST(LineSpec, ConfigurationTexts) {
   }
 }
 
-TEST(LineSpeed, NearestStandardSpeedAbove) {
-  EXPECT_EQ(standardSpeedAtOrAbove(14400), 19200);
-  EXPECT_EQ(standardSpeedAtOrAbove(28800), 38400);
-  EXPECT_EQ(standardSpeedAtOrAbove(33600), 38400);
-  EXPECT_EQ(standardSpeedAtOrAbove(9600), 9600);
-  EXPECT_EQ(standardSpeedAtOrAbove(9000000), 4000000);
-}
-
 }  // namespace
 }  // namespace zaq

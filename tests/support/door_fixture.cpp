@@ -52,6 +52,7 @@ int occurrences(const std::string& haystack, const std::string& needle) {
 void DoorTest::SetUp() {
   resetDoorState();
   platform = Platform{&console, &line, &clock};
+  platform.connectLine = [](const std::string&) {};  // the in-memory line stays the line
   startClockDays();
   installCallHooks();
   previousDirectory_ = std::filesystem::current_path();
