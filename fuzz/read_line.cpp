@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/platform.h"
+#include "call/call.h"
 #include "core/door_state.h"
+#include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "support/fakes.h"
@@ -74,7 +75,7 @@ double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard, tes
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  installOutputChecks();
+  installCallHooks();
   return 0;
 }
 

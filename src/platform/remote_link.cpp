@@ -5,9 +5,9 @@
 
 #include <strings.h>
 
+#include "core/failure.h"
 #include "platform/serial_line.h"
 #include "platform/telnet_line.h"
-#include "core/failure.h"
 
 namespace zaq {
 

@@ -14,12 +14,12 @@
 #include <csignal>
 #include <vector>
 
+#include "core/failure.h"
 #include "platform/end_signals.h"
 #include "platform/line_speed.h"
-#include "platform/terminal_restore.h"
 #include "platform/system_clock.h"
+#include "platform/terminal_restore.h"
 #include "platform/write_wait.h"
-#include "core/failure.h"
 
 namespace zaq {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/failure.h"
+#include "core/numbers.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
-#include "core/numbers.h"
-#include "core/failure.h"
 
 namespace zaq {
 

@@ -10,9 +10,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/platform.h"
 #include "core/door_state.h"
 #include "core/numbers.h"
+#include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/platform.h"
 #include "core/door_state.h"
 #include "core/numbers.h"
+#include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "term/input.h"
 #include "term/output.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
 #include "core/door_state.h"
+#include "platform/platform.h"
 
 namespace zaq {
 

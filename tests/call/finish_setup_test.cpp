@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/door_state.h"
-#include "support/door_fixture.h"
 #include "core/failure.h"
+#include "support/door_fixture.h"
 #include "term/terminal_state.h"
 
 namespace zaq {

@@ -1,8 +1,8 @@
 // The leading number of a text and the number-to-text form.
 #include <gtest/gtest.h>
 
-#include "core/numbers.h"
 #include "core/failure.h"
+#include "core/numbers.h"
 
 namespace zaq {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <chrono>
 
+#include "core/failure.h"
 #include "platform/line_speed.h"
 #include "support/door_fixture.h"
-#include "core/failure.h"
 
 namespace zaq {
 using test::failureOf;

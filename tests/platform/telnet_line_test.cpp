@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/failure.h"
 #include "platform/end_signals.h"
 #include "support/door_fixture.h"
 #include "support/telnet_client.h"
-#include "core/failure.h"
 
 namespace zaq::test {
 namespace {

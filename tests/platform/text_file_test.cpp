@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/door_fixture.h"
 #include "core/failure.h"
+#include "support/door_fixture.h"
 
 namespace zaq {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <vector>
 
+#include "core/failure.h"
+#include "platform/open_files.h"
 #include "reader/reader.h"
 #include "reader/reader_support.h"
-#include "term/prompts.h"
-#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "core/failure.h"
+#include "term/prompts.h"
 #include "term/terminal_state.h"
 
 namespace zaq::test {

@@ -3,12 +3,12 @@
 #include <regex>
 
 #include "call/call.h"
+#include "core/door_state.h"
+#include "core/failure.h"
+#include "platform/open_files.h"
 #include "reader/reader.h"
 #include "reader/reader_support.h"
-#include "core/door_state.h"
-#include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "core/failure.h"
 #include "sysop/time_limit.h"
 #include "term/colour.h"
 #include "term/terminal_state.h"

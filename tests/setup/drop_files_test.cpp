@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <map>
 
-#include "setup/start_up.h"
-#include "platform/open_files.h"
-#include "support/door_fixture.h"
 #include "core/failure.h"
+#include "platform/open_files.h"
+#include "setup/start_up.h"
+#include "support/door_fixture.h"
 
 namespace zaq {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "core/failure.h"
 #include "platform/open_files.h"
 #include "support/door_fixture.h"
-#include "core/failure.h"
 
 namespace zaq {
 namespace {

@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "call/call.h"
+#include "core/door_state.h"
+#include "core/failure.h"
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
-#include "reader/reader.h"
-#include "core/door_state.h"
-#include "setup/start_up.h"
 #include "platform/time_of_day.h"
-#include "core/failure.h"
+#include "reader/reader.h"
+#include "setup/start_up.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"

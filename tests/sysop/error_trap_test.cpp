@@ -11,13 +11,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "reader/reader.h"
-#include "core/door_state.h"
 #include "call/call.h"
-#include "setup/start_up.h"
-#include "platform/open_files.h"
-#include "support/door_fixture.h"
+#include "core/door_state.h"
 #include "core/failure.h"
+#include "platform/open_files.h"
+#include "reader/reader.h"
+#include "setup/start_up.h"
+#include "support/door_fixture.h"
 #include "sysop/time_limit.h"
 #include "term/terminal_state.h"
 

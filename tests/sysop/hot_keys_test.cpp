@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/door_state.h"
+#include "core/failure.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
-#include "core/failure.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
 #include "term/output.h"

@@ -2,8 +2,8 @@
 // snoop, the inactivity time-out, carrier loss, midnight, and the three ways out.
 #include "term/input.h"
 
-#include "platform/end_signals.h"
 #include "core/door_state.h"
+#include "platform/end_signals.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "term/output.h"
