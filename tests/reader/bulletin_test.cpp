@@ -66,9 +66,7 @@ TEST_F(BulletinTest, PagePromptAcceptsOnlyTheSingleLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     line.type(c.typed);
     EXPECT_EQ(returnsToMenu([] { pagePrompt(); }), c.quits);
     EXPECT_EQ(occurrences(line.sent, plainPagePrompt), c.prompts);
@@ -86,9 +84,7 @@ TEST_F(BulletinTest, FirstPageTwentyLinesLaterPagesTwentyOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     writeFile("NEWS.ZAQ", bulletinOf(c.lines));
     for (std::size_t prompt = 1; prompt < c.pages.size(); ++prompt) line.type("c\r");
     showBulletin("NEWS.ZAQ");
@@ -100,8 +96,7 @@ TEST_F(BulletinTest, FirstPageTwentyLinesLaterPagesTwentyOne) {
 TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
   for (int continues = 0; continues < 2; ++continues) {
     SCOPED_TRACE(continues);
-    resetDoorState();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     writeFile("HEADLINE.ZAQ", bulletinOf(42));
     for (int i = 0; i < continues; ++i) line.type("C\r");
     line.type("Q\r");

@@ -20,10 +20,7 @@ class MenuTest : public DoorTest {
  protected:
   // Draws the main menu and answers 20; what the caller received.
   std::string drawnMenu(bool ansiColour) {
-    resetDoorState();
-    line.sent.clear();
-    line.writes.clear();
-    startRemoteCall(false, ansiColour);
+    freshRemoteCall(false, ansiColour);
     clock.setTime(9, 5, 7);
     line.type("20\r");
     EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
@@ -52,9 +49,7 @@ TEST_F(MenuTest, WithoutColourTheSameLayoutAndLineEnds) {
   EXPECT_EQ(occurrences(plain, "\r\n"), occurrences(coloured, "\r"));
 
   // With snoop on the local screen gets the picture without any colour change.
-  resetDoorState();
-  console.model = ScreenModel{};  // the coloured run above set the local colours
-  startRemoteCall(true, false);
+  freshRemoteCall(true, false);
   line.dropCarrier(1);  // ends the wait at the prompt with the menu on the screen
   EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
   EXPECT_EQ(console.model.rowText(22).substr(14, 24), menuEntries[19].menuLine);
@@ -96,9 +91,7 @@ TEST_F(MenuTest, ChoiceAnswersRefused) {
   const char* refused[] = {"0", "21", "", "A", "five", "01", "020", " 5", "5 ", "5.", "5.0"};
   for (const char* answer : refused) {
     SCOPED_TRACE(std::string("[") + answer + "]");
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     line.type(std::string(answer) + "\r20\r");
     EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
     EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 1);  // the menu is not drawn again
@@ -112,9 +105,7 @@ TEST_F(MenuTest, EachChoiceShowsItsBulletinAndTwentyReturnsToTheBbs) {
   for (const MenuEntry& entry : menuEntries) {
     if (entry.fileName.empty()) continue;
     SCOPED_TRACE(entry.fileName);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     writeFile(std::string(entry.fileName), std::string(entry.menuLine) + "\r\n");
     line.type(std::string(entry.choiceText) + "\r");
     showMainMenu();
@@ -123,9 +114,7 @@ TEST_F(MenuTest, EachChoiceShowsItsBulletinAndTwentyReturnsToTheBbs) {
     EXPECT_EQ(line.sent.substr(line.sent.size() - shown.size()), shown);
   }
 
-  resetDoorState();
-  line.sent.clear();
-  startRemoteCall(false, false);
+  freshRemoteCall(false, false);
   line.type("20\r");
   EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
   EXPECT_NE(line.sent.find(choicePrompt + "20\r\n\x0c\r\nReturning to TEST BBS\r\n"),
@@ -161,9 +150,7 @@ TEST_F(MenuTest, TitleScreenAnswers) {
   const Case cases[] = {{"C\r", 1}, {"c\r", 1}, {"Q\r", 1}, {"q\r", 1}, {"\rx\rCC\rC\r", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     line.type(c.typed);
     EXPECT_TRUE(returnsToMenu([] { showTitle(); }));
     EXPECT_EQ(occurrences(line.sent, plainPagePrompt), c.prompts);
@@ -221,9 +208,7 @@ TEST_F(MenuTest, AFailureGoesThroughTheTrapBackToTheMenu) {
   line.beforeSend = nullptr;
 
   // A failure caught during set-up is handled before the first menu.
-  resetDoorState();
-  line.sent.clear();
-  startRemoteCall(false, false);
+  freshRemoteCall(false, false);
   line.type("C\r" "20\r");
   EXPECT_TRUE(endsDoor([] { runMainMenuLoop(code::DeviceTimeout); }));
   EXPECT_EQ(line.sent.find(" DEVICE TIMEOUT\r\n" + plainPagePrompt + "C\r\n"), 0u);
@@ -246,9 +231,7 @@ TEST_F(MenuTest, ColourQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.graphicsMode) + " " + std::to_string(c.eightBitLine) + " " + c.typed);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     doorConfig.doorMinutes = 60;
     callerRecord.graphicsMode = c.graphicsMode;
     callerRecord.eightBitLine = c.eightBitLine;

@@ -107,6 +107,17 @@ void DoorTest::startLocalCall(bool ansiColour) {
   callerRecord.localMode = true;
 }
 
+void DoorTest::freshCase() {
+  resetDoorState();
+  line.reset();
+  console.reset();
+}
+
+void DoorTest::freshRemoteCall(bool snoop, bool ansiColour) {
+  freshCase();
+  startRemoteCall(snoop, ansiColour);
+}
+
 bool DoorTest::endsDoor(const std::function<void()>& fn) {
   try {
     fn();

@@ -34,6 +34,12 @@ class DoorTest : public ::testing::Test {
   void startRemoteCall(bool snoop = true, bool ansiColour = false);
   void startLocalCall(bool ansiColour = false);
 
+  // For the cases of a table, each as a test of its own would start: every record reset,
+  // the fake line and console as new; the clock goes on.
+  void freshCase();
+  // freshCase, then startRemoteCall.
+  void freshRemoteCall(bool snoop = true, bool ansiColour = false);
+
   // Runs fn; true when it ended the door (DoorEnded), false when it returned.
   bool endsDoor(const std::function<void()>& fn);
   // Runs fn; true when it unwound to the main menu (ReturnToMenu).

@@ -103,6 +103,12 @@ void FakeConsole::pressHotKey(HotKey key, double delay) {
   keys_.push_back({"", true, key, clock_.monotonicSeconds() + delay});
 }
 
+void FakeConsole::reset() {
+  model_ = ScreenModel{};
+  written.clear();
+  keys_.clear();
+}
+
 void FakeLine::open(const std::string& spec) {
   openedWith = spec;
   if (!openFailure.empty() && spec == openFailure) throw DoorFailure(code::LineNotOpened);
@@ -155,6 +161,22 @@ void FakeLine::type(const std::string& bytes, double delay) {
 void FakeLine::dropCarrier(double delay) {
   if (delay <= 0) carrier = false;
   else carrierDropsAt_ = clock_.monotonicSeconds() + delay;
+}
+
+void FakeLine::reset() {
+  sent.clear();
+  writes.clear();
+  openedWith.clear();
+  carrier = true;
+  dtr = false;
+  closes = 0;
+  registerWrites.clear();
+  registerReads.clear();
+  beforeSend = nullptr;
+  openFailure.clear();
+  open_ = false;
+  carrierDropsAt_ = -1;
+  received_.clear();
 }
 
 }  // namespace zaq::test

@@ -66,6 +66,8 @@ class FakeConsole : public ModelConsole {
   void pressScanKey(unsigned char scanCode, double delay = 0);
   void pressHotKey(HotKey key, double delay = 0);
   bool keysLeft() const { return !keys_.empty(); }
+  // As new: a blank screen, nothing written, no keys to come.
+  void reset();
 
   ScreenModel& model;  // the screen, for tests to read and reset
   std::string written;  // every byte written to the screen, '\n' for each newLine()
@@ -92,6 +94,8 @@ class FakeLine : public RemoteLink {
   void type(const std::string& bytes, double delay = 0);
   // Carrier drops `delay` seconds from now (0: at once).
   void dropCarrier(double delay = 0);
+  // As new: closed, nothing recorded or waiting, carrier up, no faults set.
+  void reset();
 
   std::string sent;                 // every byte sent, in order
   std::vector<std::string> writes;  // each send() call

@@ -73,20 +73,6 @@ class ErrorTrapTest : public DoorTest {
     return false;
   }
   bool logged() { return std::filesystem::exists(directory / "ERRORS.DOR"); }
-  // The line as a new run finds it (scripted input is used up by each case).
-  void freshLine() {
-    line.sent.clear();
-    line.writes.clear();
-    line.registerWrites.clear();
-    line.closes = 0;
-    line.dtr = false;
-    line.carrier = true;
-    line.beforeSend = nullptr;
-    line.openFailure.clear();
-    while (line.bytesWaiting() > 0) line.receiveByte();
-    line.close();
-    line.closes = 0;
-  }
 };
 
 TEST_F(ErrorTrapTest, EveryCodeOfTheTable) {
@@ -108,9 +94,7 @@ TEST_F(ErrorTrapTest, EveryCodeOfTheTable) {
   for (const Row& row : rows) {
     for (const char* answer : {"C", "Q"}) {
       SCOPED_TRACE(std::to_string(row.code) + " answered " + answer);
-      resetDoorState();
-      freshLine();
-      startRemoteCall(false, false);
+      freshRemoteCall(false, false);
       if (row.asksPagePrompt) line.type(std::string(answer) + "\r");
       bool ended = false, toMenu = false;
       try {
@@ -156,9 +140,7 @@ TEST_F(ErrorTrapTest, SetUpMessagesByStageOnTheLocalScreenOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    resetDoorState();
-    freshLine();
-    console.written.clear();
+    freshCase();
     doorConfig.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
     doorConfig.modemControlPort = 1020;
     setupStage = c.stage;
@@ -189,9 +171,7 @@ TEST_F(ErrorTrapTest, TwoRunsLeaveTwoRecordsTheOlderFirst) {
   startRemoteCall(false, false);
   EXPECT_TRUE(endsDoor([] { handleError(62); }));
   clock.advance(3600);
-  resetDoorState();
-  freshLine();
-  startRemoteCall(false, false);
+  freshRemoteCall(false, false);
   EXPECT_TRUE(endsDoor([] { handleError(200); }));
   EXPECT_EQ(recordsOf(readFile("ERRORS.DOR")),
             (std::vector<std::string>{"Error > 99 File >ZAQ Reader Date >01-01-2026 00:00:00",
@@ -240,9 +220,7 @@ TEST_F(ErrorTrapTest, SetUpFailuresOfEachDropFileShowTheirPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dropFilePath);
-    resetDoorState();
-    freshLine();
-    console.written.clear();
+    freshCase();
     writeDoorDef(c.dropFilePath);
     EXPECT_TRUE(runsToTheEnd());
     EXPECT_EQ(console.written, std::string(c.message) + "\n");
@@ -322,9 +300,7 @@ class BulletinFailureTest : public ErrorTrapTest {
 TEST_F(BulletinFailureTest, DeviceTimeoutWhileSendingGoesToTheMenuWithEitherAnswer) {
   for (const char* answer : {"C", "Q"}) {
     SCOPED_TRACE(answer);
-    resetDoorState();
-    freshLine();
-    startRemoteCall(false, false);
+    freshRemoteCall(false, false);
     bulletinOpenAtMenuPrompts.clear();
     int timeouts = 1;
     line.beforeSend = [this, &timeouts](std::string_view bytes) {

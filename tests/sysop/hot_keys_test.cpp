@@ -24,7 +24,7 @@ class HotKeysTest : public DoorTest {
  protected:
   // A remote call at 12:00:00 with 25 minutes left.
   void startCall(bool snoop = true) {
-    startRemoteCall(snoop, false);
+    freshRemoteCall(snoop, false);
     doorConfig.doorMinutes = 25;
     startTimeLimit();
   }
@@ -45,9 +45,6 @@ TEST_F(HotKeysTest, ForceOffAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    resetDoorState();
-    line.sent.clear();
-    console.written.clear();
     startCall();
     timeLimit.warnMinutes = 2;
     timeLimit.warningArmed = false;
@@ -189,8 +186,6 @@ TEST_F(HotKeysTest, EscFromTheSysopEndsTheChatAndReceivedBytesComeFirst) {
 TEST_F(HotKeysTest, ChatTimeIsGivenBackAndTheWaitTimesOutFourMinutesAfterIt) {
   for (int hour : {12, 23}) {
     SCOPED_TRACE(hour);
-    resetDoorState();
-    line.sent.clear();
     clock.setTime(hour, 58, 0);
     startClockDays();
     startCall(true);

@@ -51,9 +51,7 @@ TEST_F(TimeLimitTest, OutputsEndTheCallOnceTheDeadlineHasPassed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.minutes << " min, output after " << c.secondsBeforeFirstOutput);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(true, false);
+    freshRemoteCall(true, false);
     doorConfig.doorMinutes = c.minutes;
     timeLimit.warnMinutes = -100;  // keeps the warning out of these bytes
     startTimeLimit();

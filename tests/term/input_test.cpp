@@ -35,9 +35,7 @@ TEST_F(InputTest, TypeAheadAnswersTheNextQuestions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(true, false);
+    freshRemoteCall(true, false);
     line.type(c.typed);
     for (const std::string& answer : c.answers) {
       long pausesBefore = clock.pauses;
@@ -129,9 +127,7 @@ TEST_F(InputTest, EchoFollowsLocalModeAndSnoop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shownLocally);
-    resetDoorState();
-    console.model = ScreenModel{};
-    line.sent.clear();
+    freshCase();
     if (c.local)
       startLocalCall(false);
     else
@@ -179,9 +175,7 @@ TEST_F(InputTest, InactivityTimeOutQuotesTheTextAsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.minutesText);
-    resetDoorState();
-    line.sent.clear();
-    startRemoteCall(true, false);
+    freshRemoteCall(true, false);
     doorConfig.inactivityMinutesText = c.minutesText;
     EXPECT_DOUBLE_EQ(secondsUntilTheDoorEnds(), c.seconds);
     EXPECT_EQ(line.sent,
@@ -203,11 +197,7 @@ TEST_F(InputTest, SlowTypingIsEndedInTheMiddleOfTheLine) {
 TEST_F(InputTest, CarrierLossEndsTheWait) {
   for (bool snoop : {true, false}) {
     SCOPED_TRACE(snoop);
-    resetDoorState();
-    console.model = ScreenModel{};
-    line.carrier = true;
-    line.sent.clear();
-    startRemoteCall(snoop, false);
+    freshRemoteCall(snoop, false);
     line.dropCarrier(30);
     EXPECT_DOUBLE_EQ(secondsUntilTheDoorEnds(), 30);
     EXPECT_EQ(console.model.rowText(1).substr(0, 21),
@@ -228,9 +218,7 @@ TEST_F(InputTest, AnEndSignalEndsEveryWaitAsALostCarrier) {
   };
   for (const auto& [name, wait] : waits) {
     SCOPED_TRACE(name);
-    resetDoorState();
-    console.model = ScreenModel{};
-    line.sent.clear();
+    freshCase();
     hangUpRequested = 1;
     EXPECT_TRUE(endsDoor(wait));
     EXPECT_EQ(console.model.rowText(1).substr(0, 21), "(**CARRIER DROPPED**)");
@@ -304,9 +292,7 @@ TEST_F(InputTest, KeyboardLineIsLocalOnly) {
 
 TEST_F(InputTest, ReturnToBbs) {
   for (bool ansiColour : {false, true}) {
-    resetDoorState();
-    line.writes.clear();
-    startRemoteCall(true, ansiColour);
+    freshRemoteCall(true, ansiColour);
     terminalState.textStyle = {7, 0, 1, 0};
     EXPECT_TRUE(endsDoor(returnToBbs));
     EXPECT_EQ(line.writes,

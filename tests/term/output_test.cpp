@@ -50,9 +50,7 @@ TEST_F(OutputTest, CallerBytesOfOneOutputGoInOneWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resetDoorState();
-    line.writes.clear();
-    startRemoteCall(true, c.ansiColour);
+    freshRemoteCall(true, c.ansiColour);
     terminalState.textStyle = c.style;
     terminalState.cursorRow = static_cast<std::int16_t>(c.row);
     terminalState.cursorColumn = static_cast<std::int16_t>(c.column);
@@ -119,10 +117,7 @@ TEST_F(OutputTest, BrightAndBlinkAcrossOutputs) {
 
 TEST_F(OutputTest, PositionNeedsBothRowAndColumn) {
   for (auto [row, column] : {std::pair{0, 5}, std::pair{5, 0}}) {
-    resetDoorState();
-    line.writes.clear();
-    console.model = ScreenModel{};
-    startRemoteCall(true, false);
+    freshRemoteCall(true, false);
     console.model.moveCursor(3, 7);
     terminalState.cursorRow = static_cast<std::int16_t>(row);
     terminalState.cursorColumn = static_cast<std::int16_t>(column);
