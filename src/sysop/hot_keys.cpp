@@ -34,11 +34,6 @@ struct HotKeyState {
 
 HotKeyState hotKeys;
 
-// While a chat runs the caller's clock stands still: the time left as it was when the
-// chat began, or as an F8 answer given during the chat set it.
-bool chatRunning = false;
-double chatTimeLeft = 0;
-
 int slot(HotKey key) { return static_cast<int>(key); }
 
 // Marks a key's action as running for its lifetime; at the end a held press of the
@@ -112,8 +107,6 @@ bool takeRunnable(HotKey& key) {
   return false;
 }
 
-double secondsLeft() { return chatRunning ? chatTimeLeft : timeLimit.deadline - doorTime(); }
-
 void chatErase() {
   platform.console->write(localEraseText);
   platform.line->send(remoteEraseText);
@@ -154,12 +147,14 @@ void chatLoop() {
   }
 }
 
-class ChatMark {
+// The caller's clock stands still while a chat runs, and runs again, with the time
+// left when it stopped, on every way out of the chat.
+class ChatPause {
  public:
-  ChatMark() { chatRunning = true; }
-  ~ChatMark() { chatRunning = false; }
-  ChatMark(const ChatMark&) = delete;
-  ChatMark& operator=(const ChatMark&) = delete;
+  ChatPause() { pauseTimeLimit(); }
+  ~ChatPause() { resumeTimeLimit(); }
+  ChatPause(const ChatPause&) = delete;
+  ChatPause& operator=(const ChatPause&) = delete;
 };
 
 }  // namespace
@@ -185,10 +180,9 @@ void forceOff() {
   double minutes = leadingNumber(answer);
   printLine("YOU MUST BE OFF in" + numberText(minutes) + " minutes!");
   printLine("Please complete what you are doing within that time");
-  // Set after the two lines, whose own time checks still use the old deadline. Inside
+  // Set after the two lines, whose own time checks still use the old time left. Inside
   // a chat the minutes count from the chat's end, like the rest of the caller's time.
-  timeLimit.deadline = doorTime() + minutes * 60;
-  if (chatRunning) chatTimeLeft = minutes * 60;
+  setSecondsLeft(minutes * 60);
   if (timeLimit.warnMinutes < 5) timeLimit.warnMinutes = 5;
   armTimeWarning();
   printLine("");
@@ -218,16 +212,14 @@ void sysopChat() {
   if (!callerConnected()) return;
   std::string savedText = terminalState.lastText;
   {
-    ChatMark mark;
-    chatTimeLeft = timeLimit.deadline - doorTime();
+    // The chat's length is added to the caller's time.
+    ChatPause pause;
     writeText("", true);
     writeText("", true);
     platform.console->write("SysOp - Hit ESC to exit chat mode");
     platform.console->newLine();
     writeText("Yo!  This is " + doorConfig.sysopFirstName + ",", true);
     chatLoop();
-    // The chat's length is added to the caller's time.
-    timeLimit.deadline = doorTime() + chatTimeLeft;
   }
   inputState.inactivityDeadline = doorTime() + 240;
   writeText("", true);
@@ -238,8 +230,6 @@ void sysopChat() {
 
 void resetHotKeys() {
   hotKeys = HotKeyState{};
-  chatRunning = false;
-  chatTimeLeft = 0;
 }
 
 }  // namespace zaq

@@ -1,6 +1,8 @@
 // The caller's time limit: the deadline set from DOOR.DEF's minutes, the check after
 // every output, and the minutes-remaining warning shortly before the end. Deadlines
-// are door times, so a limit running past midnight still ends the call.
+// are door times, so a limit running past midnight still ends the call. A chat pauses
+// the limit: the seconds left stand still until it ends, and the deadline is then set
+// again from them.
 #include "sysop/time_limit.h"
 
 #include <cmath>
@@ -27,16 +29,16 @@ void startTimeLimit() {
 
 void checkTimeLimit() {
   if (!timeLimit.started) return;
-  if (doorTime() <= timeLimit.deadline) return;  // the deadline's own second is the caller's
+  if (secondsLeft() >= 0) return;  // the deadline's own second is the caller's
   writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }
 
 void checkTimeWarning() {
   if (!timeLimit.warningArmed || !timeLimit.started) return;
-  double now = doorTime();
-  if (now <= timeLimit.deadline - 180) return;
-  double minutesLeft = std::floor((timeLimit.deadline - now) / 60);
+  double left = secondsLeft();
+  if (left >= 180) return;
+  double minutesLeft = std::floor(left / 60);
   if (minutesLeft >= timeLimit.warnMinutes) return;
   if (callerConnected())
     platform.line->send("\x07\r");
@@ -47,5 +49,26 @@ void checkTimeWarning() {
 }
 
 void armTimeWarning() { timeLimit.warningArmed = true; }
+
+double secondsLeft() {
+  return timeLimit.paused ? timeLimit.pausedSecondsLeft : timeLimit.deadline - doorTime();
+}
+
+void setSecondsLeft(double seconds) {
+  if (timeLimit.paused)
+    timeLimit.pausedSecondsLeft = seconds;
+  else
+    timeLimit.deadline = doorTime() + seconds;
+}
+
+void pauseTimeLimit() {
+  timeLimit.pausedSecondsLeft = secondsLeft();
+  timeLimit.paused = true;
+}
+
+void resumeTimeLimit() {
+  timeLimit.paused = false;
+  timeLimit.deadline = doorTime() + timeLimit.pausedSecondsLeft;
+}
 
 }  // namespace zaq

@@ -1,5 +1,5 @@
-// The caller's time in the door: the deadline, its check after every output, and the
-// minutes-remaining warning.
+// The caller's time in the door: the deadline, its check after every output, the
+// minutes-remaining warning, and the pause while the sysop chats.
 #pragma once
 
 namespace zaq {
@@ -9,6 +9,10 @@ struct TimeLimit {
   bool started = false;
   double warnMinutes = 5;
   bool warningArmed = false;
+  // While paused (a chat) the caller's clock stands still at pausedSecondsLeft, and the
+  // checks use that instead of the deadline.
+  bool paused = false;
+  double pausedSecondsLeft = 0;
 };
 
 extern TimeLimit timeLimit;
@@ -18,5 +22,13 @@ void checkTimeLimit();
 void checkTimeWarning();
 // Arms the warning (at every startTimeLimit and every F8 answer).
 void armTimeWarning();
+
+// The caller's seconds left (negative once the time is over).
+double secondsLeft();
+// Gives the caller this many seconds from now; while paused, from the end of the pause.
+void setSecondsLeft(double seconds);
+// Stops the caller's clock; resuming sets the deadline the paused time from now.
+void pauseTimeLimit();
+void resumeTimeLimit();
 
 }  // namespace zaq

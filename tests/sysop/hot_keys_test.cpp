@@ -230,6 +230,53 @@ TEST_F(HotKeysTest, ForceOffAndSnoopWorkInsideAChat) {
   EXPECT_EQ(timeLimit.deadline, doorTime() + 600);
 }
 
+// The caller has one minute; the sysop chats for three, and after two answers F8 in all
+// but the first case. The caller's clock stands still in the chat, so neither the chat
+// nor the announcement ends the call, and the time left counts from the chat's end.
+TEST_F(HotKeysTest, AChatPastTheDeadlineGivesTheCallerTheTimeLeftAfterIt) {
+  struct Case {
+    const char* answer;  // nullptr: no F8
+    const char* announced;
+    double secondsLeftAfter;
+    bool endsInChat;
+  } cases[] = {
+      {nullptr, "", 60, false},
+      {"10", "YOU MUST BE OFF in 10 minutes!", 600, false},
+      // As outside a chat: ended by the empty line after the announcement.
+      {"-3", "YOU MUST BE OFF in-3 minutes!", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer ? c.answer : "no F8");
+    startCall(true);
+    doorConfig.doorMinutes = 1;
+    startTimeLimit();
+    timeLimit.warnMinutes = -100;  // keeps the warning of the last minute out of these bytes
+    console.pressHotKey(HotKey::F10);
+    std::string announced;
+    if (c.answer) {
+      console.pressHotKey(HotKey::F8, 120);
+      console.type(std::string(c.answer) + "\r", 121);
+      announced = std::string(c.announced) +
+                  "\r\nPlease complete what you are doing within that time\r\n\r\n";
+    }
+    console.type("\x1b", 180);
+    double startedAt = doorTime();
+    EXPECT_EQ(endsDoor([] { pollingPoint(); }), c.endsInChat);
+    if (c.endsInChat) {
+      EXPECT_EQ(line.sent, chatBanner + announced + "TIME LIMIT EXCEEDED!\r\n");
+      continue;
+    }
+    EXPECT_EQ(line.sent, chatBanner + announced + chatEnd + "\r\n");
+    EXPECT_EQ(doorTime(), startedAt + 180);
+    EXPECT_EQ(timeLimit.deadline, doorTime() + c.secondsLeftAfter);
+    clock.advance(c.secondsLeftAfter);
+    EXPECT_FALSE(endsDoor([] { printLine("still here"); }));
+    clock.advance(1);
+    EXPECT_TRUE(endsDoor([] { printLine("gone"); }));
+    EXPECT_EQ(occurrences(line.sent, "TIME LIMIT EXCEEDED!"), 1);
+  }
+}
+
 TEST_F(HotKeysTest, AKeyPressedAgainWhileItsActionRunsRunsOnceAfterIt) {
   startCall(true);
   // F10 inside a chat: a second chat after the first.
