@@ -1,5 +1,6 @@
 // The sysop's hot keys on a real terminal (tmux) while this test is the caller on a
-// pseudo-terminal line: F10 chat both ways, F9 snoop off and on, F8 forcing the caller off.
+// pseudo-terminal line: F10 chat both ways (the sysop's accented keys reach the caller as
+// PC bytes), F9 snoop off and on, F8 forcing the caller off.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +18,7 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   CallerLine caller;
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS", "5", "30"}));
-  TmuxSession sysop(directory.path().string(), zaqreaderPath());
+  TmuxSession sysop(directory.path().string(), "LANG=C.UTF-8 " + zaqreaderPath());
 
   ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT")) << caller.received();
   ASSERT_TRUE(sysop.waitForScreen("PRESS (C)ONTINUE OR (Q)UIT")) << sysop.screen();
@@ -31,6 +32,10 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   ASSERT_TRUE(sysop.waitForScreen("hello sysop")) << sysop.screen();
   sysop.sendKeys({"hi there"});
   ASSERT_TRUE(caller.waitFor("hi there"));
+  // Typed in UTF-8 at the sysop's terminal, sent in code page 437, shown locally again.
+  sysop.sendKeys({" caf\u00e9 \u00a35 \u00bd"});
+  ASSERT_TRUE(caller.waitFor(" caf\x82 \x9c" "5 \xab")) << caller.received();
+  ASSERT_TRUE(sysop.waitForScreen("hi there caf\u00e9 \u00a35 \u00bd")) << sysop.screen();
   sysop.sendKeys({"Escape"});
   ASSERT_TRUE(caller.waitFor("Chat mode terminated")) << caller.received();
   ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT"));  // the saved prompt again
