@@ -69,108 +69,110 @@ class FinishSetupTest : public DoorTest {
   bool statusLineShown() { return console.screen().rowText(25).find("[F8] ForceOff") != std::string::npos; }
 };
 
-TEST_F(FinishSetupTest, RemoteCallerOpensTheLineWithTheCallersSpeedAndFormat) {
-  runToTitle();
-  EXPECT_EQ(line.openedWith, "COM1:2400,N,8,1,CS,DS,CD");
-  EXPECT_FALSE(callerRecord.localMode);
-  EXPECT_EQ(callerRecord.firstName, "John");
-  EXPECT_EQ(callerRecord.lastName, "Smith");
-  EXPECT_EQ(callerRecord.timeOn, "12:00:00");
-  EXPECT_EQ(setupStage, SetupStage::None);
-  EXPECT_TRUE(terminalState.sendLineFeeds);
-  EXPECT_TRUE(statusLineShown());
-}
-
-TEST_F(FinishSetupTest, SevenBitLineOpensWithEvenParity) {
-  callerRecord.eightBitLine = false;
-  runToTitle();
-  EXPECT_EQ(line.openedWith, "COM1:2400,E,7,1,CS,DS,CD");
-}
-
-TEST_F(FinishSetupTest, LockedSpeedReplacesANonZeroSpeed) {
-  doorConfig.lockedSpeed = 19200;
-  runToTitle();
-  EXPECT_EQ(callerRecord.connectSpeed, " 19200");
-  EXPECT_EQ(line.openedWith, "COM1: 19200,N,8,1,CS,DS,CD");
-}
-
-TEST_F(FinishSetupTest, SpeedBelowOneRunsLocallyWithoutMessage) {
-  for (std::string speed : {"0", "", "LOCAL"}) {
-    test::resetDoorState();
+// Each case changes one thing of the call configured above (the speed-below-one cases
+// also lock the speed, which a local caller ignores) and checks the whole outcome.
+TEST_F(FinishSetupTest, EachDecisionOfTheCall) {
+  const std::string remoteLine = "COM1:2400,N,8,1,CS,DS,CD";
+  struct Case {
+    const char* change;
+    void (*apply)(test::FakeLine& line);
+    std::string openedWith;  // empty: no line opened, a local call
+    std::string firstName, lastName, connectSpeed;
+    bool localModeMessage, statusLine;
+  } cases[] = {
+      {"nothing", [](test::FakeLine&) {}, remoteLine, "John", "Smith", "2400", false, true},
+      {"a seven-bit line", [](test::FakeLine&) { callerRecord.eightBitLine = false; },
+       "COM1:2400,E,7,1,CS,DS,CD", "John", "Smith", "2400", false, true},
+      {"a locked speed", [](test::FakeLine&) { doorConfig.lockedSpeed = 19200; },
+       "COM1: 19200,N,8,1,CS,DS,CD", "John", "Smith", " 19200", false, true},
+      {"speed 0",
+       [](test::FakeLine&) {
+         doorConfig.lockedSpeed = 19200;
+         callerRecord.connectSpeed = "0";
+       },
+       "", "John", "Smith", "0", false, true},
+      {"no speed",
+       [](test::FakeLine&) {
+         doorConfig.lockedSpeed = 19200;
+         callerRecord.connectSpeed = "";
+       },
+       "", "John", "Smith", "", false, true},
+      {"speed LOCAL",
+       [](test::FakeLine&) {
+         doorConfig.lockedSpeed = 19200;
+         callerRecord.connectSpeed = "LOCAL";
+       },
+       "", "John", "Smith", "LOCAL", false, true},
+      {"the sysop without carrier",
+       [](test::FakeLine& line) {
+         callerRecord.callerName = "SYSOP   ";
+         line.carrier = false;
+       },
+       "", "Pat", "Jones", "2400", false, true},
+      {"the sysop with carrier", [](test::FakeLine&) { callerRecord.callerName = "SYSOP   "; },
+       remoteLine, "Pat", "Jones", "2400", false, true},
+      {"a lower-case sysop, only proper-cased",
+       [](test::FakeLine&) { callerRecord.callerName = "sysop   "; }, remoteLine, "Sysop", "",
+       "2400", false, true},
+      {"COM0",
+       [](test::FakeLine&) {
+         doorConfig.comPort = "COM0";
+         doorConfig.modemStatusPort = 766;
+       },
+       "", "John", "Smith", "2400", true, true},
+      {"snoop off", [](test::FakeLine&) { callerRecord.snoop = false; }, remoteLine, "John",
+       "Smith", "2400", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    freshCase();
+    clock.setTime(12, 0, 0);
     configure();
-    line.openedWith.clear();
-    console.written.clear();
-    doorConfig.lockedSpeed = 19200;  // ignored for a local caller
-    callerRecord.connectSpeed = speed;
+    c.apply(line);
     runToTitle();
-    EXPECT_TRUE(callerRecord.localMode) << speed;
-    EXPECT_EQ(line.openedWith, "") << speed;
-    EXPECT_EQ(callerRecord.connectSpeed, speed);
-    EXPECT_EQ(console.written.find("LOCAL WORKSTATION MODE"), std::string::npos);
+    bool local = c.openedWith.empty();
+    EXPECT_EQ(line.openedWith, c.openedWith);
+    EXPECT_EQ(callerRecord.localMode, local);
+    EXPECT_EQ(callerRecord.firstName, c.firstName);
+    EXPECT_EQ(callerRecord.lastName, c.lastName);
+    EXPECT_EQ(callerRecord.connectSpeed, c.connectSpeed);
+    if (c.localModeMessage)
+      EXPECT_EQ(console.written.find("LOCAL WORKSTATION MODE\n"), 0u);
+    else
+      EXPECT_EQ(console.written.find("LOCAL WORKSTATION MODE"), std::string::npos);
+    EXPECT_EQ(statusLineShown(), c.statusLine);
+    EXPECT_EQ(callerRecord.timeOn, "12:00:00");
+    EXPECT_EQ(setupStage, SetupStage::None);
+    if (!local) {
+      EXPECT_TRUE(terminalState.sendLineFeeds);
+    }
+    if (!line.carrier) {  // the sysop's call is local because the carrier was asked for and absent
+      ASSERT_FALSE(line.registerReads.empty());
+      EXPECT_EQ(line.registerReads.front(), 1022);
+    }
   }
-}
-
-TEST_F(FinishSetupTest, SysopIsReplacedAndRunsLocallyWithoutCarrier) {
-  callerRecord.callerName = "SYSOP   ";
-  line.carrier = false;
-  runToTitle();
-  EXPECT_TRUE(callerRecord.localMode);
-  EXPECT_EQ(line.openedWith, "");
-  ASSERT_FALSE(line.registerReads.empty());
-  EXPECT_EQ(line.registerReads.front(), 1022);
-  EXPECT_EQ(callerRecord.firstName, "Pat");
-  EXPECT_EQ(callerRecord.lastName, "Jones");
-}
-
-TEST_F(FinishSetupTest, SysopWithCarrierStaysRemote) {
-  callerRecord.callerName = "SYSOP   ";
-  runToTitle();
-  EXPECT_FALSE(callerRecord.localMode);
-  EXPECT_EQ(line.openedWith, "COM1:2400,N,8,1,CS,DS,CD");
-  EXPECT_EQ(callerRecord.firstName, "Pat");
-}
-
-TEST_F(FinishSetupTest, LowerCaseSysopIsOnlyProperCased) {
-  callerRecord.callerName = "sysop   ";
-  runToTitle();
-  EXPECT_EQ(callerRecord.firstName, "Sysop");
-  EXPECT_EQ(callerRecord.lastName, "");
-  EXPECT_FALSE(callerRecord.localMode);
-  EXPECT_EQ(line.openedWith, "COM1:2400,N,8,1,CS,DS,CD");
-}
-
-TEST_F(FinishSetupTest, Com0ShowsTheLocalModeMessage) {
-  doorConfig.comPort = "COM0";
-  doorConfig.modemStatusPort = 766;
-  runToTitle();
-  EXPECT_EQ(console.written.find("LOCAL WORKSTATION MODE\n"), 0u);
-  EXPECT_TRUE(callerRecord.localMode);
-  EXPECT_EQ(line.openedWith, "");
-  EXPECT_EQ(callerRecord.firstName, "John");
-}
-
-TEST_F(FinishSetupTest, StatusLineOnlyWhenSnoopOrLocal) {
-  callerRecord.snoop = false;
-  runToTitle();
-  EXPECT_FALSE(statusLineShown());
 }
 
 TEST_F(FinishSetupTest, FailuresReportAsTheRbbsStage) {
-  callerRecord.callerName = "NOBLANK";
-  try {
-    finishSetup();
-    FAIL() << "no failure";
-  } catch (const DoorFailure&) {
-    EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
-  }
-  test::resetDoorState();
-  configure();
-  line.openFailure = "COM1:2400,N,8,1,CS,DS,CD";
-  try {
-    finishSetup();
-    FAIL() << "no failure";
-  } catch (const DoorFailure&) {
-    EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+  struct Case {
+    const char* failure;
+    void (*apply)(test::FakeLine& line);
+  } cases[] = {
+      {"a name without a blank", [](test::FakeLine&) { callerRecord.callerName = "NOBLANK"; }},
+      {"the line not opened",
+       [](test::FakeLine& line) { line.openFailure = "COM1:2400,N,8,1,CS,DS,CD"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    freshCase();
+    configure();
+    c.apply(line);
+    try {
+      finishSetup();
+      ADD_FAILURE() << "no failure";
+    } catch (const DoorFailure&) {
+      EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+    }
   }
 }
 
