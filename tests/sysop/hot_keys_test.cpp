@@ -277,6 +277,25 @@ TEST_F(HotKeysTest, AChatPastTheDeadlineGivesTheCallerTheTimeLeftAfterIt) {
   }
 }
 
+// A failure of the line ends the chat as ESC would for the caller's time: the minute
+// that was left when the chat began is still there after it.
+TEST_F(HotKeysTest, AChatCutShortByAFailureStillGivesBackItsTime) {
+  startCall(true);
+  doorConfig.doorMinutes = 1;
+  startTimeLimit();
+  timeLimit.warnMinutes = -100;
+  console.pressHotKey(HotKey::F10);
+  line.type("x", 120);
+  line.beforeSend = [](std::string_view bytes) {
+    if (bytes == "x") throw DoorFailure(code::DeviceTimeout);
+  };
+  EXPECT_THROW(pollingPoint(), DoorFailure);
+  line.beforeSend = nullptr;
+  EXPECT_FALSE(timeLimit.paused);
+  EXPECT_EQ(timeLimit.deadline, doorTime() + 60);
+  EXPECT_FALSE(endsDoor([] { printLine("the error message"); }));
+}
+
 TEST_F(HotKeysTest, AKeyPressedAgainWhileItsActionRunsRunsOnceAfterIt) {
   startCall(true);
   // F10 inside a chat: a second chat after the first.
