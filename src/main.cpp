@@ -1,9 +1,10 @@
-// zaqreader [node] [/C[=speed]]: the platform for one call (clock, sysop's console, end
+// zaqreader [node] [/C[=speed]] [--charset cp437|utf-8|auto]: the platform for one call (clock, sysop's console, end
 // signals), then the call itself. Every way out unwinds here as DoorEnded; the exit
 // status is 0.
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "call/call.h"
 #include "core/failure.h"
@@ -14,16 +15,49 @@
 #include "platform/system_clock.h"
 #include "platform/text_file.h"
 #include "platform/time_of_day.h"
+#include "term/caller_charset.h"
 
 namespace {
 
-std::string commandTail(int argc, char** argv) {
+std::string commandTail(const std::vector<std::string>& arguments) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
   }
   return tail;
+}
+
+// Takes "--charset NAME" or "--charset=NAME" out of the arguments into callerCharset;
+// false, after saying why on standard error, when the name is missing or unknown.
+bool takeCharsetOption(std::vector<std::string>& arguments) {
+  const std::string option = "--charset";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name;
+    std::size_t taken = 1;
+    if (arguments[i] == option) {
+      if (i + 1 == arguments.size()) {
+        std::fprintf(stderr, "zaqreader: --charset needs a value: cp437, utf-8 or auto\n");
+        return false;
+      }
+      name = arguments[i + 1];
+      taken = 2;
+    } else if (arguments[i].starts_with(option + "=")) {
+      name = arguments[i].substr(option.size() + 1);
+    } else {
+      continue;
+    }
+    std::optional<zaq::CharsetSetting> setting = zaq::charsetSettingNamed(name);
+    if (!setting) {
+      std::fprintf(stderr, "zaqreader: --charset \"%s\" is not cp437, utf-8 or auto\n", name.c_str());
+      return false;
+    }
+    zaq::callerCharset.setting = *setting;
+    arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                    arguments.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    --i;
+  }
+  return true;
 }
 
 // The sysop's screen goes to the door's terminal unless the caller is on it: a
@@ -42,6 +76,8 @@ bool lineIsStdio() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!takeCharsetOption(arguments)) return 2;
   std::signal(SIGPIPE, SIG_IGN);
   zaq::installEndSignalHandlers();
   zaq::SystemClock clock;
@@ -51,7 +87,7 @@ int main(int argc, char** argv) {
   zaq::installCallHooks();
   zaq::startClockDays();
   try {
-    zaq::runCall(commandTail(argc, argv));
+    zaq::runCall(commandTail(arguments));
   } catch (const zaq::DoorEnded&) {
     // a way out has closed the line and the files
   } catch (const std::exception& fault) {

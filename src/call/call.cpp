@@ -11,6 +11,7 @@
 #include "sysop/error_trap.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
+#include "term/caller_charset.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/status_line.h"
@@ -56,6 +57,7 @@ void finishSetup() {
   pollingPoint();
   if (callerRecord.snoop || callerRecord.localMode) drawStatusLine();
   pollingPoint();
+  chooseCallerCharset();
   askColour();
   pollingPoint();
   startTimeLimit();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 
 namespace zaq {
 
@@ -20,8 +21,25 @@ constexpr char32_t controlGlyphs[32] = {
 };
 constexpr char32_t houseGlyph = U'\u2302';  // byte 127
 
+// Every glyph lies in the Basic Multilingual Plane.
+std::string utf8Of(char32_t character) {
+  std::string bytes;
+  if (character < 0x80) {
+    bytes += static_cast<char>(character);
+  } else if (character < 0x800) {
+    bytes += static_cast<char>(0xC0 | (character >> 6));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | (character >> 12));
+    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return bytes;
+}
+
 struct Tables {
   std::array<char32_t, 256> glyphs{};
+  std::array<std::string, 256> utf8;
   std::map<char32_t, unsigned char> bytes;  // 128..255 only
 };
 
@@ -50,6 +68,7 @@ const Tables& tables() {
     }
     for (int byte = 128; byte < 256; ++byte)
       t.bytes.emplace(t.glyphs[byte], static_cast<unsigned char>(byte));
+    for (int byte = 0; byte < 256; ++byte) t.utf8[byte] = utf8Of(t.glyphs[byte]);
     return t;
   }();
   return built;
@@ -58,6 +77,8 @@ const Tables& tables() {
 }  // namespace
 
 char32_t codePage437Glyph(unsigned char byte) { return tables().glyphs[byte]; }
+
+std::string_view codePage437Utf8(unsigned char byte) { return tables().utf8[byte]; }
 
 std::optional<unsigned char> codePage437Byte(char32_t character) {
   if (character < 128) return static_cast<unsigned char>(character);

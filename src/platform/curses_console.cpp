@@ -51,21 +51,6 @@ std::string farewellSequence() {
   return farewell;
 }
 
-std::string utf8Of(char32_t character) {
-  std::string bytes;
-  if (character < 0x80) {
-    bytes += static_cast<char>(character);
-  } else if (character < 0x800) {
-    bytes += static_cast<char>(0xC0 | (character >> 6));
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (character >> 12));
-    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return bytes;
-}
-
 // The door's last screen as plain text on the terminal's ordinary screen, so what the
 // door showed last (a set-up failure, "Returning to ...") stays in view once curses
 // has given the terminal back: rows up to the last one with text, trailing blanks cut.
@@ -77,7 +62,7 @@ void printLastScreen(const ScreenModel& model) {
   for (int row = 1; row <= lastRow; ++row) {
     std::string line;
     for (int column = 1; column <= ScreenModel::columns; ++column)
-      line += utf8Of(codePage437Glyph(model.cell(row, column).glyph));
+      line += codePage437Utf8(model.cell(row, column).glyph);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "core/door_state.h"
@@ -15,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "sysop/time_limit.h"
+#include "term/caller_charset.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/status_line.h"
@@ -109,21 +111,21 @@ bool takeRunnable(HotKey& key) {
 
 void chatErase() {
   platform.console->write(localEraseText);
-  platform.line->send(remoteEraseText);
+  platform.line->send(callerBytes(remoteEraseText));
 }
 
 // Shows a chat key on the local screen and sends it to the caller; a CR is followed
 // by a LF for the caller.
 void chatEcho(const std::string& key) {
   platform.console->write(key);
-  platform.line->send(key == "\r" ? "\r\n" : key);
+  platform.line->send(callerBytes(key == "\r" ? "\r\n" : key));
 }
 
 // Until ESC from either side. Received bytes are served before the keyboard.
 void chatLoop() {
   for (;;) {
-    if (platform.line->bytesWaiting() > 0) {
-      unsigned char byte = platform.line->receiveByte();
+    if (std::optional<unsigned char> received = receiveCallerKey()) {
+      unsigned char byte = *received;
       if (byte == 27) return;
       if (byte == 8)
         chatErase();

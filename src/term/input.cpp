@@ -10,6 +10,7 @@
 #include "platform/open_files.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
+#include "term/caller_charset.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr std::size_t lineLimit = 255;
 
 void sendToCaller(std::string_view bytes) {
-  if (callerConnected()) platform.line->send(bytes);
+  if (callerConnected()) platform.line->send(callerBytes(bytes));
 }
 
 // The next key of a pass: queued keys first, else the local keyboard, else the line.
@@ -35,8 +36,8 @@ std::string takeKey() {
   }
   checkCarrier();
   std::string key = platform.console->pollKey();
-  if (key.empty() && callerConnected() && platform.line->bytesWaiting() > 0)
-    key = std::string(1, static_cast<char>(platform.line->receiveByte()));
+  if (key.empty() && callerConnected())
+    if (auto received = receiveCallerKey()) key = std::string(1, static_cast<char>(*received));
   return key;
 }
 

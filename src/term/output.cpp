@@ -8,6 +8,7 @@
 
 #include "core/door_state.h"
 #include "platform/platform.h"
+#include "term/caller_charset.h"
 #include "term/colour.h"
 #include "term/input.h"
 #include "term/status_line.h"
@@ -50,7 +51,7 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
     if (lineEnd) bytes += '\r';
     if (terminalState.ansiColour) bytes += resetSequence;
     if (lineEnd && terminalState.sendLineFeeds) bytes += '\n';
-    if (!bytes.empty()) platform.line->send(bytes);
+    if (!bytes.empty()) platform.line->send(callerBytes(bytes));
   }
 
   if (checks == Checks::None) return;

@@ -13,6 +13,7 @@
 #include "setup/start_up.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
+#include "term/caller_charset.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -24,6 +25,7 @@ void resetDoorState() {
   callerRecord = CallerRecord{};
   setupStage = SetupStage::None;
   terminalState = TerminalState{};
+  callerCharset = CallerCharset{};
   inputState = InputState{};
   timeLimit = TimeLimit{};
   openFiles.bulletinFile.reset();

@@ -1,0 +1,215 @@
+// The caller's character set: code page 437 to UTF-8 on the way out, UTF-8 to code
+// page 437 on the way in, and auto's question at the start of the call. Auto sends a
+// cursor-position request, "é" (two bytes in UTF-8) and a second request: a UTF-8
+// terminal moves one column, an 8-bit one two. The answers are taken out of the
+// caller's keys, also when they come after the door has stopped waiting for them.
+#include "term/caller_charset.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "platform/code_page_437.h"
+#include "platform/platform.h"
+#include "term/input.h"
+
+namespace zaq {
+
+CallerCharset callerCharset;
+
+namespace {
+
+constexpr unsigned char escape = 27;
+constexpr unsigned char formFeed = 12;
+constexpr std::string_view homeAndErase = "\x1b[H\x1b[2J";
+constexpr std::string_view positionRequest = "\x1b[6n";
+constexpr std::string_view probeCharacter = "\xc3\xa9";  // é: one column in UTF-8, two in 8 bits
+constexpr int probeColumnsAtMost = 2;
+constexpr double answerWaitSeconds = 1.0;
+constexpr std::size_t answerDigitsAtMost = 9;  // "row;column", each fits an int
+
+// The control bytes the door sends for the caller's terminal to act on: bell, the
+// erase's backspace, line feed and line end. Every other byte is shown as the glyph
+// the sysop's screen shows for it.
+bool passesAsControl(unsigned char byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
+
+// The length of the escape sequence starting at `at`: ESC [ parameters and one final
+// byte, or ESC and one byte.
+std::size_t escapeLength(std::string_view text, std::size_t at) {
+  auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t end = at + 1;
+  if (end < text.size() && text[end] == '[') {
+    ++end;
+    while (end < text.size() && byteAt(end) >= 0x20 && byteAt(end) <= 0x3F) ++end;
+    if (end < text.size() && byteAt(end) >= 0x40 && byteAt(end) <= 0x7E) ++end;
+  } else if (end < text.size() && byteAt(end) >= 0x20 && byteAt(end) <= 0x7E) {
+    ++end;
+  }
+  return end - at;
+}
+
+// Takes a received byte that belongs to a cursor-position answer (true); a finished
+// answer is added to callerCharset.answers. A byte that breaks the answer is not taken.
+bool takeAnswerByte(unsigned char byte) {
+  PositionAnswer& answer = callerCharset.answer;
+  if (!answer.started) {
+    answer.started = byte == escape;
+    return answer.started;
+  }
+  if (!answer.bracket) {
+    answer.bracket = byte == '[';
+    if (!answer.bracket) answer = PositionAnswer{};
+    return answer.bracket;
+  }
+  if ((std::isdigit(byte) || byte == ';') && answer.digits.size() < answerDigitsAtMost) {
+    answer.digits += static_cast<char>(byte);
+    return true;
+  }
+  if (byte != 'R') {
+    answer = PositionAnswer{};
+    return false;
+  }
+  std::size_t semicolon = answer.digits.find(';');
+  if (semicolon != std::string::npos && semicolon > 0 && semicolon + 1 < answer.digits.size())
+    callerCharset.answers.push_back(
+        {std::stoi(answer.digits.substr(0, semicolon)), std::stoi(answer.digits.substr(semicolon + 1))});
+  answer = PositionAnswer{};
+  --callerCharset.answersAwaited;
+  return true;
+}
+
+// Feeds one received byte to the UTF-8 character being received: the code page 437
+// key once the character is whole ("?" when code page 437 has no such character);
+// nothing while it is not, or when the byte breaks it (the broken bytes are dropped).
+std::optional<unsigned char> decodeUtf8(unsigned char byte) {
+  CallerCharset& c = callerCharset;
+  if (byte < 0x80) {
+    c.pendingBytes = 0;
+    return byte;
+  }
+  if (byte < 0xC0) {
+    if (c.pendingBytes == 0) return std::nullopt;
+    c.pendingValue = c.pendingValue << 6 | (byte & 0x3F);
+    if (--c.pendingBytes > 0) return std::nullopt;
+    char32_t value = c.pendingValue;
+    if (value < c.pendingMinimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+      return std::nullopt;
+    return codePage437Byte(value).value_or('?');
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    c.pendingValue = byte & 0x1F;
+    c.pendingBytes = 1;
+    c.pendingMinimum = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    c.pendingValue = byte & 0x0F;
+    c.pendingBytes = 2;
+    c.pendingMinimum = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    c.pendingValue = byte & 0x07;
+    c.pendingBytes = 3;
+    c.pendingMinimum = 0x10000;
+  } else {
+    c.pendingBytes = 0;  // C0, C1, F5..FF begin no character
+  }
+  return std::nullopt;
+}
+
+// How many columns the probe character moved the cursor; -1 without both answers on
+// one row.
+int probeColumns() {
+  const auto& answers = callerCharset.answers;
+  if (answers.size() < 2 || answers[0].first != answers[1].first) return -1;
+  return answers[1].second - answers[0].second;
+}
+
+// Blanks what the probe character left on the screen and puts the cursor back where it
+// was: from the first answer's position when there is one, else by backspaces over
+// the most the character can have taken.
+void eraseProbe() {
+  int columns = probeColumns();
+  if (columns < 0 || columns > probeColumnsAtMost) columns = probeColumnsAtMost;
+  std::string erase;
+  if (callerCharset.answers.empty()) {
+    erase = std::string(probeColumnsAtMost, '\b') + std::string(probeColumnsAtMost, ' ') +
+            std::string(probeColumnsAtMost, '\b');
+  } else {
+    const auto& [row, column] = callerCharset.answers[0];
+    std::string position = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    erase = position + std::string(columns, ' ') + position;
+  }
+  platform.line->send(erase);
+}
+
+}  // namespace
+
+std::optional<CharsetSetting> charsetSettingNamed(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "cp437") return CharsetSetting::Cp437;
+  if (lower == "utf-8") return CharsetSetting::Utf8;
+  if (lower == "auto") return CharsetSetting::Auto;
+  return std::nullopt;
+}
+
+std::string callerBytes(std::string_view text) {
+  if (!callerCharset.utf8) return std::string(text);
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (std::size_t at = 0; at < text.size();) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == escape) {
+      std::size_t length = escapeLength(text, at);
+      bytes += text.substr(at, length);
+      at += length;
+      continue;
+    }
+    if (byte == formFeed)
+      bytes += homeAndErase;
+    else if (passesAsControl(byte))
+      bytes += static_cast<char>(byte);
+    else
+      bytes += codePage437Utf8(byte);
+    ++at;
+  }
+  return bytes;
+}
+
+std::optional<unsigned char> receiveCallerKey() {
+  while (platform.line->bytesWaiting() > 0) {
+    unsigned char byte = platform.line->receiveByte();
+    if (callerCharset.answersAwaited > 0 && takeAnswerByte(byte)) continue;
+    if (!callerCharset.utf8) return byte;
+    if (auto key = decodeUtf8(byte)) return key;
+  }
+  return std::nullopt;
+}
+
+void chooseCallerCharset() {
+  callerCharset.utf8 = callerCharset.setting == CharsetSetting::Utf8;
+  if (callerCharset.setting != CharsetSetting::Auto || !callerConnected()) return;
+  callerCharset.probed = true;
+  callerCharset.answersAwaited = 2;
+  platform.line->send(std::string(positionRequest) + std::string(probeCharacter) + std::string(positionRequest));
+  // Keys the caller types meanwhile are dropped: nobody has asked for them yet.
+  double deadline = platform.clock->monotonicSeconds() + answerWaitSeconds;
+  for (;;) {
+    while (callerCharset.answersAwaited > 0 && receiveCallerKey()) {
+    }
+    double left = deadline - platform.clock->monotonicSeconds();
+    if (callerCharset.answersAwaited == 0 || left <= 0) break;
+    runPollingPoint();
+    waitForInput(static_cast<int>(std::ceil(left * 1000)));
+  }
+  callerCharset.utf8 = probeColumns() == 1;
+  eraseProbe();
+}
+
+std::string callerCharsetDescription() {
+  std::string chosen = callerCharset.utf8 ? "utf-8" : "cp437";
+  if (!callerCharset.probed) return chosen;
+  int columns = probeColumns();
+  if (columns < 0) return chosen + " (auto: no answer from the terminal)";
+  return chosen + " (auto: the terminal moved " + std::to_string(columns) + " column" +
+         (columns == 1 ? "" : "s") + ")";
+}
+
+}  // namespace zaq

@@ -1,0 +1,60 @@
+// The caller's character set. The door's text is code page 437 throughout; a caller on
+// a UTF-8 terminal gets it translated on its way to the line and types UTF-8 that is
+// turned back into code page 437 as it is received. "auto" asks the caller's terminal
+// at the start of the call how far one two-byte character moves its cursor.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zaq {
+
+enum class CharsetSetting { Cp437, Utf8, Auto };
+
+// A cursor-position answer (ESC [ row ; column R) being read from the caller.
+struct PositionAnswer {
+  bool started = false;  // ESC received
+  bool bracket = false;  // ESC [ received
+  std::string digits;    // "row;column" so far
+};
+
+struct CallerCharset {
+  CharsetSetting setting = CharsetSetting::Cp437;  // from the command line
+  bool utf8 = false;  // the caller's terminal takes UTF-8: set, or found out by auto
+  bool probed = false;  // auto has asked the terminal (for the description)
+  // The UTF-8 character being received: its value so far, the continuation bytes it
+  // still needs, and the least value its length may encode (longer forms are broken).
+  char32_t pendingValue = 0;
+  int pendingBytes = 0;
+  char32_t pendingMinimum = 0;
+  // Answers to auto's two questions still to come, also after it has stopped waiting
+  // for them: they are taken out of the caller's keys whenever they arrive.
+  int answersAwaited = 0;
+  PositionAnswer answer;
+  std::vector<std::pair<int, int>> answers;  // row and column of each answer
+};
+
+extern CallerCharset callerCharset;
+
+// "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
+std::optional<CharsetSetting> charsetSettingNamed(std::string_view name);
+
+// The bytes that show the door's text on the caller's terminal: the text itself, or
+// its UTF-8 form with escape sequences unchanged and a form feed as home and erase.
+std::string callerBytes(std::string_view text);
+
+// The next key from the caller, in code page 437, taken from the bytes waiting on the
+// line; nothing while no whole key has arrived.
+std::optional<unsigned char> receiveCallerKey();
+
+// At the start of a remote call: utf8 as the setting says, or, for auto, as the
+// caller's terminal answers (code page 437 without an answer within a second).
+void chooseCallerCharset();
+
+// The choice in words, for the call log: "cp437", "utf-8", "utf-8 (auto)" and so on.
+std::string callerCharsetDescription();
+
+}  // namespace zaq
