@@ -1,6 +1,7 @@
 // The main menu as a caller's terminal shows it: the bytes the caller received are fed
 // to a real terminal emulator (pyte, through menu_picture.py) and its screen is checked
-// cell by cell: bars, menu lines, the half-block edge, the box with date and time.
+// cell by cell: bars, menu lines, the half-block edge, the box with date and time. The
+// same for a caller whose terminal takes UTF-8, after the title.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "reader/reader.h"
 #include "support/door_fixture.h"
+#include "term/caller_charset.h"
 
 namespace zaq::test {
 namespace {
@@ -28,10 +30,11 @@ constexpr char32_t rightHalfBlock = U'\u2590';
 class MenuPictureTest : public DoorTest {
  protected:
   // The emulator's screen after the bytes; false when pyte is not installed.
-  bool emulate(const std::string& bytes, Picture& picture) {
+  bool emulate(const std::string& bytes, Picture& picture, const std::string& encoding = "cp437") {
     std::ofstream(directory / "menu.bin", std::ios::binary) << bytes;
     std::string command = "/usr/bin/python3 " ZAQ_SOURCE_DIR "/tests/reader/menu_picture.py " +
-                          (directory / "menu.bin").string() + " > " + (directory / "cells.txt").string();
+                          (directory / "menu.bin").string() + " " + encoding + " > " +
+                          (directory / "cells.txt").string();
     int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
     EXPECT_EQ(status, 0);
@@ -69,6 +72,51 @@ class MenuPictureTest : public DoorTest {
       EXPECT_TRUE(cell.bold);
     }
   }
+
+  // The menu with the choice prompt, as drawn on a cleared screen.
+  static void expectTheMenu(const Picture& picture) {
+    EXPECT_EQ(picture[1][22].glyph, U' ');  // the credit line starts at column 23
+    EXPECT_NE(picture[1][23].glyph, U' ');
+
+    for (int row : {2, 22})
+      for (int column = 10; column <= 69; ++column) {
+        if (row == 22 && column >= 15 && column <= 38) continue;
+        SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+        EXPECT_EQ(picture[row][column].glyph, fullBlock);
+      }
+    expectColours(picture, 2, 10, 69, "white", "black");
+    EXPECT_EQ(picture[2][9].glyph, U' ');
+    EXPECT_EQ(picture[2][70].glyph, U' ');
+
+    for (const MenuEntry& entry : menuEntries) {
+      EXPECT_EQ(textAt(picture, entry.row, 15, 38), entry.menuLine);
+      expectColours(picture, entry.row, 15, 38, "black", "green");
+    }
+
+    for (int row = 8; row <= 11; ++row) {
+      EXPECT_EQ(picture[row][40].glyph, rightHalfBlock);
+      expectColours(picture, row, 40, 40, "red", "green");
+      EXPECT_EQ(picture[row][41].glyph, U' ');
+      EXPECT_EQ(picture[row][41].background, "default");  // left as the cleared screen
+      expectColours(picture, row, 42, 62, "white", "red");
+      EXPECT_EQ(picture[row][63].background, "default");
+    }
+    EXPECT_EQ(textAt(picture, 8, 42, 62), "The VANTRELL Reader  ");
+    for (int column = 42; column <= 62; ++column) EXPECT_EQ(picture[9][column].glyph, fullBlock);
+    EXPECT_EQ(textAt(picture, 10, 42, 62), "      06-15-2026     ");
+    EXPECT_EQ(textAt(picture, 11, 42, 62), "       09:05:07      ");
+
+    EXPECT_EQ(textAt(picture, 13, 42, 60), " SELECT A NUMBER ->");
+    expectColours(picture, 13, 42, 60, "white", "blue");
+  }
+
+  // What the caller has seen up to the end of the choice prompt.
+  std::string sentUntilTheChoicePrompt() {
+    const std::string prompt = " SELECT A NUMBER ->\x1b[0m";
+    std::size_t promptEnd = line.sent.find(prompt);
+    EXPECT_NE(promptEnd, std::string::npos);
+    return line.sent.substr(0, promptEnd + prompt.size());
+  }
 };
 
 TEST_F(MenuPictureTest, TheMenuOnARealTerminal) {
@@ -77,48 +125,40 @@ TEST_F(MenuPictureTest, TheMenuOnARealTerminal) {
   clock.setTime(9, 5, 7);
   line.type("20\r");
   EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
-  // What the caller has seen while the choice prompt waits.
-  const std::string prompt = " SELECT A NUMBER ->\x1b[0m";
-  std::size_t promptEnd = line.sent.find(prompt);
-  ASSERT_NE(promptEnd, std::string::npos);
 
   Picture picture;
-  if (!emulate(line.sent.substr(0, promptEnd + prompt.size()), picture))
-    GTEST_SKIP() << "pyte is not installed";
+  if (!emulate(sentUntilTheChoicePrompt(), picture)) GTEST_SKIP() << "pyte is not installed";
+  expectTheMenu(picture);
+}
 
-  EXPECT_EQ(picture[1][22].glyph, U' ');  // the credit line starts at column 23
-  EXPECT_NE(picture[1][23].glyph, U' ');
+TEST_F(MenuPictureTest, TitleAndMenuOnAUtf8Terminal) {
+  startRemoteCall(false, true);
+  callerCharset.setting = CharsetSetting::Utf8;
+  chooseCallerCharset();
+  clock.setDate(2026, 6, 15);
+  clock.setTime(9, 5, 7);
+  line.type("C\r");
+  EXPECT_TRUE(returnsToMenu([] { showTitle(); }));
 
-  for (int row : {2, 22})
-    for (int column = 10; column <= 69; ++column) {
-      if (row == 22 && column >= 15 && column <= 38) continue;
-      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
-      EXPECT_EQ(picture[row][column].glyph, fullBlock);
-    }
-  expectColours(picture, 2, 10, 69, "white", "black");
-  EXPECT_EQ(picture[2][9].glyph, U' ');
-  EXPECT_EQ(picture[2][70].glyph, U' ');
+  Picture picture;
+  if (!emulate(line.sent, picture, "utf-8")) GTEST_SKIP() << "pyte is not installed";
+  EXPECT_EQ(textAt(picture, 10, 30, 48), "The Vantrell Reader");
+  EXPECT_EQ(textAt(picture, 24, 28, 53), "PRESS (C)ONTINUE OR (Q)UIT");
 
-  for (const MenuEntry& entry : menuEntries) {
-    EXPECT_EQ(textAt(picture, entry.row, 15, 38), entry.menuLine);
-    expectColours(picture, entry.row, 15, 38, "black", "green");
-  }
-
-  for (int row = 8; row <= 11; ++row) {
-    EXPECT_EQ(picture[row][40].glyph, rightHalfBlock);
-    expectColours(picture, row, 40, 40, "red", "green");
-    EXPECT_EQ(picture[row][41].glyph, U' ');
-    EXPECT_EQ(picture[row][41].background, "default");  // left as the cleared screen
-    expectColours(picture, row, 42, 62, "white", "red");
-    EXPECT_EQ(picture[row][63].background, "default");
-  }
-  EXPECT_EQ(textAt(picture, 8, 42, 62), "The VANTRELL Reader  ");
-  for (int column = 42; column <= 62; ++column) EXPECT_EQ(picture[9][column].glyph, fullBlock);
-  EXPECT_EQ(textAt(picture, 10, 42, 62), "      06-15-2026     ");
-  EXPECT_EQ(textAt(picture, 11, 42, 62), "       09:05:07      ");
-
-  EXPECT_EQ(textAt(picture, 13, 42, 60), " SELECT A NUMBER ->");
-  expectColours(picture, 13, 42, 60, "white", "blue");
+  // The menu goes on the same terminal; its clearing leaves nothing of the title: every
+  // cell shows what it shows on a fresh terminal.
+  std::string titleBytes = line.sent;
+  line.sent.clear();
+  line.type("20\r");
+  EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
+  std::string menuBytes = sentUntilTheChoicePrompt();
+  Picture fresh;
+  if (!emulate(menuBytes, fresh, "utf-8")) GTEST_SKIP() << "pyte is not installed";
+  expectTheMenu(fresh);
+  if (!emulate(titleBytes + menuBytes, picture, "utf-8")) GTEST_SKIP() << "pyte is not installed";
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      EXPECT_EQ(picture[row][column].glyph, fresh[row][column].glyph) << row << "," << column;
 }
 
 }  // namespace
