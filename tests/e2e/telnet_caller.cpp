@@ -62,11 +62,11 @@ bool listeningOn(int port) {
 
 int startListeningDoor(const DoorDirectory& directory,
                        const std::function<std::string(const std::string& lineName)>& doorDef,
-                       std::unique_ptr<DoorProcess>& door) {
+                       std::unique_ptr<DoorProcess>& door, const std::vector<std::string>& arguments) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     int port = freeLoopbackPort();
     directory.write("DOOR.DEF", doorDef("TELNET:127.0.0.1:" + std::to_string(port)));
-    door = std::make_unique<DoorProcess>(directory, std::vector<std::string>{});
+    door = std::make_unique<DoorProcess>(directory, arguments);
     auto start = std::chrono::steady_clock::now();
     while (door->running() && secondsSince(start) < 5) {
       if (listeningOn(port)) return port;

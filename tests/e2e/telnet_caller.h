@@ -6,17 +6,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/door_process.h"
 
 namespace zaq::e2e {
 
 // Writes DOOR.DEF (doorDef gets the line name "TELNET:127.0.0.1:port"), starts the door
-// and waits until it listens. A port someone else took in the meantime is tried again
-// with another. The port, or 0 when the door never listened.
+// with the command-line arguments and waits until it listens. A port someone else took
+// in the meantime is tried again with another. The port, or 0 when the door never listened.
 int startListeningDoor(const DoorDirectory& directory,
                        const std::function<std::string(const std::string& lineName)>& doorDef,
-                       std::unique_ptr<DoorProcess>& door);
+                       std::unique_ptr<DoorProcess>& door, const std::vector<std::string>& arguments = {});
 
 // One connection attempt to 127.0.0.1:port: the socket, or -errno.
 int connectToLoopback(int port);
