@@ -68,10 +68,14 @@ bool takeAnswerByte(unsigned char byte) {
     answer = PositionAnswer{};
     return false;
   }
-  std::size_t semicolon = answer.digits.find(';');
-  if (semicolon != std::string::npos && semicolon > 0 && semicolon + 1 < answer.digits.size())
+  // "row;column": two numbers and one semicolon between them; anything else ends the
+  // answer without a position.
+  const std::string& digits = answer.digits;
+  std::size_t semicolon = digits.find(';');
+  if (semicolon != std::string::npos && semicolon > 0 && semicolon + 1 < digits.size() &&
+      digits.find(';', semicolon + 1) == std::string::npos)
     callerCharset.answers.push_back(
-        {std::stoi(answer.digits.substr(0, semicolon)), std::stoi(answer.digits.substr(semicolon + 1))});
+        {std::stoi(digits.substr(0, semicolon)), std::stoi(digits.substr(semicolon + 1))});
   answer = PositionAnswer{};
   --callerCharset.answersAwaited;
   return true;

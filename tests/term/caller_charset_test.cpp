@@ -130,6 +130,7 @@ TEST_F(CallerCharsetTest, AutoDecidesByTheColumnsTheCharacterMoved) {
        "cp437 (auto: the terminal moved 2 columns)"},
       {"silent", "", false, "\b\b  \b\b", "cp437 (auto: no answer from the terminal)"},
       {"one answer", "\x1b[1;1R", false, "\x1b[1;1H  \x1b[1;1H", "cp437 (auto: no answer from the terminal)"},
+      {"garbled answers", "\x1b[3;;6R\x1b[;R", false, "\b\b  \b\b", "cp437 (auto: no answer from the terminal)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
