@@ -117,11 +117,11 @@ std::optional<unsigned char> decodeUtf8(unsigned char byte) {
   return std::nullopt;
 }
 
-// How many columns the probe character moved the cursor; -1 without both answers on
-// one row.
-int probeColumns() {
+// How many columns the probe character moved the cursor; nothing without both answers
+// on one row.
+std::optional<int> probeColumns() {
   const auto& answers = callerCharset.answers;
-  if (answers.size() < 2 || answers[0].first != answers[1].first) return -1;
+  if (answers.size() < 2 || answers[0].first != answers[1].first) return std::nullopt;
   return answers[1].second - answers[0].second;
 }
 
@@ -129,18 +129,16 @@ int probeColumns() {
 // was: from the first answer's position when there is one, else by backspaces over
 // the most the character can have taken.
 void eraseProbe() {
-  int columns = probeColumns();
-  if (columns < 0 || columns > probeColumnsAtMost) columns = probeColumnsAtMost;
-  std::string erase;
   if (callerCharset.answers.empty()) {
-    erase = std::string(probeColumnsAtMost, '\b') + std::string(probeColumnsAtMost, ' ') +
-            std::string(probeColumnsAtMost, '\b');
-  } else {
-    const auto& [row, column] = callerCharset.answers[0];
-    std::string position = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    erase = position + std::string(columns, ' ') + position;
+    platform.line->send(std::string(probeColumnsAtMost, '\b') + std::string(probeColumnsAtMost, ' ') +
+                        std::string(probeColumnsAtMost, '\b'));
+    return;
   }
-  platform.line->send(erase);
+  int columns = probeColumns().value_or(probeColumnsAtMost);
+  if (columns < 0 || columns > probeColumnsAtMost) columns = probeColumnsAtMost;
+  const auto& [row, column] = callerCharset.answers[0];
+  std::string position = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  platform.line->send(position + std::string(columns, ' ') + position);
 }
 
 }  // namespace
@@ -154,15 +152,15 @@ std::optional<CharsetSetting> charsetSettingNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string callerBytes(std::string_view text) {
-  if (!callerCharset.utf8) return std::string(text);
+std::string callerBytes(std::string text) {
+  if (!callerCharset.utf8) return text;
   std::string bytes;
   bytes.reserve(text.size() * 2);
   for (std::size_t at = 0; at < text.size();) {
     auto byte = static_cast<unsigned char>(text[at]);
     if (byte == escape) {
       std::size_t length = escapeLength(text, at);
-      bytes += text.substr(at, length);
+      bytes.append(text, at, length);
       at += length;
       continue;
     }
@@ -193,11 +191,10 @@ void chooseCallerCharset() {
   callerCharset.probed = true;
   callerCharset.answersAwaited = 2;
   platform.line->send(std::string(positionRequest) + std::string(probeCharacter) + std::string(positionRequest));
-  // Keys the caller types meanwhile are dropped: nobody has asked for them yet.
   double deadline = platform.clock->monotonicSeconds() + answerWaitSeconds;
   for (;;) {
-    while (callerCharset.answersAwaited > 0 && receiveCallerKey()) {
-    }
+    // Keys the caller types meanwhile are dropped: nobody has asked for them yet.
+    while (callerCharset.answersAwaited > 0 && receiveCallerKey().has_value()) continue;
     double left = deadline - platform.clock->monotonicSeconds();
     if (callerCharset.answersAwaited == 0 || left <= 0) break;
     runPollingPoint();
@@ -210,10 +207,10 @@ void chooseCallerCharset() {
 std::string callerCharsetDescription() {
   std::string chosen = callerCharset.utf8 ? "utf-8" : "cp437";
   if (!callerCharset.probed) return chosen;
-  int columns = probeColumns();
-  if (columns < 0) return chosen + " (auto: no answer from the terminal)";
-  return chosen + " (auto: the terminal moved " + std::to_string(columns) + " column" +
-         (columns == 1 ? "" : "s") + ")";
+  std::optional<int> columns = probeColumns();
+  if (!columns) return chosen + " (auto: no answer from the terminal)";
+  return chosen + " (auto: the terminal moved " + std::to_string(*columns) + " column" +
+         (*columns == 1 ? "" : "s") + ")";
 }
 
 }  // namespace zaq

@@ -44,7 +44,7 @@ std::optional<CharsetSetting> charsetSettingNamed(std::string_view name);
 
 // The bytes that show the door's text on the caller's terminal: the text itself, or
 // its UTF-8 form with escape sequences unchanged and a form feed as home and erase.
-std::string callerBytes(std::string_view text);
+std::string callerBytes(std::string text);
 
 // The next key from the caller, in code page 437, taken from the bytes waiting on the
 // line; nothing while no whole key has arrived.

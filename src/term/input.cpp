@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t lineLimit = 255;
 
 void sendToCaller(std::string_view bytes) {
-  if (callerConnected()) platform.line->send(callerBytes(bytes));
+  if (callerConnected()) platform.line->send(callerBytes(std::string(bytes)));
 }
 
 // The next key of a pass: queued keys first, else the local keyboard, else the line.

@@ -4,6 +4,7 @@
 #include "term/output.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/door_state.h"
@@ -51,7 +52,7 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
     if (lineEnd) bytes += '\r';
     if (terminalState.ansiColour) bytes += resetSequence;
     if (lineEnd && terminalState.sendLineFeeds) bytes += '\n';
-    if (!bytes.empty()) platform.line->send(callerBytes(bytes));
+    if (!bytes.empty()) platform.line->send(callerBytes(std::move(bytes)));
   }
 
   if (checks == Checks::None) return;
