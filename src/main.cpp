@@ -1,12 +1,15 @@
 // zaqreader [node] [/C[=speed]] [--charset cp437|utf-8|auto]: the platform for one call (clock, sysop's console, end
 // signals), then the call itself. Every way out unwinds here as DoorEnded; the exit
 // status is 0.
+#include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "call/call.h"
+#include "core/door_state.h"
 #include "core/failure.h"
 #include "platform/console_factory.h"
 #include "platform/end_signals.h"
@@ -15,7 +18,6 @@
 #include "platform/system_clock.h"
 #include "platform/text_file.h"
 #include "platform/time_of_day.h"
-#include "term/caller_charset.h"
 
 namespace {
 
@@ -28,7 +30,16 @@ std::string commandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
-// Takes "--charset NAME" or "--charset=NAME" out of the arguments into callerCharset;
+// "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
+std::optional<zaq::CharsetSetting> charsetSettingNamed(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "cp437") return zaq::CharsetSetting::Cp437;
+  if (name == "utf-8") return zaq::CharsetSetting::Utf8;
+  if (name == "auto") return zaq::CharsetSetting::Auto;
+  return std::nullopt;
+}
+
+// Takes "--charset NAME" or "--charset=NAME" out of the arguments into DoorConfig;
 // false, after saying why on standard error, when the name is missing or unknown.
 bool takeCharsetOption(std::vector<std::string>& arguments) {
   const std::string option = "--charset";
@@ -47,12 +58,12 @@ bool takeCharsetOption(std::vector<std::string>& arguments) {
     } else {
       continue;
     }
-    std::optional<zaq::CharsetSetting> setting = zaq::charsetSettingNamed(name);
+    std::optional<zaq::CharsetSetting> setting = charsetSettingNamed(name);
     if (!setting) {
       std::fprintf(stderr, "zaqreader: --charset \"%s\" is not cp437, utf-8 or auto\n", name.c_str());
       return false;
     }
-    zaq::callerCharset.setting = *setting;
+    zaq::doorConfig.charset = *setting;
     arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                     arguments.begin() + static_cast<std::ptrdiff_t>(i + taken));
     --i;

@@ -12,6 +12,9 @@ enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord };
 
 enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord };
 
+// The caller's character set the command line asks for (--charset).
+enum class CharsetSetting { Cp437, Utf8, Auto };
+
 struct DoorConfig {
   std::string sysopFirstName;
   std::string sysopLastName;
@@ -27,6 +30,7 @@ struct DoorConfig {
   long rbbsRecordNumber = 2;
   DropFileKind dropFileKind = DropFileKind::RbbsRecord;
   std::string doorName = "ZAQ Reader";
+  CharsetSetting charset = CharsetSetting::Cp437;
 };
 
 struct CallerRecord {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/door_state.h"
 #include "platform/code_page_437.h"
 #include "platform/platform.h"
 #include "term/input.h"
@@ -143,15 +144,6 @@ void eraseProbe() {
 
 }  // namespace
 
-std::optional<CharsetSetting> charsetSettingNamed(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "cp437") return CharsetSetting::Cp437;
-  if (lower == "utf-8") return CharsetSetting::Utf8;
-  if (lower == "auto") return CharsetSetting::Auto;
-  return std::nullopt;
-}
-
 std::string callerBytes(std::string text) {
   if (!callerCharset.utf8) return text;
   std::string bytes;
@@ -186,8 +178,8 @@ std::optional<unsigned char> receiveCallerKey() {
 }
 
 void chooseCallerCharset() {
-  callerCharset.utf8 = callerCharset.setting == CharsetSetting::Utf8;
-  if (callerCharset.setting != CharsetSetting::Auto || !callerConnected()) return;
+  callerCharset.utf8 = doorConfig.charset == CharsetSetting::Utf8;
+  if (doorConfig.charset != CharsetSetting::Auto || !callerConnected()) return;
   callerCharset.probed = true;
   callerCharset.answersAwaited = 2;
   platform.line->send(std::string(positionRequest) + std::string(probeCharacter) + std::string(positionRequest));

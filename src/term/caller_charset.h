@@ -6,13 +6,10 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zaq {
-
-enum class CharsetSetting { Cp437, Utf8, Auto };
 
 // A cursor-position answer (ESC [ row ; column R) being read from the caller.
 struct PositionAnswer {
@@ -22,7 +19,6 @@ struct PositionAnswer {
 };
 
 struct CallerCharset {
-  CharsetSetting setting = CharsetSetting::Cp437;  // from the command line
   bool utf8 = false;  // the caller's terminal takes UTF-8: set, or found out by auto
   bool probed = false;  // auto has asked the terminal (for the description)
   // The UTF-8 character being received: its value so far, the continuation bytes it
@@ -39,9 +35,6 @@ struct CallerCharset {
 
 extern CallerCharset callerCharset;
 
-// "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
-std::optional<CharsetSetting> charsetSettingNamed(std::string_view name);
-
 // The bytes that show the door's text on the caller's terminal: the text itself, or
 // its UTF-8 form with escape sequences unchanged and a form feed as home and erase.
 std::string callerBytes(std::string text);
@@ -50,11 +43,12 @@ std::string callerBytes(std::string text);
 // line; nothing while no whole key has arrived.
 std::optional<unsigned char> receiveCallerKey();
 
-// At the start of a remote call: utf8 as the setting says, or, for auto, as the
+// At the start of a remote call: utf8 as DoorConfig.charset says, or, for auto, as the
 // caller's terminal answers (code page 437 without an answer within a second).
 void chooseCallerCharset();
 
-// The choice in words, for the call log: "cp437", "utf-8", "utf-8 (auto)" and so on.
+// The choice in words, for the call log: "cp437", "utf-8", or with auto the answer
+// too, such as "utf-8 (auto: the terminal moved 1 column)".
 std::string callerCharsetDescription();
 
 }  // namespace zaq

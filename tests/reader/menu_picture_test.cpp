@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/door_state.h"
 #include "reader/reader.h"
 #include "support/door_fixture.h"
 #include "term/caller_charset.h"
@@ -133,7 +134,7 @@ TEST_F(MenuPictureTest, TheMenuOnARealTerminal) {
 
 TEST_F(MenuPictureTest, TitleAndMenuOnAUtf8Terminal) {
   startRemoteCall(false, true);
-  callerCharset.setting = CharsetSetting::Utf8;
+  doorConfig.charset = CharsetSetting::Utf8;
   chooseCallerCharset();
   clock.setDate(2026, 6, 15);
   clock.setTime(9, 5, 7);

@@ -3,6 +3,7 @@
 // line limit), chat and snoop, and auto's question with the three kinds of terminal.
 #include "term/caller_charset.h"
 
+#include "core/door_state.h"
 #include "platform/code_page_437.h"
 #include "sysop/hot_keys.h"
 #include "support/door_fixture.h"
@@ -23,7 +24,7 @@ class CallerCharsetTest : public DoorTest {
  protected:
   void startUtf8Call(bool snoop = true) {
     startRemoteCall(snoop, false);
-    callerCharset.setting = CharsetSetting::Utf8;
+    doorConfig.charset = CharsetSetting::Utf8;
     chooseCallerCharset();
   }
 };
@@ -137,7 +138,7 @@ TEST_F(CallerCharsetTest, AutoDecidesByTheColumnsTheCharacterMoved) {
     resetDoorState();
     line.sent.clear();
     startRemoteCall(false, false);
-    callerCharset.setting = CharsetSetting::Auto;
+    doorConfig.charset = CharsetSetting::Auto;
     line.type(c.answers);
     double start = clock.monotonicSeconds();
     chooseCallerCharset();
@@ -156,7 +157,7 @@ TEST_F(CallerCharsetTest, AutoDecidesByTheColumnsTheCharacterMoved) {
 
 TEST_F(CallerCharsetTest, AnswersThatComeLateNeverReachAPrompt) {
   startRemoteCall(false, false);
-  callerCharset.setting = CharsetSetting::Auto;
+  doorConfig.charset = CharsetSetting::Auto;
   line.type("\x1b[24;1R", 1.5);
   line.type("\x1b[24;3R" "2;0\r", 1.6);
   chooseCallerCharset();
@@ -170,25 +171,17 @@ TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {
     resetDoorState();
     line.sent.clear();
     startRemoteCall(false, false);
-    callerCharset.setting = setting;
+    doorConfig.charset = setting;
     chooseCallerCharset();
     EXPECT_EQ(callerCharset.utf8, setting == CharsetSetting::Utf8);
     EXPECT_EQ(line.sent, "");
   }
   resetDoorState();
   startLocalCall();
-  callerCharset.setting = CharsetSetting::Auto;
+  doorConfig.charset = CharsetSetting::Auto;
   chooseCallerCharset();
   EXPECT_FALSE(callerCharset.utf8);
   EXPECT_EQ(line.sent, "");
-}
-
-TEST_F(CallerCharsetTest, SettingNames) {
-  EXPECT_EQ(charsetSettingNamed("cp437"), CharsetSetting::Cp437);
-  EXPECT_EQ(charsetSettingNamed("UTF-8"), CharsetSetting::Utf8);
-  EXPECT_EQ(charsetSettingNamed("auto"), CharsetSetting::Auto);
-  EXPECT_EQ(charsetSettingNamed("utf8"), std::nullopt);
-  EXPECT_EQ(charsetSettingNamed(""), std::nullopt);
 }
 
 }  // namespace
