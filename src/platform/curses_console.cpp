@@ -6,10 +6,9 @@
 #include "platform/curses_console.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <langinfo.h>
 
 #include <clocale>
 #include <cstdio>

@@ -61,11 +61,11 @@ std::array<std::string, 256> formsIn(const std::string& codeset) {
   const bool converts = converter != reinterpret_cast<iconv_t>(-1);
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t glyph = codePage437Glyph(static_cast<unsigned char>(byte));
-    forms[byte] = std::string(1, asciiLookAlike(static_cast<unsigned char>(byte)));
     if (glyph >= 0x20 && glyph < 0x7F) {
       forms[byte] = std::string(1, static_cast<char>(glyph));
       continue;
     }
+    forms[byte] = std::string(1, asciiLookAlike(static_cast<unsigned char>(byte)));
     if (!converts) continue;
     char in[4] = {static_cast<char>(glyph & 0xFF), static_cast<char>((glyph >> 8) & 0xFF),
                   static_cast<char>((glyph >> 16) & 0xFF), static_cast<char>(glyph >> 24)};

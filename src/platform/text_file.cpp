@@ -17,7 +17,6 @@
 
 #include "core/failure.h"
 #include "platform/end_signals.h"
-#include "platform/platform.h"
 
 namespace zaq {
 
@@ -136,13 +135,10 @@ TextFile::~TextFile() { ::close(fd_); }
 
 bool TextFile::fill() {
   if (noMoreBytes_) return false;
-  // A line or an item is read a piece at a time, with the sysop's hot keys served
-  // between pieces; an end signal stops it there, cut, so that however long it runs
-  // the door's next check ends the call.
-  if (withinLine_) {
-    runPollingPoint();
-    if (hangUpRequested) return false;
-  }
+  // A line or an item is read a piece at a time; an end signal stops it there, cut, so
+  // that however long it runs the door's next check ends the call. (No polling point
+  // runs here: a hot key that ends the call would close this file under its own read.)
+  if (withinLine_ && hangUpRequested) return false;
   if (pos_ > 0) {
     buffer_.erase(0, pos_);
     pos_ = 0;

@@ -39,9 +39,8 @@ class TextFile {
   bool atEnd();
   // One line without its line end: LF, or CR LF. A CR just before the end of the file
   // is dropped too; a CR anywhere else stays in the line. The file is read in pieces
-  // of 64 KiB; between two pieces of one line or item the polling point runs, and once
-  // an end signal has come (hangUpRequested) the line or item is cut there, the next
-  // read going on from that point.
+  // of 64 KiB; once an end signal has come (hangUpRequested), a line or item is cut at
+  // the next piece, the next read going on from that point.
   std::string readLine();
   // One DOOR.DEF item. Leading blanks and empty lines are skipped. A quoted item runs
   // to the next double quote (an unclosed quote ends at the line end), both quotes
