@@ -1,12 +1,13 @@
-// The door's last screen on a sysop's terminal whose locale is not UTF-8: the built
-// door on a pseudo-terminal of the test's own as its standard input and output, in
-// the C locale, drawing the menu; after an end signal the menu is printed again in
-// ASCII, and no byte 0x80 to 0x9F (which an 8-bit terminal takes as C1 controls)
-// reaches the terminal at any time.
+// The door's last screen on the sysop's terminal: the built door on a pseudo-terminal
+// of the test's own as its standard input and output. In the C locale, after an end
+// signal, the menu is printed again in ASCII, and no byte 0x80 to 0x9F (which an 8-bit
+// terminal takes as C1 controls) reaches the terminal at any time; a note of a lost log
+// record waits until curses has given the terminal back.
 #include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,30 @@ TEST(LastScreen, IsPrintedInTheLocalesCharacterSetWithoutC1Bytes) {
   EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](char byte) {
     return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9f;
   })) << seen;
+}
+
+// A logged failure (DOOR.DEF ends after three items) while the sysop's screen is on
+// the terminal, with ERRORS.DOR a link the door will not write through: the note of
+// the lost record is written once, after the screen has given the terminal back.
+TEST(LostRecordNote, WaitsUntilTheSysopsScreenHasGivenTheTerminalBack) {
+  Environment terminal("TERM", "xterm");
+  DoorDirectory directory;
+  CallerLine sysopsTerminal;
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
+  std::filesystem::create_symlink("elsewhere.txt", directory.path() / "ERRORS.DOR");
+  DoorProcess door(directory, {}, DoorProcess::User::Same, {sysopsTerminal.devicePath(), sysopsTerminal.devicePath()});
+  EXPECT_EQ(door.waitForExit(), 0);
+  sysopsTerminal.waitFor("never sent", 0.5);
+
+  const std::string& seen = sysopsTerminal.received();
+  const std::size_t cursesGone = seen.rfind("\x1b[?1049l");
+  const std::size_t note = seen.find("zaqreader: ERRORS.DOR: ");
+  ASSERT_NE(cursesGone, std::string::npos) << seen;
+  ASSERT_NE(note, std::string::npos) << seen;
+  EXPECT_GT(note, cursesGone) << seen;
+  EXPECT_EQ(seen.find("zaqreader:", note + 1), std::string::npos) << seen;
+  EXPECT_NE(seen.find("; record lost: Error > 62 File >ZAQ Reader Date >", note), std::string::npos) << seen;
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "elsewhere.txt"));
 }
 
 }  // namespace
