@@ -15,6 +15,7 @@
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
+#include "platform/sysop_notes.h"
 #include "platform/system_clock.h"
 #include "platform/text_file.h"
 #include "platform/time_of_day.h"
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
   zaq::installEndSignalHandlers();
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
-  auto console = zaq::makeLocalConsole(lineIsStdio());
+  const bool callerOnStandardIo = lineIsStdio();
+  zaq::setCallerOnStandardIo(callerOnStandardIo);
+  auto console = zaq::makeLocalConsole(callerOnStandardIo);
   zaq::platform.console = console.get();
   zaq::installCallHooks();
   zaq::startClockDays();

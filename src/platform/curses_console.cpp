@@ -6,6 +6,7 @@
 #include "platform/curses_console.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstdio>
 
 #include "platform/code_page_437.h"
+#include "platform/last_screen.h"
+#include "platform/sysop_notes.h"
 #include "platform/terminal_restore.h"
 
 namespace zaq {
@@ -51,34 +54,22 @@ std::string farewellSequence() {
   return farewell;
 }
 
-// The door's last screen as plain text on the terminal's ordinary screen, so what the
-// door showed last (a set-up failure, "Returning to ...") stays in view once curses
-// has given the terminal back: rows up to the last one with text, trailing blanks cut.
-void printLastScreen(const ScreenModel& model) {
-  int lastRow = 0;
-  for (int row = 1; row <= ScreenModel::rows; ++row)
-    if (model.rowText(row).find_first_not_of(' ') != std::string::npos) lastRow = row;
-  std::string text;
-  for (int row = 1; row <= lastRow; ++row) {
-    std::string line;
-    for (int column = 1; column <= ScreenModel::columns; ++column)
-      line += codePage437Utf8(model.cell(row, column).glyph);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 std::unique_ptr<CursesConsole> CursesConsole::start() {
   termios found{};
   if (tcgetattr(STDIN_FILENO, &found) != 0) return nullptr;
   std::setlocale(LC_CTYPE, "");
-  if (newterm(nullptr, stdout, stdin) == nullptr) return nullptr;
+  // Kept before newterm(), which already changes the terminal's modes.
+  const int restoreSlot = keepForRestore(STDIN_FILENO, found);
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    forgetRestore(restoreSlot);
+    return nullptr;
+  }
   std::unique_ptr<CursesConsole> console(new CursesConsole());
-  console->restoreSlot_ = keepForRestore(STDIN_FILENO, found, STDOUT_FILENO, farewellSequence());
+  console->restoreSlot_ = restoreSlot;
+  addRestoreFarewell(restoreSlot, STDOUT_FILENO, farewellSequence());
+  holdSysopNotes();
   cbreak();
   noecho();
   nonl();
@@ -101,7 +92,11 @@ CursesConsole::~CursesConsole() {
   refresh();
   endwin();
   forgetRestore(restoreSlot_);
-  printLastScreen(model_);
+  // The door's last screen stays in view, then any note for the sysop below it.
+  const std::string lastScreen = lastScreenText(model_, nl_langinfo(CODESET));
+  std::fputs(lastScreen.c_str(), stdout);
+  std::fflush(stdout);
+  releaseSysopNotes();
 }
 
 void CursesConsole::draw() {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ struct RestoreSlot {
   termios settings{};
   int writeFd = -1;
   char farewell[256] = {};
-  std::size_t farewellLength = 0;
+  volatile sig_atomic_t farewellLength = 0;  // set last, once the bytes are in place
 };
 
 RestoreSlot slots[4];
@@ -30,8 +31,8 @@ void restoreKeptTerminals() {
   for (auto& slot : slots) {
     if (!slot.used) continue;
     slot.used = 0;
-    if (slot.writeFd >= 0 && slot.farewellLength > 0) {
-      ssize_t ignored = write(slot.writeFd, slot.farewell, slot.farewellLength);
+    if (slot.farewellLength > 0) {
+      ssize_t ignored = write(slot.writeFd, slot.farewell, static_cast<std::size_t>(slot.farewellLength));
       (void)ignored;
     }
     tcsetattr(slot.fd, TCSANOW, &slot.settings);
@@ -56,20 +57,29 @@ void installHandlers() {
 
 }  // namespace
 
-int keepForRestore(int fd, const termios& settings, int writeFd, std::string_view farewell) {
+int keepForRestore(int fd, const termios& settings) {
   installHandlers();
   for (int index = 0; index < static_cast<int>(std::size(slots)); ++index) {
     RestoreSlot& slot = slots[index];
     if (slot.used) continue;
     slot.fd = fd;
     slot.settings = settings;
-    slot.writeFd = writeFd;
-    slot.farewellLength = farewell.size() < sizeof slot.farewell ? farewell.size() : 0;
-    if (slot.farewellLength > 0) std::memcpy(slot.farewell, farewell.data(), slot.farewellLength);
+    slot.farewellLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;
     return index;
   }
   return -1;
+}
+
+void addRestoreFarewell(int slot, int writeFd, std::string_view farewell) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(slots)) || farewell.size() >= sizeof slots[slot].farewell)
+    return;
+  RestoreSlot& kept = slots[slot];
+  kept.writeFd = writeFd;
+  std::memcpy(kept.farewell, farewell.data(), farewell.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept.farewellLength = static_cast<sig_atomic_t>(farewell.size());
 }
 
 void forgetRestore(int slot) {

@@ -8,12 +8,14 @@
 
 namespace zaq {
 
-// Remembers the settings to give the terminal at fd back, and bytes to write to
-// writeFd first (the sequences that leave a full-screen mode). Installs, once, the
-// exit handler and the signal handlers that do it. Returns a slot for forgetRestore,
-// or -1 when no slot is free (nothing is then restored).
-int keepForRestore(int fd, const termios& settings, int writeFd = -1,
-                   std::string_view farewell = {});
+// Remembers the settings to give the terminal at fd back. Installs, once, the exit
+// handler and the signal handlers that do it; called before the terminal is changed.
+// Returns a slot for forgetRestore, or -1 when no slot is free (nothing is then restored).
+int keepForRestore(int fd, const termios& settings);
+
+// Bytes to write to writeFd before the settings are put back (the sequences that leave
+// a full-screen mode, known once it has been entered). Longer than 255 bytes: none.
+void addRestoreFarewell(int slot, int writeFd, std::string_view farewell);
 
 // Puts back every terminal still kept; safe in a signal handler.
 void restoreKeptTerminals();

@@ -1,6 +1,8 @@
 // Reading and appending the door's files on Linux the way DOS programs expect them:
 // case-insensitive look-up of names, CR LF or LF line ends, byte 26 as the end of a
 // text file, 128-byte records, and appends that land whole even with several nodes.
+// Only regular files are used, opened without waiting, and nothing is written or
+// created through a symbolic link.
 #include "platform/text_file.h"
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <limits>
 
 #include "core/failure.h"
+#include "platform/end_signals.h"
 
 namespace zaq {
 
@@ -33,23 +36,59 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The failure's text names the file and the system's reason, for the sysop's note
+// when a log record is lost.
 [[noreturn]] void failOn(int errnoValue, const std::string& path) {
-  throw DoorFailure(fileFailureCode(errnoValue, path), path);
+  throw DoorFailure(fileFailureCode(errnoValue, path), path + ": " + std::strerror(errnoValue));
 }
 
-// Opens, retrying when a signal interrupts.
-int openFile(const std::string& path, int flags) {
+// Opens by name without ever waiting: a FIFO or a device would block open() itself.
+// Retries when a signal interrupts. -1 with errno on failure.
+int openNow(const std::string& path, int flags) {
   int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) failOn(errno, path);
   return fd;
+}
+
+// Only regular files are read or written: a FIFO, a device or a directory is failure
+// 75, the code a read of a directory gets. O_NONBLOCK changes nothing on a regular file.
+int keepIfRegular(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw DoorFailure(code::PathFileAccessError, path + ": not a regular file");
+  }
+  return fd;
+}
+
+int openRegularFile(const std::string& path, int flags) {
+  int fd = openNow(path, flags);
+  if (fd < 0) {
+    // O_NOFOLLOW refuses a symbolic link with ELOOP.
+    if (errno == ELOOP && (flags & O_NOFOLLOW))
+      throw DoorFailure(fileFailureCode(ELOOP, path), path + ": a symbolic link, not written through");
+    failOn(errno, path);
+  }
+  return keepIfRegular(fd, path);
 }
 
 // Closes; a failed close of a written file means the bytes may not have landed.
 void closeFile(int fd, const std::string& path) {
   if (::close(fd) != 0 && errno != EINTR) failOn(errno, path);
 }
+
+// Marks a line or item read under way: its further pieces are the ones an end signal stops.
+class WithinLine {
+ public:
+  explicit WithinLine(bool& flag) : flag_(flag) { flag_ = true; }
+  ~WithinLine() { flag_ = false; }
+  WithinLine(const WithinLine&) = delete;
+  WithinLine& operator=(const WithinLine&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 }  // namespace
 
@@ -88,7 +127,7 @@ int fileFailureCode(int errnoValue, const std::string& path) {
 
 std::unique_ptr<TextFile> TextFile::openForReading(const std::string& name) {
   std::string path = lookUpFile(name);
-  int fd = openFile(path, O_RDONLY);
+  int fd = openRegularFile(path, O_RDONLY);
   return std::unique_ptr<TextFile>(new TextFile(fd, path));
 }
 
@@ -96,6 +135,10 @@ TextFile::~TextFile() { ::close(fd_); }
 
 bool TextFile::fill() {
   if (noMoreBytes_) return false;
+  // A line or an item is read a piece at a time; an end signal stops it there, cut, so
+  // that however long it runs the door's next check ends the call. (No polling point
+  // runs here: a hot key that ends the call would close this file under its own read.)
+  if (withinLine_ && hangUpRequested) return false;
   if (pos_ > 0) {
     buffer_.erase(0, pos_);
     pos_ = 0;
@@ -153,6 +196,7 @@ bool TextFile::takeLineEnd() {
 
 std::string TextFile::readLine() {
   if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
+  WithinLine reading(withinLine_);
   std::string line;
   auto keep = [&line](const char* bytes, std::size_t count) {
     line.append(bytes, std::min(count, longestLine - line.size()));
@@ -181,6 +225,7 @@ std::string TextFile::readItem() {
       break;
   }
   if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
+  WithinLine reading(withinLine_);
   std::string item;
   if (peek() == '"') {
     ++pos_;
@@ -211,7 +256,7 @@ std::string TextFile::readItem() {
 std::string readRecord(const std::string& name, long number, std::size_t size) {
   std::string path = lookUpFile(name);
   if (number < 1) throw DoorFailure(code::IllegalFunctionCall, path);
-  int fd = openFile(path, O_RDONLY);
+  int fd = openRegularFile(path, O_RDONLY);
   std::string record(size, '\0');
   std::size_t got = 0;
   const off_t recordSize = static_cast<off_t>(size);
@@ -237,12 +282,23 @@ std::string readRecord(const std::string& name, long number, std::size_t size) {
 
 void createIfMissing(const std::string& name) {
   std::string path = lookUpFile(name);
-  closeFile(openFile(path, O_WRONLY | O_CREAT), path);
+  for (bool lookedAgain = false;; lookedAgain = true) {
+    // An existing file, or one a link names, is opened as an append would open it.
+    int fd = openNow(path, O_WRONLY);
+    if (fd >= 0) return closeFile(keepIfRegular(fd, path), path);
+    if (errno != ENOENT || lookedAgain) failOn(errno, path);
+    // A missing one is created here and never through a link: O_EXCL follows none.
+    fd = openNow(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0) return closeFile(fd, path);
+    if (errno != EEXIST) failOn(errno, path);
+    // Another node has just created it, or the name is a link to nothing (the second
+    // look then fails as a missing file).
+  }
 }
 
 void appendToFile(const std::string& name, const std::string& bytes) {
   std::string path = lookUpFile(name);
-  int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
   ssize_t written;
   do written = ::write(fd, bytes.data(), bytes.size());
   while (written < 0 && errno == EINTR);

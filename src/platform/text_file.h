@@ -24,8 +24,10 @@ int fileFailureCode(int errnoValue, const std::string& path);
 // so the count of lines stays right. No real value comes near it.
 inline constexpr std::size_t longestLine = 65536;
 
-// Failures are thrown as DoorFailure with the code of fileFailureCode, and 62
-// (code::InputPastEnd) for reading past the end.
+// Only regular files are opened, never waiting on the open: a FIFO, a device or a
+// directory is failure 75. Failures are thrown as DoorFailure with the code of
+// fileFailureCode, and 62 (code::InputPastEnd) for reading past the end; the
+// failure's text names the file and the reason.
 class TextFile {
  public:
   static std::unique_ptr<TextFile> openForReading(const std::string& name);
@@ -36,7 +38,9 @@ class TextFile {
   // True at the end of the file or at a byte 26.
   bool atEnd();
   // One line without its line end: LF, or CR LF. A CR just before the end of the file
-  // is dropped too; a CR anywhere else stays in the line.
+  // is dropped too; a CR anywhere else stays in the line. The file is read in pieces
+  // of 64 KiB; once an end signal has come (hangUpRequested), a line or item is cut at
+  // the next piece, the next read going on from that point.
   std::string readLine();
   // One DOOR.DEF item. Leading blanks and empty lines are skipped. A quoted item runs
   // to the next double quote (an unclosed quote ends at the line end), both quotes
@@ -58,6 +62,7 @@ class TextFile {
   std::string buffer_;
   std::size_t pos_ = 0;
   bool noMoreBytes_ = false;  // end of file or byte 26 reached by fill()
+  bool withinLine_ = false;   // a readLine or readItem is under way
 };
 
 // Record `number` (from 1) of `size` bytes of a record file, which is never created.
@@ -66,11 +71,14 @@ std::string readRecord(const std::string& name, long number, std::size_t size);
 
 // Creates the file empty when missing; never truncates or changes an existing one,
 // and is safe when another process creates it at the same moment. It opens the file
-// for writing as an append would, so a read-only file fails with 70.
+// for writing as an append would, so a read-only file fails with 70; a link to a file
+// is opened so too, but nothing is ever created through a link (a link to nothing
+// fails as a missing file, 53).
 void createIfMissing(const std::string& name);
 
 // Appends bytes to a file, creating it when missing, in one write with O_APPEND, so
-// the records of several processes never interleave.
+// the records of several processes never interleave. A symbolic link there is not
+// followed: it fails with 75, and nothing is written.
 void appendToFile(const std::string& name, const std::string& bytes);
 
 }  // namespace zaq

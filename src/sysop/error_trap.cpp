@@ -13,6 +13,7 @@
 #include "core/numbers.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
+#include "platform/sysop_notes.h"
 #include "platform/text_file.h"
 #include "platform/time_of_day.h"
 #include "term/input.h"
@@ -83,12 +84,17 @@ std::optional<std::string> dropFileMessage() {
 
 // Shows the record, closes everything, appends it to the log, and ends. The record's
 // output skips the carrier and time checks: either could end the door before the
-// record is logged, and the door ends right after it anyway.
+// record is logged, and the door ends right after it anyway. A record the log cannot
+// take is noted for the sysop on standard error.
 [[noreturn]] void logAndEnd(int failureCode) {
   std::string record = logRecord(failureCode);
   writeTextUnchecked(record, true);
   closeEverything();
-  appendToFile("ERRORS.DOR", record + "\r\n");
+  try {
+    appendToFile("ERRORS.DOR", record + "\r\n");
+  } catch (const DoorFailure& failure) {
+    noteLostRecord(failure.what(), record);
+  }
   endDoor();
 }
 

@@ -187,17 +187,24 @@ termios CallerLine::settings() const {
 
 void CallerLine::openToEveryone() { fchmod(slave_, 0666); }
 
-DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments, User user) {
+DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments, User user,
+                         const DoorStreams& streams) {
   const std::string& door = doorPathFor(user);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     if (user == User::Nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     if (chdir(directory.path().c_str()) != 0) _exit(126);
-    int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
     setsid();  // no controlling terminal of the test's own
+    int standardIo = open(streams.standardIo.c_str(), O_RDWR | O_NOCTTY);
+    if (standardIo < 0) _exit(124);
+    dup2(standardIo, 0);
+    dup2(standardIo, 1);
+    if (!streams.standardError.empty()) {
+      int standardError = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_TRUNC, 0644);
+      if (standardError < 0) _exit(124);
+      dup2(standardError, 2);
+    }
     std::vector<std::string> args{door};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

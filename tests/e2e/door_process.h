@@ -74,14 +74,22 @@ class CallerLine {
   std::size_t receiveLimit_ = std::string::npos;
 };
 
+// Where a door's standard streams go (relative paths in the door directory).
+struct DoorStreams {
+  std::string standardIo = "/dev/null";
+  std::string standardError;  // empty: the test's own
+};
+
 class DoorProcess {
  public:
   // Starts zaqreader in `directory` with the command-line arguments, standard input
-  // and output on /dev/null (a door without a sysop terminal).
+  // and output on /dev/null (a door without a sysop terminal) or on the file of that
+  // path, standard error the test's own or the file of that path (relative paths in
+  // the door directory).
   // Run as root, the door can be made to run as user nobody, whom permissions bind.
   enum class User { Same, Nobody };
   DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments,
-              User user = User::Same);
+              User user = User::Same, const DoorStreams& streams = {});
   ~DoorProcess();
   void signal(int signalNumber);
   pid_t pid() const { return pid_; }

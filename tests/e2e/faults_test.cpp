@@ -1,15 +1,17 @@
 // Faults during whole calls of the built door: the caller hanging up at any moment,
-// the BBS dropping the node with a signal, disks and directories that refuse
+// the BBS dropping the node with a signal, a full disk and directories that refuse
 // writes, a bulletin that is a directory or 1 GB long, drop files of random bytes,
 // and a line that takes no bytes. Each must end the call the door's way (status 0,
 // no sanitizer finding) and leave no door process behind.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -149,28 +151,66 @@ TEST(EndSignals, GiveTheSysopsTerminalBack) {
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
+// A door directory on a file system of its own, full: a small tmpfs mounted over it
+// and filled up. Needs the right to mount (root); unmounted again at the end.
+class FullDirectory {
+ public:
+  explicit FullDirectory(const DoorDirectory& directory) : path_(directory.path().string()) {
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~FullDirectory() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  FullDirectory(const FullDirectory&) = delete;
+  FullDirectory& operator=(const FullDirectory&) = delete;
+  bool mounted() const { return mounted_; }
+  // Writes a filler file until the disk refuses more.
+  void fill() const {
+    std::ofstream filler(path_ + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int written = 0; written < 1024 && filler.write(block.data(), block.size()); ++written) filler.flush();
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // A failure that the door logs (DOOR.DEF ends after three items) with ERRORS.DOR a
-// regular file and with ERRORS.DOR on a full disk: the record is written in the first
-// case; in the second the door ends all the same, without it.
-TEST(FullDisk, TheLogRecordIsLostButTheDoorEnds) {
+// regular file and with the door directory on a full disk: the record is written in
+// the first case; in the second the door ends all the same, without it, and says so
+// on standard error.
+TEST(FullDisk, TheLogRecordIsLostButTheDoorEndsAndSaysSo) {
   for (bool full : {false, true}) {
-    SCOPED_TRACE(full ? "ERRORS.DOR on /dev/full" : "ERRORS.DOR a regular file");
+    SCOPED_TRACE(full ? "a full disk" : "ERRORS.DOR a regular file");
     DoorDirectory directory;
-    directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
-    if (full) std::filesystem::create_symlink("/dev/full", directory.path() / "ERRORS.DOR");
-    DoorProcess door(directory, {});
-    EXPECT_EQ(door.waitForExit(), 0);
+    std::optional<FullDirectory> disk;
     if (full) {
-      EXPECT_TRUE(std::filesystem::is_symlink(directory.path() / "ERRORS.DOR"));
+      disk.emplace(directory);
+      if (!disk->mounted()) GTEST_SKIP() << "no right to mount a file system";
+    }
+    directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
+    if (full) disk->fill();
+    DoorDirectory elsewhere;  // for standard error, off the full disk
+    DoorProcess door(directory, {}, DoorProcess::User::Same,
+                     {"/dev/null", (elsewhere.path() / "door.stderr").string()});
+    EXPECT_EQ(door.waitForExit(), 0);
+    const std::string said = elsewhere.read("door.stderr");
+    if (full) {
+      EXPECT_EQ(directory.read("ERRORS.DOR"), "");
+      EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 ", 0), 0u)
+          << said;
     } else {
       EXPECT_EQ(directory.read("ERRORS.DOR").rfind("Error > 62 File >ZAQ Reader Date >", 0), 0u)
           << directory.read("ERRORS.DOR");
+      EXPECT_EQ(said, "");
     }
   }
 }
 
 // A door directory that nobody may write: an ordinary call runs, and a failure to be
-// logged ends the door without a log, since ERRORS.DOR cannot be made.
+// logged ends the door without a log, since ERRORS.DOR cannot be made; the loss is
+// said on standard error.
 TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   DoorDirectory directory;
   CallerLine caller;
@@ -188,11 +228,16 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   }
   chmod(path.c_str(), 0755);
   directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
+  directory.write("door.stderr", "");
+  chmod((path + "/door.stderr").c_str(), 0666);
   chmod(path.c_str(), 0555);
-  DoorProcess door(directory, {}, DoorProcess::User::Nobody);
+  DoorProcess door(directory, {}, DoorProcess::User::Nobody, {"/dev/null", "door.stderr"});
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   chmod(path.c_str(), 0700);
+  const std::string said = directory.read("door.stderr");
+  EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: Permission denied; record lost: Error > 62 ", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
 // Choosing a bulletin that is a directory shows the access error, and the caller goes

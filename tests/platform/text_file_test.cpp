@@ -1,6 +1,12 @@
 // Text files read line by line and item by item, DOS-style name look-up, records,
-// and the create and append operations, with the failure codes they report.
+// and the create and append operations, with the failure codes they report; files
+// that are not regular files, symbolic links where the door writes, and long lines
+// read in pieces that an end signal cuts.
 #include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "platform/end_signals.h"
 #include "support/door_fixture.h"
 
 namespace zaq {
@@ -233,6 +240,84 @@ TEST_F(TextFileTest, AppendsOfSeveralWritersNeverInterleave) {
     EXPECT_EQ(line.substr(9, 300), std::string(300, letter));
   }
   EXPECT_EQ(count, writers * records);
+}
+
+// A FIFO (with and without a process at its other end), a device and a directory are
+// refused at once with 75 by every operation, never waited on, and never written.
+TEST_F(TextFileTest, OnlyRegularFilesAreReadOrWritten) {
+  ASSERT_EQ(mkfifo((directory / "PIPE").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/zero", directory / "ZERO");
+  std::filesystem::create_directory(directory / "ADIR");
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> operations = {
+      {"read a line", [](const std::string& name) { TextFile::openForReading(name)->readLine(); }},
+      {"read a record", [](const std::string& name) { readRecord(name, 1, 128); }},
+      {"create if missing", [](const std::string& name) { createIfMissing(name); }},
+      {"append", [](const std::string& name) { appendToFile(name, "record\r\n"); }},
+  };
+  for (bool otherEnd : {false, true}) {
+    // A reader holding the FIFO open, so that an open for writing would not fail by itself.
+    int pipeReader = otherEnd ? ::open((directory / "PIPE").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    for (const char* name : {"PIPE", "ZERO", "ADIR"}) {
+      for (const auto& [what, operation] : operations) {
+        EXPECT_EQ(failureOf([&] { operation(name); }), code::PathFileAccessError)
+            << what << " on " << name << (otherEnd ? ", FIFO held open" : "");
+      }
+    }
+    if (pipeReader >= 0) {
+      char byte;
+      EXPECT_EQ(::read(pipeReader, &byte, 1), 0) << "nothing was written into the FIFO";
+      ::close(pipeReader);
+    }
+  }
+}
+
+// Nothing is written or created through a link: an append to a link fails with 75, a
+// bulletin created where a link to nothing stands fails as missing (53). Reading
+// through a link, and making sure a linked file exists, work as for the file itself.
+TEST_F(TextFileTest, NothingIsWrittenOrCreatedThroughALink) {
+  writeFile("target.txt", "kept\r\n");
+  std::filesystem::create_symlink("target.txt", directory / "LINKED");
+  std::filesystem::create_symlink("made-through-link.txt", directory / "DANGLING");
+
+  EXPECT_EQ(failureOf([] { appendToFile("LINKED", "record\r\n"); }), code::PathFileAccessError);
+  EXPECT_EQ(failureOf([] { appendToFile("DANGLING", "record\r\n"); }), code::PathFileAccessError);
+  EXPECT_EQ(failureOf([] { createIfMissing("DANGLING"); }), code::FileNotFound);
+  EXPECT_EQ(failureOf([] { createIfMissing("LINKED"); }), 0);
+  EXPECT_EQ(TextFile::openForReading("LINKED")->readLine(), "kept");
+
+  EXPECT_EQ(readFile("target.txt"), "kept\r\n");
+  EXPECT_FALSE(std::filesystem::exists(directory / "made-through-link.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(directory / "LINKED"));
+  EXPECT_TRUE(std::filesystem::is_symlink(directory / "DANGLING"));
+}
+
+// A line of 1 MiB is cut and skipped to its end; after an end signal each read takes at
+// most one piece more, so the scan goes on in bounded steps and the lines after it are
+// still read in order.
+TEST_F(TextFileTest, ALongLineIsReadInPiecesThatAnEndSignalCuts) {
+  constexpr std::size_t lineBytes = 1 << 20, piece = 65536;
+  writeFile("LONG.ZAQ", "first\r\n" + std::string(lineBytes, 'z') + "\r\nnext\r\n");
+
+  auto file = TextFile::openForReading("LONG.ZAQ");
+  EXPECT_EQ(file->readLine(), "first");
+  EXPECT_EQ(file->readLine(), std::string(longestLine, 'z'));
+  EXPECT_EQ(file->readLine(), "next");
+
+  hangUpRequested = 1;
+  file = TextFile::openForReading("LONG.ZAQ");
+  EXPECT_EQ(file->readLine(), "first");
+  std::size_t scanned = 0;
+  int reads = 0;
+  for (std::string line = file->readLine(); line != "next"; line = file->readLine()) {
+    ++reads;
+    EXPECT_LE(line.size(), piece) << "read " << reads;
+    EXPECT_EQ(line.find_first_not_of('z'), std::string::npos) << "read " << reads;
+    scanned += line.size();
+    ASSERT_LT(reads, 100);
+  }
+  EXPECT_GT(reads, 2);
+  EXPECT_EQ(scanned, lineBytes);
+  EXPECT_TRUE(file->atEnd());
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Notes to the sysop on standard error about a record the door could not keep (a log
+// line that could not be written), so that its loss is said somewhere. A note never
+// goes down the caller's line: when standard error is the line, it is left out. While
+// the sysop's screen is drawn on the terminal, notes wait until the screen has given
+// the terminal back, and then stand below the door's last screen.
+#pragma once
+
+#include <string_view>
+
+namespace zaq {
+
+// One line: "zaqreader: " + why + "; record lost: " + record. `why` names the file and
+// the reason ("ERRORS.DOR: No space left on device").
+void noteLostRecord(std::string_view why, std::string_view record);
+
+// The caller's line is the door's standard input and output (a STDIO line), whether
+// or not the line has been set up yet.
+void setCallerOnStandardIo(bool onStandardIo);
+
+// The sysop's screen has taken the terminal over; given back, the held notes are written.
+void holdSysopNotes();
+void releaseSysopNotes();
+
+}  // namespace zaq
