@@ -1,5 +1,7 @@
 #include "call/call.h"
 
+#include <cstdio>
+
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "platform/open_files.h"
@@ -82,10 +84,24 @@ void runMainMenuLoop(int firstFailure) {
   }
 }
 
-void runCall(const std::string& commandTail) {
+std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine) {
+  commandLine = parseCommandLine(words);
+  if (commandLine.error.empty() && (commandLine.help || commandLine.version)) {
+    std::fputs((commandLine.help ? usageText() : versionText()).c_str(), stdout);
+    return 0;
+  }
+  if (commandLine.error.empty()) commandLine.error = enterDoorDirectory(commandLine);
+  if (commandLine.error.empty()) return std::nullopt;
+  std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
+  return 2;
+}
+
+bool callerIsOnStandardIo(const CommandLine& commandLine) { return lineIsOnStandardIo(commandLine); }
+
+void runCall(const CommandLine& commandLine) {
   int setUpFailure = 0;
   try {
-    startUp(commandTail);
+    startUp(commandLine);
     finishSetup();
   } catch (const ReturnToMenu&) {
     // the title screen hands over to the menu

@@ -3,7 +3,11 @@
 // catches the door's failures.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "setup/command_line.h"
 
 namespace zaq {
 
@@ -22,9 +26,19 @@ void installCallHooks();
 // set-up (0 for none), handled before the first menu.
 [[noreturn]] void runMainMenuLoop(int firstFailure);
 
-// commandTail: the words after the program name, joined by blanks. Start-up and
-// finishing set-up, then the main-menu loop; set-up's failure goes to the trap there.
-// Ends by throwing DoorEnded.
-[[noreturn]] void runCall(const std::string& commandTail);
+// The command line read before anything of a call: --help and --version are printed
+// on standard output and a wrong option (or a door directory that cannot be entered)
+// as one line on standard error, and the exit status for them (0, 2) is given, with
+// no call. Otherwise the door directory is the current one now, and nothing is given.
+std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine);
+
+// Whether the caller's line is the door's own standard input or output, so that the
+// sysop's screen must not be drawn there.
+bool callerIsOnStandardIo(const CommandLine& commandLine);
+
+// Start-up with the command line (its tail and the host's options) and finishing
+// set-up, then the main-menu loop; set-up's failure goes to the trap there. Ends by
+// throwing DoorEnded.
+[[noreturn]] void runCall(const CommandLine& commandLine);
 
 }  // namespace zaq

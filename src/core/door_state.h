@@ -8,9 +8,9 @@
 
 namespace zaq {
 
-enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord };
+enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord, Door32Sys };
 
-enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord };
+enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord, Door32Sys };
 
 // The caller's character set the command line asks for (--charset).
 enum class CharsetSetting { Cp437, Utf8, Auto };
@@ -43,6 +43,9 @@ struct CallerRecord {
   std::string firstName;
   std::string lastName;
   std::string timeOn;
+  // The line DOOR32.SYS names, as a line name ("SOCKET:5"); empty for a local caller
+  // or another kind of drop file. Used when the line is DOOR32.
+  std::string door32Line;
 };
 
 extern DoorConfig doorConfig;

@@ -1,11 +1,13 @@
 // Which line DOOR.DEF item 4 names: none for COM0 (local mode), a serial port for
 // COM1..COM4, the device at a path, the standard descriptors for STDIO, a telnet
-// connection for TELNET:..., and a line that cannot be opened for anything else.
+// connection for TELNET:..., a descriptor inherited from the BBS for SOCKET:N, and a
+// line that cannot be opened for anything else.
 #include "platform/remote_link.h"
 
 #include <strings.h>
 
 #include "core/failure.h"
+#include "platform/inherited_line.h"
 #include "platform/serial_line.h"
 #include "platform/telnet_line.h"
 
@@ -42,6 +44,10 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
   if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);
   if (comPort == "STDIO") return SerialLine::standardIo();
   if (comPort.compare(0, 7, "TELNET:") == 0) return makeTelnetLine(comPort);
+  if (comPort.compare(0, 7, "SOCKET:") == 0) return makeInheritedLine(comPort);
+  // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.
+  if (comPort == door32LineName)
+    return makeFailingLine("line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
   return std::make_unique<UnavailableLine>();
 }
 

@@ -1,7 +1,8 @@
 // The line to the caller and the two UART registers the door reads and writes.
 //
 // Abstract so it can be replaced by a recording, scripted line in tests; the real
-// ones are serial_line.cpp (COM1..COM4, a device path, STDIO) and telnet_line.cpp.
+// ones are serial_line.cpp (COM1..COM4, a device path, STDIO), telnet_line.cpp and,
+// for a descriptor inherited from the BBS (SOCKET:N), inherited_line.cpp over them.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ class RemoteLink {
   // A descriptor that becomes readable when a byte arrives or the far end hangs up, or -1.
   virtual int receiveFd() const { return -1; }
 };
+
+// The line name that stands for the line a DOOR32.SYS drop file names; start-up puts
+// that line's own name (SOCKET:N) in its place once the drop file has been read.
+inline constexpr char door32LineName[] = "DOOR32";
 
 // The line that DOOR.DEF item 4 names; opening it may still fail.
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);

@@ -120,6 +120,12 @@ std::unique_ptr<SerialLine> SerialLine::standardIo(int sendTimeoutMs) {
   return line;
 }
 
+std::unique_ptr<SerialLine> SerialLine::onDescriptor(int fd, int sendTimeoutMs) {
+  std::unique_ptr<SerialLine> line = standardIo(sendTimeoutMs);
+  line->inFd_ = line->outFd_ = fd;
+  return line;
+}
+
 SerialLine::~SerialLine() {
   close();
   if (!devicePath_.empty() && inFd_ >= 0) ::close(inFd_);

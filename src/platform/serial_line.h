@@ -37,6 +37,9 @@ class SerialLine : public RemoteLink {
   explicit SerialLine(std::string devicePath, int sendTimeoutMs = defaultSendTimeoutMs);
   // The door's standard input (received bytes) and standard output (sent bytes).
   static std::unique_ptr<SerialLine> standardIo(int sendTimeoutMs = defaultSendTimeoutMs);
+  // A terminal on a descriptor the door inherited, for receiving and sending; the
+  // line leaves the descriptor open, as it does the standard ones.
+  static std::unique_ptr<SerialLine> onDescriptor(int fd, int sendTimeoutMs = defaultSendTimeoutMs);
   ~SerialLine() override;
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;

@@ -95,7 +95,7 @@ class WithinLine {
 std::string lookUpFile(const std::string& name) {
   fs::path given(name);
   std::error_code error;
-  if (name.empty() || given.is_absolute() || fs::exists(fs::symlink_status(given, error)))
+  if (name.empty() || fs::exists(fs::symlink_status(given, error)))
     return name;
   std::string wanted = given.filename().string();
   if (wanted.empty()) return name;

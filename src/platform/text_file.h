@@ -10,9 +10,9 @@
 
 namespace zaq {
 
-// The name itself when it exists (or is absolute); else the unique case-insensitive
-// match of a relative name in its directory; else the name itself (so a file the
-// door creates gets the name as written).
+// The name itself when it exists; else the unique case-insensitive match of its last
+// part in its directory (absolute or relative, the directories taken as written);
+// else the name itself (so a file the door creates gets the name as written).
 std::string lookUpFile(const std::string& name);
 
 // The failure code for an operating-system error met on the file `path`: 53 missing

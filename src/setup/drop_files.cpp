@@ -1,6 +1,10 @@
-// The four drop-file readers: the line-per-value SYS file and CALLINFO.BBS, the
-// DORINFOx.DEF file, and a 128-byte node record of an RBBS-PC message file. Each
-// fills the caller's name, speed, graphics mode, line format and snoop.
+// The drop-file readers: the line-per-value SYS file and CALLINFO.BBS, the
+// DORINFOx.DEF file, a 128-byte node record of an RBBS-PC message file, and the
+// DOOR32.SYS of today's hosts. Each fills the caller's name, speed, graphics mode,
+// line format and snoop.
+#include <strings.h>
+
+#include <algorithm>
 #include <string_view>
 
 #include "core/numbers.h"
@@ -28,6 +32,19 @@ bool beginsWith(const std::string& text, std::string_view prefix) {
 // "Sysop" exactly becomes "SYSOP"; three blanks always follow, so the name has a blank.
 std::string callerNameFrom(const std::string& line) {
   return (line == "Sysop" ? std::string("SYSOP") : line) + "   ";
+}
+
+std::string withoutBlanksAround(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Emulation 1 to 4 (ANSI, Avatar, RIP, the most graphics) all include ANSI colour;
+// one host writes the word instead of the number.
+bool door32Colour(const std::string& emulation) {
+  double code = leadingNumber(emulation);
+  return (code >= 1 && code <= 4) || strcasecmp(withoutBlanksAround(emulation).c_str(), "ANSI") == 0;
 }
 
 }  // namespace
@@ -77,6 +94,32 @@ void readDorinfoDef(const std::string& path) {
   // The speed line carries the line format too: "19200 BAUD,E,7,1" is 7 bits, even parity.
   callerRecord.eightBitLine = callerRecord.connectSpeed.find('E') == std::string::npos;
   callerRecord.connectSpeed = numberText(leadingNumber(callerRecord.connectSpeed));
+}
+
+// Lines 1 comm type (0 local), 2 the descriptor of the caller's connection, 3 speed,
+// 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is not used
+// and may be missing; lines after it are not read.
+void readDoor32Sys(const std::string& path) {
+  openFiles.dropFile = TextFile::openForReading(path);
+  int linesRead = 0;
+  bool local = leadingNumber(lineAt(linesRead, 1)) == 0;
+  std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
+  callerRecord.connectSpeed = lineAt(linesRead, 3);
+  std::string realName = lineAt(linesRead, 6);
+  std::string alias = lineAt(linesRead, 7);
+  double minutesLeft = leadingNumber(lineAt(linesRead, 9));
+  callerRecord.graphicsMode = door32Colour(lineAt(linesRead, 10)) ? 2 : 1;
+  callerRecord.callerName = callerNameFrom(withoutBlanksAround(realName).empty() ? alias : realName);
+  callerRecord.eightBitLine = true;
+  callerRecord.snoop = true;
+  if (local) {
+    callerRecord.connectSpeed.assign(1, '0');
+    callerRecord.door32Line.clear();
+  } else {
+    callerRecord.door32Line = "SOCKET:" + handle;
+  }
+  // The host's own count of the caller's minutes left caps the door's allowance.
+  if (minutesLeft < doorConfig.doorMinutes) doorConfig.doorMinutes = static_cast<float>(std::max(minutesLeft, 0.0));
 }
 
 // The record is read whole and the file closed at once: the door never writes it, and

@@ -3,8 +3,14 @@
 // polling point runs before every step, so the sysop's hot keys work from the start.
 #include "setup/start_up.h"
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "core/failure.h"
@@ -17,6 +23,12 @@ namespace zaq {
 namespace {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The last part of a path, the file's own name.
+std::string lastPathPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool endsIn(const std::string& text, const char* upper, const char* lower) {
   std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
@@ -73,27 +85,77 @@ void chooseRegisterAddresses() {
 }
 
 DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
+  // Decided first: by its ending alone DOOR32.SYS would go to the PCBoard reader.
+  if (strcasecmp(lastPathPart(dropFilePath).c_str(), "DOOR32.SYS") == 0) return DropFileKind::Door32Sys;
   if (endsIn(dropFilePath, "SYS", "sys")) return DropFileKind::PcboardSys;
   if (endsIn(dropFilePath, "BBS", "bbs")) return DropFileKind::CallinfoBbs;
   if (endsIn(dropFilePath, "DEF", "def")) return DropFileKind::DorinfoDef;
   return DropFileKind::RbbsRecord;
 }
 
-void startUp(const std::string& commandTail) {
+void applyHostOptions(const CommandLine& commandLine) {
+  if (commandLine.dropFile) doorConfig.dropFilePath = *commandLine.dropFile;
+  if (commandLine.line) doorConfig.comPort = *commandLine.line;
+}
+
+std::string enterDoorDirectory(CommandLine& commandLine) {
+  namespace fs = std::filesystem;
+  if (!commandLine.doorDir) return "";
+  std::error_code error;
+  if (commandLine.dropFile && fs::path(*commandLine.dropFile).is_relative())
+    commandLine.dropFile = (fs::current_path(error) / *commandLine.dropFile).lexically_normal().string();
+  if (chdir(commandLine.doorDir->c_str()) != 0)
+    return "--door-dir " + *commandLine.doorDir + ": " + std::strerror(errno);
+  return "";
+}
+
+bool lineIsOnStandardIo(const CommandLine& commandLine) {
+  std::string dropFilePath, line;
+  try {
+    auto doorDef = TextFile::openForReading("DOOR.DEF");
+    for (int item = 1; item < 3; ++item) doorDef->readItem();
+    dropFilePath = doorDef->readItem();
+    line = doorDef->readItem();
+  } catch (const DoorFailure&) {
+    if (!commandLine.line) return false;  // start-up will report DOOR.DEF
+  }
+  if (commandLine.dropFile) dropFilePath = *commandLine.dropFile;
+  if (commandLine.line) line = *commandLine.line;
+  if (line == door32LineName && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
+    try {
+      auto door32 = TextFile::openForReading(dropFilePath);
+      bool local = leadingNumber(door32->readLine()) == 0;
+      if (local) return false;
+      std::string handle = door32->readLine();
+      std::size_t first = handle.find_first_not_of(' ');
+      line = "SOCKET:" + (first == std::string::npos ? "" : handle.substr(first, handle.find_last_not_of(' ') - first + 1));
+    } catch (const DoorFailure&) {
+      return false;
+    }
+  }
+  if (line == "STDIO") return true;
+  std::string descriptor = line.compare(0, 7, "SOCKET:") == 0 ? line.substr(7) : "";
+  return !descriptor.empty() && descriptor.size() < 10 &&
+         descriptor.find_first_not_of("0123456789") == std::string::npos && std::stoi(descriptor) <= 1;
+}
+
+void startUp(const CommandLine& commandLine) {
   runPollingPoint();
   setupStage = SetupStage::None;
   doorConfig.doorName = "ZAQ Reader";
 
   runPollingPoint();
-  scanCommandLine(commandTail);
+  scanCommandLine(commandLine.tail);
 
   runPollingPoint();
   setupStage = SetupStage::DoorDef;
   readDoorDef();
+  applyHostOptions(commandLine);
 
   runPollingPoint();
   chooseRegisterAddresses();
-  platform.connectLine(doorConfig.comPort);
+  // The line DOOR32 names is known once the drop file has been read.
+  if (doorConfig.comPort != door32LineName) platform.connectLine(doorConfig.comPort);
 
   runPollingPoint();
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
@@ -117,6 +179,15 @@ void startUp(const std::string& commandTail) {
       setupStage = SetupStage::RbbsRecord;
       readRbbsRecord(path, doorConfig.rbbsRecordNumber);
       break;
+    case DropFileKind::Door32Sys:
+      setupStage = SetupStage::Door32Sys;
+      readDoor32Sys(path);
+      break;
+  }
+
+  if (doorConfig.comPort == door32LineName) {
+    if (!callerRecord.door32Line.empty()) doorConfig.comPort = callerRecord.door32Line;
+    platform.connectLine(doorConfig.comPort);
   }
 }
 

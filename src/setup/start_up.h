@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/door_state.h"
+#include "setup/command_line.h"
 
 namespace zaq {
 
@@ -14,12 +15,29 @@ void readDoorDef();
 void chooseRegisterAddresses();
 DropFileKind chooseDropFileKind(const std::string& dropFilePath);
 
-// The whole start-up sequence, ending with the reader of the chosen kind.
-void startUp(const std::string& commandTail);
+// What the host's options replace: DOOR.DEF's drop file and line.
+void applyHostOptions(const CommandLine& commandLine);
+
+// Makes the door's directory (--door-dir) the current one. A relative --drop-file is
+// the host's path, so it is made absolute against the directory the door started
+// in first. A message when the directory cannot be entered, else "".
+std::string enterDoorDirectory(CommandLine& commandLine);
+
+// Whether the caller's line is the door's own standard input or output (STDIO, or
+// descriptor 0 or 1 by SOCKET:N or DOOR32.SYS), so that no sysop's screen is drawn
+// there. Looks ahead at DOOR.DEF and the drop file; start-up reads them properly
+// and reports their failures, so an unreadable file here just means no.
+bool lineIsOnStandardIo(const CommandLine& commandLine);
+
+// The whole start-up sequence, ending with the reader of the chosen kind. With the
+// line DOOR32, the line of the DOOR32.SYS just read becomes doorConfig.comPort.
+void startUp(const CommandLine& commandLine);
 
 void readPcboardSys(const std::string& path);
 void readCallinfoBbs(const std::string& path);
 void readDorinfoDef(const std::string& path);
 void readRbbsRecord(const std::string& path, long recordNumber);
+// Also caps doorConfig.doorMinutes at the minutes the host says the caller has left.
+void readDoor32Sys(const std::string& path);
 
 }  // namespace zaq

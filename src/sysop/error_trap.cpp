@@ -69,6 +69,8 @@ std::optional<std::string> dropFileMessage() {
       return "ERRROR WITH DORINFOx.DEF FILE " + path;
     case SetupStage::RbbsRecord:
       return "ERRROR WITH RBBS's MESSAGE FILE " + path;
+    case SetupStage::Door32Sys:
+      return "ERROR WITH DOOR32.SYS FILE " + path;
     case SetupStage::None:
     case SetupStage::DoorDef:
       break;

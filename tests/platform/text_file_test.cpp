@@ -59,6 +59,11 @@ TEST_F(TextFileTest, LookUpPrefersTheExactNameThenAUniqueCaseInsensitiveOne) {
   EXPECT_EQ(lookUpFile("nodir/DORINFO1.DEF"), "nodir/DORINFO1.DEF");
   std::string absolute = (directory / "DORINFO1.DEF").string();
   EXPECT_EQ(lookUpFile(absolute), absolute);
+
+  // An absolute path as a host writes it: the last part in any case, directories as written.
+  EXPECT_EQ(lookUpFile((directory / "node1/DORINFO1.DEF").string()), (directory / "node1/dorinfo1.def").string());
+  std::string otherCaseDirectory = (directory / "NODE1/dorinfo1.def").string();
+  EXPECT_EQ(lookUpFile(otherCaseDirectory), otherCaseDirectory);
 }
 
 TEST_F(TextFileTest, LinesEndInCrLfOrLfAndByte26EndsTheFile) {

@@ -192,7 +192,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
   } cases[] = {{"", "RECORD 2 CALLER"}, {"1", "RECORD 2 CALLER"}, {"3", "RECORD 4 CALLER"}};
   for (const Case& c : cases) {
     test::resetDoorState();
-    startUp(c.tail);
+    startUp(parseCommandLine({c.tail}));
     EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
     EXPECT_EQ(callerRecord.callerName.substr(0, c.name.size()), c.name) << c.tail;
     EXPECT_EQ(callerRecord.callerName.size(), 31u);
@@ -201,7 +201,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
   // Node 4 asks for record 5, beyond the end of the file: a failure of the reader.
   test::resetDoorState();
   try {
-    startUp("4");
+    startUp(parseCommandLine({"4"}));
     ADD_FAILURE() << "record 5 was read";
   } catch (const DoorFailure& failure) {
     EXPECT_EQ(failure.code, code::InputPastEnd);

@@ -22,7 +22,7 @@ class StartUpTest : public DoorTest {
   };
   Outcome startUpFailure(const std::string& commandTail = "") {
     try {
-      startUp(commandTail);
+      startUp(parseCommandLine({commandTail}));
     } catch (const DoorFailure& failure) {
       return {failure.code, setupStage};
     }
@@ -131,7 +131,7 @@ TEST_F(StartUpTest, WholeStartUpReadsTheConfiguredDropFile) {
   writeDoorDef("DOOR.SYS");
   std::string sys = lines(1) + "9600\r\n8\r\n" + lines(6) + "JOHN SMITH\r\n" + lines(9) + "GR\r\n" + lines(11);
   writeFile("door.sys", sys);  // a BBS on Linux may write the name in lower case
-  startUp("  1 /c");
+  startUp(parseCommandLine({"  1 /c"}));
   EXPECT_EQ(doorConfig.doorName, "ZAQ Reader");
   EXPECT_TRUE(doorConfig.nodeGiven);
   EXPECT_EQ(doorConfig.lockedSpeed, 19200);

@@ -42,7 +42,7 @@ class ErrorTrapTest : public DoorTest {
     return endsDoor([] {
       int setUpFailure = 0;
       try {
-        startUp("");
+        startUp({});
         finishSetup();
       } catch (const ReturnToMenu&) {
       } catch (const DoorFailure& failure) {

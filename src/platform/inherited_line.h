@@ -1,0 +1,24 @@
+// The line on a descriptor the door inherited from its BBS host, named SOCKET:N: a
+// connected socket is the caller's telnet connection (the host has accepted it, so
+// the door does not listen), a terminal is run as a serial line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/remote_link.h"
+
+namespace zaq {
+
+// lineName is "SOCKET:" and a decimal descriptor number. Descriptors 0 and 1 that are
+// terminals are the door's standard input and output, as with STDIO. A descriptor
+// that is not open, or neither a socket nor a terminal, gives a line whose opening
+// fails and says why.
+std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName);
+
+// A line that cannot be opened: opening reports `reason` to the sysop (on the local
+// screen, and on standard error when the door has no screen of its own) and fails
+// with code 64. It reads no carrier.
+std::unique_ptr<RemoteLink> makeFailingLine(std::string reason);
+
+}  // namespace zaq

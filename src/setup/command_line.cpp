@@ -1,0 +1,110 @@
+// The command line as a BBS host writes it: one table of the long options, each with
+// whether it takes a value and what it sets, and a loop over the words that takes
+// options wherever they stand. Words that do not begin with "--" (a node number, /C,
+// also -1) are the command tail, in their order.
+#include "setup/command_line.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace zaq {
+
+namespace {
+
+struct Option {
+  std::string_view name;
+  std::string_view valueName;  // empty for an option without a value
+  std::string_view help;
+  void (*apply)(CommandLine&, const std::string& value);
+};
+
+const Option options[] = {
+    {"drop-file", "PATH", "read this drop file instead of the one DOOR.DEF names",
+     [](CommandLine& c, const std::string& v) { c.dropFile = v; }},
+    {"line", "LINE", "use this line instead of the one DOOR.DEF names (COM1, STDIO, SOCKET:N, DOOR32, ...)",
+     [](CommandLine& c, const std::string& v) { c.line = v; }},
+    {"door-dir", "DIR", "the directory of DOOR.DEF, the bulletins and ERRORS.DOR (default: the current one)",
+     [](CommandLine& c, const std::string& v) { c.doorDir = v; }},
+    {"help", "", "show this summary and exit", [](CommandLine& c, const std::string&) { c.help = true; }},
+    {"version", "", "show the version and exit", [](CommandLine& c, const std::string&) { c.version = true; }},
+};
+
+const Option* findOption(std::string_view name) {
+  for (const Option& option : options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+bool isOptionWord(const std::string& word) { return word.compare(0, 2, "--") == 0; }
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& words) {
+  CommandLine result;
+  bool optionsEnded = false;
+  auto addToTail = [&result](const std::string& word) {
+    if (!result.tail.empty()) result.tail += ' ';
+    result.tail += word;
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (optionsEnded || !isOptionWord(word)) {
+      addToTail(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::size_t equals = word.find('=');
+    std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const Option* option = findOption(name);
+    if (!option) {
+      result.error = "unknown option --" + name + " (zaqreader --help lists the options)";
+      return result;
+    }
+    std::string value;
+    if (option->valueName.empty()) {
+      if (equals != std::string::npos) {
+        result.error = "option --" + name + " takes no value";
+        return result;
+      }
+    } else {
+      if (equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (i + 1 < words.size() && !isOptionWord(words[i + 1])) {
+        value = words[++i];
+      }
+      // An empty value is what a host writes for a field it does not have.
+      if (value.empty()) {
+        result.error = "option --" + name + " needs a value: --" + name + " " + std::string(option->valueName);
+        return result;
+      }
+    }
+    option->apply(result, value);
+  }
+  return result;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: zaqreader [OPTION]... [node] [/C[=speed]]\n"
+      "The ZAQ Reader news-bulletin door, for one caller of a BBS.\n"
+      "\n";
+  for (const Option& option : options) {
+    std::string form = "  --" + std::string(option.name);
+    if (!option.valueName.empty()) form += " " + std::string(option.valueName);
+    form.resize(std::max<std::size_t>(form.size() + 2, 20), ' ');
+    text += form + std::string(option.help) + "\n";
+  }
+  text +=
+      "\n"
+      "Options may stand anywhere; a value follows its option as --name VALUE or --name=VALUE.\n"
+      "node is the BBS node number; /C locks the line speed at 19200, /C=speed at that speed.\n"
+      "DOOR.DEF in the door's directory names the drop file and the line; man zaqreader tells all.\n";
+  return text;
+}
+
+std::string versionText() { return "zaqreader (ZAQ Reader) " ZAQ_VERSION "\n"; }
+
+}  // namespace zaq

@@ -1,0 +1,30 @@
+// The door's command line: GNU long options (--name=value or --name value, anywhere)
+// for what a BBS host must say, and every other word joined into the command tail,
+// which start-up scans for the node number and the speed lock as before.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zaq {
+
+struct CommandLine {
+  std::string tail;                      // the words that are not options, joined by blanks
+  std::optional<std::string> dropFile;   // --drop-file: replaces DOOR.DEF item 3
+  std::optional<std::string> line;       // --line: replaces DOOR.DEF item 4
+  std::optional<std::string> doorDir;    // --door-dir: the door's directory
+  bool help = false;
+  bool version = false;
+  std::string error;  // a one-line message for a wrong option; empty when all is well
+};
+
+// The words after the program name. Only words beginning with "--" are options; a
+// word "--" alone ends them, so every word after it belongs to the tail.
+CommandLine parseCommandLine(const std::vector<std::string>& words);
+
+// The usage summary --help prints, and the line --version prints.
+std::string usageText();
+std::string versionText();
+
+}  // namespace zaq
