@@ -78,6 +78,10 @@ class CallerLine {
 struct DoorStreams {
   std::string standardIo = "/dev/null";
   std::string standardError;  // empty: the test's own
+  // How a BBS host starts the door, where it differs from the plain start:
+  std::filesystem::path workingDirectory;  // empty: the door directory
+  int passedFd = -1;                       // a descriptor of the test's handed to the door...
+  int passedAs = -1;                       // ...under this number
 };
 
 class DoorProcess {
