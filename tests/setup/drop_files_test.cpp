@@ -1,5 +1,5 @@
-// The four drop-file readers: which lines and fields fill which parts of the
-// caller's record, the quirks of each format, and files that end too early.
+// The drop-file readers: which lines and fields fill which parts of the caller's
+// record, the quirks of each format, and files that end too early.
 #include <filesystem>
 #include <map>
 
@@ -39,57 +39,100 @@ std::string rbbsRecord(const std::string& name, const std::string& lineFormat,
 
 using DropFilesTest = DoorTest;
 
-TEST_F(DropFilesTest, PcboardSysLines) {
+// The SYS file and CALLINFO.BBS are read the same way: 31 lines, a few of them taken.
+TEST_F(DropFilesTest, PcboardSysAndCallinfoBbsLines) {
   struct Case {
+    void (*reader)(const std::string&);
     std::map<int, std::string> lines;
     std::string name, speed;
     bool eightBit;
     int graphics;
   } cases[] = {
-      {{{2, "19200"}, {3, "8"}, {10, "JOHN SMITH"}, {20, "GR"}}, "JOHN SMITH   ", "19200", true, 2},
-      {{{2, "2400"}, {3, "7"}, {10, "Sysop"}, {20, "GR"}}, "SYSOP   ", "2400", false, 2},
-      {{{3, " 7"}, {10, "SYSOP"}, {20, "NG"}}, "SYSOP   ", "line 2", false, 1},
-      {{{3, ""}, {10, "sysop"}, {20, " GR"}}, "sysop   ", "line 2", true, 1},
-      {{{3, "seven"}, {10, ""}, {20, "gr"}}, "   ", "line 2", true, 1},
-      {{{2, " 9600 , x"}, {10, " Sysop"}, {20, "GRAPHICS"}}, " Sysop   ", " 9600 , x", true, 2},
+      {readPcboardSys, {{2, "19200"}, {3, "8"}, {10, "JOHN SMITH"}, {20, "GR"}}, "JOHN SMITH   ", "19200", true, 2},
+      {readPcboardSys, {{2, "2400"}, {3, "7"}, {10, "Sysop"}, {20, "GR"}}, "SYSOP   ", "2400", false, 2},
+      {readPcboardSys, {{3, " 7"}, {10, "SYSOP"}, {20, "NG"}}, "SYSOP   ", "line 2", false, 1},
+      {readPcboardSys, {{3, ""}, {10, "sysop"}, {20, " GR"}}, "sysop   ", "line 2", true, 1},
+      {readPcboardSys, {{3, "seven"}, {10, ""}, {20, "gr"}}, "   ", "line 2", true, 1},
+      {readPcboardSys, {{2, " 9600 , x"}, {10, " Sysop"}, {20, "GRAPHICS"}}, " Sysop   ", " 9600 , x", true, 2},
+      {readCallinfoBbs, {{1, "MARY SMITH"}, {6, "COLOR"}, {27, "8"}, {31, "14400"}}, "MARY SMITH   ", "14400", true, 2},
+      {readCallinfoBbs, {{1, "Sysop"}, {6, "COL"}, {27, "7"}}, "SYSOP   ", "line 31", false, 1},  // 7 forces plain
+      {readCallinfoBbs, {{6, "MONO"}, {27, "7"}}, "line 1   ", "line 31", false, 1},
+      {readCallinfoBbs, {{6, "col"}, {27, ""}}, "line 1   ", "line 31", true, 1},
+      {readCallinfoBbs, {{1, ""}, {28, "LOCAL"}, {31, "2400"}}, "   ", "LOCAL", true, 1},
+      {readCallinfoBbs, {{28, "loc"}, {31, "2400"}}, "line 1   ", "2400", true, 1},
+      {readCallinfoBbs, {{28, " LOC"}, {31, "2400"}}, "line 1   ", "2400", true, 1},
   };
   for (const Case& c : cases) {
-    writeFile("DOOR.SYS", dropLines(31, c.lines));
+    writeFile("DROP", dropLines(31, c.lines));
     callerRecord = CallerRecord{};
-    readPcboardSys("DOOR.SYS");
-    EXPECT_EQ(callerRecord.callerName, c.name);
-    EXPECT_EQ(callerRecord.connectSpeed, c.speed);
-    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << c.name;
-    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << c.name;
-    EXPECT_TRUE(callerRecord.snoop);
+    c.reader("DROP");
+    std::string label = (c.reader == readPcboardSys ? "SYS " : "CALLINFO ") + c.name;
+    EXPECT_EQ(callerRecord.callerName, c.name) << label;
+    EXPECT_EQ(callerRecord.connectSpeed, c.speed) << label;
+    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << label;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << label;
+    EXPECT_TRUE(callerRecord.snoop) << label;
   }
 }
 
-TEST_F(DropFilesTest, CallinfoBbsLines) {
+// A DOOR32.SYS as a host writes it, with LF or CR LF line ends; given lines replace
+// these.
+std::string door32Lines(const std::map<int, std::string>& given, const std::string& lineEnd = "\n", int count = 11) {
+  std::map<int, std::string> lines = {{1, "2"},  {2, "5"},        {3, "38400"}, {4, "Host 1.0"},
+                                      {5, "7"},  {6, "John Smith"}, {7, "johnny"}, {8, "100"},
+                                      {9, "45"}, {10, "1"},        {11, "2"}};
+  for (const auto& [number, text] : given) lines[number] = text;
+  std::string file;
+  for (int n = 1; n <= count; ++n) file += lines[n] + lineEnd;
+  return file;
+}
+
+TEST_F(DropFilesTest, Door32SysLines) {
   struct Case {
-    std::map<int, std::string> lines;
+    const char* what;
+    std::string file;
     std::string name, speed;
-    bool eightBit;
     int graphics;
+    std::string line;
+    float minutes;  // with DOOR.DEF item 7 at 30
   } cases[] = {
-      {{{1, "MARY SMITH"}, {6, "COLOR"}, {27, "8"}, {31, "14400"}}, "MARY SMITH   ", "14400", true, 2},
-      {{{1, "Sysop"}, {6, "COL"}, {27, "7"}}, "SYSOP   ", "line 31", false, 1},  // 7 forces plain
-      {{{6, "MONO"}, {27, "7"}}, "line 1   ", "line 31", false, 1},
-      {{{6, "col"}, {27, ""}}, "line 1   ", "line 31", true, 1},
-      {{{1, ""}, {28, "LOCAL"}, {31, "2400"}}, "   ", "LOCAL", true, 1},
-      {{{28, "loc"}, {31, "2400"}}, "line 1   ", "2400", true, 1},
-      {{{28, " LOC"}, {31, "2400"}}, "line 1   ", "2400", true, 1},
+      {"as written", door32Lines({}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"CR LF", door32Lines({}, "\r\n"), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"no node line", door32Lines({}, "\r\n", 10), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"lines after the 11th", door32Lines({}, "\n", 11) + "more\nand more\n", "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"emulation 0", door32Lines({{10, "0"}}), "John Smith   ", "38400", 1, "SOCKET:5", 30},
+      {"emulation 2", door32Lines({{10, "2"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"emulation 3", door32Lines({{10, "3"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"emulation 4", door32Lines({{10, "4"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"emulation 5", door32Lines({{10, "5"}}), "John Smith   ", "38400", 1, "SOCKET:5", 30},
+      {"emulation ANSI", door32Lines({{10, "ANSI"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"emulation ascii", door32Lines({{10, "ascii"}}), "John Smith   ", "38400", 1, "SOCKET:5", 30},
+      {"empty line 6", door32Lines({{6, ""}}), "johnny   ", "38400", 2, "SOCKET:5", 30},
+      {"blank line 6", door32Lines({{6, "  "}}), "johnny   ", "38400", 2, "SOCKET:5", 30},
+      {"Sysop", door32Lines({{6, "Sysop"}}), "SYSOP   ", "38400", 2, "SOCKET:5", 30},
+      {"local", door32Lines({{1, "0"}, {2, "0"}}), "John Smith   ", "0", 2, "", 30},
+      {"serial", door32Lines({{1, "1"}, {2, " 3 "}, {3, "2400"}}), "John Smith   ", "2400", 2, "SOCKET:3", 30},
+      {"10 minutes left", door32Lines({{9, "10"}}), "John Smith   ", "38400", 2, "SOCKET:5", 10},
+      {"no minutes left", door32Lines({{9, "0"}}), "John Smith   ", "38400", 2, "SOCKET:5", 0},
+      {"minutes below 0", door32Lines({{9, "-5"}}), "John Smith   ", "38400", 2, "SOCKET:5", 0},
+      {"12.5 minutes", door32Lines({{9, "12.5"}}), "John Smith   ", "38400", 2, "SOCKET:5", 12.5f},
   };
   for (const Case& c : cases) {
-    writeFile("CALLINFO.BBS", dropLines(31, c.lines));
+    writeFile("DOOR32.SYS", c.file);
     callerRecord = CallerRecord{};
-    readCallinfoBbs("CALLINFO.BBS");
-    EXPECT_EQ(callerRecord.callerName, c.name);
-    EXPECT_EQ(callerRecord.connectSpeed, c.speed);
-    EXPECT_EQ(callerRecord.eightBitLine, c.eightBit) << c.name;
-    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << c.name;
-    EXPECT_TRUE(callerRecord.snoop);
+    doorConfig.doorMinutes = 30;
+    readDoor32Sys("DOOR32.SYS");
+    EXPECT_EQ(callerRecord.callerName, c.name) << c.what;
+    EXPECT_EQ(callerRecord.connectSpeed, c.speed) << c.what;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << c.what;
+    EXPECT_EQ(callerRecord.door32Line, c.line) << c.what;
+    EXPECT_EQ(doorConfig.doorMinutes, c.minutes) << c.what;
+    EXPECT_TRUE(callerRecord.eightBitLine) << c.what;
+    EXPECT_TRUE(callerRecord.snoop) << c.what;
   }
+
+  writeFile("DOOR32.SYS", door32Lines({}, "\r\n", 9));  // no emulation line
+  EXPECT_EQ(failureOf([] { readDoor32Sys("DOOR32.SYS"); }), code::InputPastEnd);
 }
 
 TEST_F(DropFilesTest, LineFilesReadExactlyTheirLines) {

@@ -3,6 +3,8 @@
 #include "setup/start_up.h"
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/failure.h"
 #include "platform/open_files.h"
@@ -31,6 +33,8 @@ class StartUpTest : public DoorTest {
   void writeDoorDef(const std::string& dropFilePath) {
     writeFile("DOOR.DEF", "Pat\r\nJones\r\n" + dropFilePath + "\r\nCOM1\r\nTHE BBS\r\n5\r\n30\r\n");
   }
+  // A SYS drop file of 31 lines.
+  static std::string dropLinesOfPcboard() { return lines(31); }
   static std::string lines(int count, const std::string& each = "x") {
     std::string text;
     for (int i = 0; i < count; ++i) text += each + "\r\n";
@@ -73,29 +77,35 @@ TEST_F(StartUpTest, CommandLineForms) {
 }
 
 TEST_F(StartUpTest, DoorDefItemsOnePerLineOrQuotedWithCommas) {
-  writeFile("DOOR.DEF", "Pat\r\nJones\r\nC:\\PCB\\DOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\nextra\r\n");
-  readDoorDef();
-  EXPECT_EQ(doorConfig.sysopFirstName, "Pat");
-  EXPECT_EQ(doorConfig.sysopLastName, "Jones");
-  EXPECT_EQ(doorConfig.dropFilePath, "C:\\PCB\\DOOR.SYS");
-  EXPECT_EQ(doorConfig.comPort, "COM2");
-  EXPECT_EQ(doorConfig.bbsName, "THE BBS");
-  EXPECT_EQ(doorConfig.inactivityMinutesText, "5");
-  EXPECT_EQ(doorConfig.doorMinutes, 30);
-
-  writeFile("DOOR.DEF", "\"Pat\",\"Jones\",DORINFO1.DEF,COM0\n\"Bits, Bytes and News\", 4 min ,12.5 minutes");
-  readDoorDef();
-  EXPECT_EQ(doorConfig.sysopLastName, "Jones");
-  EXPECT_EQ(doorConfig.dropFilePath, "DORINFO1.DEF");
-  EXPECT_EQ(doorConfig.comPort, "COM0");
-  EXPECT_EQ(doorConfig.bbsName, "Bits, Bytes and News");
-  EXPECT_EQ(doorConfig.inactivityMinutesText, "4 min");
-  EXPECT_EQ(doorConfig.doorMinutes, 12.5f);
-
-  writeFile("door.def", "a\nb\nc\nd\ne\nf\nlots\n");  // lower-case name; item 7 not a number
-  std::filesystem::remove(directory / "DOOR.DEF");
-  readDoorDef();
-  EXPECT_EQ(doorConfig.doorMinutes, 0);
+  struct Items {
+    std::string sysopFirstName, sysopLastName, dropFilePath, comPort, bbsName, inactivityMinutesText;
+    float doorMinutes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Items items;  // the seven items expected
+  } cases[] = {
+      {"DOOR.DEF", "Pat\r\nJones\r\nC:\\PCB\\DOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\nextra\r\n",
+       {"Pat", "Jones", "C:\\PCB\\DOOR.SYS", "COM2", "THE BBS", "5", 30}},
+      {"DOOR.DEF", "\"Pat\",\"Jones\",DORINFO1.DEF,COM0\n\"Bits, Bytes and News\", 4 min ,12.5 minutes",
+       {"Pat", "Jones", "DORINFO1.DEF", "COM0", "Bits, Bytes and News", "4 min", 12.5f}},
+      // a lower-case name; item 7 not a number
+      {"door.def", "a\nb\nc\nd\ne\nf\nlots\n", {"a", "b", "c", "d", "e", "f", 0}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory / "DOOR.DEF");
+    writeFile(c.name, c.bytes);
+    readDoorDef();
+    const Items& want = c.items;
+    EXPECT_EQ(doorConfig.sysopFirstName, want.sysopFirstName) << c.bytes;
+    EXPECT_EQ(doorConfig.sysopLastName, want.sysopLastName) << c.bytes;
+    EXPECT_EQ(doorConfig.dropFilePath, want.dropFilePath) << c.bytes;
+    EXPECT_EQ(doorConfig.comPort, want.comPort) << c.bytes;
+    EXPECT_EQ(doorConfig.bbsName, want.bbsName) << c.bytes;
+    EXPECT_EQ(doorConfig.inactivityMinutesText, want.inactivityMinutesText) << c.bytes;
+    EXPECT_EQ(doorConfig.doorMinutes, want.doorMinutes) << c.bytes;
+  }
 }
 
 TEST_F(StartUpTest, RegisterAddressesOnlyForExactlyCom1) {
@@ -112,7 +122,7 @@ TEST_F(StartUpTest, RegisterAddressesOnlyForExactlyCom1) {
   }
 }
 
-TEST_F(StartUpTest, DropFileKindFromTheLastThreeCharacters) {
+TEST_F(StartUpTest, DropFileKindFromTheNameOrTheLastThreeCharacters) {
   struct Case {
     const char* path;
     DropFileKind kind;
@@ -123,6 +133,10 @@ TEST_F(StartUpTest, DropFileKindFromTheLastThreeCharacters) {
       {"dorinfo1.def", DropFileKind::DorinfoDef},      {"DORINFO1.Def", DropFileKind::RbbsRecord},
       {"MESSAGES", DropFileKind::RbbsRecord},          {"SYS", DropFileKind::PcboardSys},
       {"YS", DropFileKind::RbbsRecord},                {"", DropFileKind::RbbsRecord},
+      // DOOR32.SYS by its whole name, in any case, before the ending rule
+      {"DOOR32.SYS", DropFileKind::Door32Sys},         {"/sbbs/node2/door32.sys", DropFileKind::Door32Sys},
+      {"node2/Door32.Sys", DropFileKind::Door32Sys},   {"MYDOOR32.SYS", DropFileKind::PcboardSys},
+      {"DOOR32.SYS/DOOR.SYS", DropFileKind::PcboardSys}, {"door32.sys.bak", DropFileKind::RbbsRecord},
   };
   for (const Case& c : cases) EXPECT_EQ(chooseDropFileKind(c.path), c.kind) << c.path;
 }
@@ -149,14 +163,21 @@ TEST_F(StartUpTest, WholeStartUpReadsTheConfiguredDropFile) {
 }
 
 TEST_F(StartUpTest, DoorDefFailuresCarryTheDoorDefStage) {
-  Outcome missing = startUpFailure();
-  EXPECT_EQ(missing.code, code::FileNotFound);
-  EXPECT_EQ(missing.stage, SetupStage::DoorDef);
-
-  writeFile("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTHE BBS\r\n5\r\n");
-  Outcome sixItems = startUpFailure();
-  EXPECT_EQ(sixItems.code, code::InputPastEnd);
-  EXPECT_EQ(sixItems.stage, SetupStage::DoorDef);
+  struct Case {
+    const char* what;
+    std::optional<std::string> doorDef;
+    int code;
+  } cases[] = {
+      {"missing", std::nullopt, code::FileNotFound},
+      {"six items", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTHE BBS\r\n5\r\n", code::InputPastEnd},
+  };
+  for (const Case& c : cases) {
+    test::resetDoorState();
+    if (c.doorDef) writeFile("DOOR.DEF", *c.doorDef);
+    Outcome outcome = startUpFailure();
+    EXPECT_EQ(outcome.code, c.code) << c.what;
+    EXPECT_EQ(outcome.stage, SetupStage::DoorDef) << c.what;
+  }
   EXPECT_EQ(doorConfig.inactivityMinutesText, "5");  // what was read stays
 }
 
@@ -171,6 +192,7 @@ TEST_F(StartUpTest, MissingDropFileFailsInItsReadersStage) {
       {"DORINFO1.DEF", SetupStage::DorinfoDef, code::FileNotFound},
       {"MESSAGES", SetupStage::RbbsRecord, code::FileNotFound},
       {"NODE9/DORINFO1.DEF", SetupStage::DorinfoDef, code::PathNotFound},
+      {"door32.sys", SetupStage::Door32Sys, code::FileNotFound},
   };
   for (const Case& c : cases) {
     test::resetDoorState();
@@ -180,6 +202,76 @@ TEST_F(StartUpTest, MissingDropFileFailsInItsReadersStage) {
     EXPECT_EQ(outcome.stage, c.stage) << c.path;
   }
   EXPECT_FALSE(std::filesystem::exists(directory / "MESSAGES"));  // never created
+}
+
+// What the host's options and a DOOR32.SYS make of DOOR.DEF's drop file and line,
+// and which line start-up connects.
+TEST_F(StartUpTest, HostOptionsAndDoor32SysChooseTheDropFileAndTheLine) {
+  std::filesystem::create_directory(directory / "node2");
+  writeFile("node2/door32.sys", "2\n5\n38400\nHost\n1\nJohn Smith\njs\n10\n60\n1\n2\n");
+  std::filesystem::create_directory(directory / "local");
+  writeFile("local/door32.sys", "0\n0\n0\nHost\n1\nJohn Smith\njs\n10\n60\n1\n2\n");
+  writeFile("DOOR.SYS", dropLinesOfPcboard());
+  static std::string connected;
+  platform.connectLine = [](const std::string& comPort) { connected = comPort; };
+  struct Case {
+    std::vector<std::string> words;
+    std::string dropFile, line;
+    std::uint16_t statusPort;
+  } cases[] = {
+      {{"2"}, "DOOR.SYS", "COM2", 766},
+      {{"--line", "COM1", "2"}, "DOOR.SYS", "COM1", 1022},
+      {{"--drop-file=node2/DOOR32.SYS", "--line=DOOR32"}, "node2/DOOR32.SYS", "SOCKET:5", 766},
+      {{"--drop-file=local/DOOR32.SYS", "--line=DOOR32"}, "local/DOOR32.SYS", "DOOR32", 766},
+      {{"--drop-file=DOOR.SYS", "--line=DOOR32"}, "DOOR.SYS", "DOOR32", 766},  // no DOOR32.SYS: no line named
+      {{"--drop-file=node2/DOOR32.SYS", "--line=SOCKET:0"}, "node2/DOOR32.SYS", "SOCKET:0", 766},
+  };
+  for (const Case& c : cases) {
+    test::resetDoorState();
+    connected.clear();
+    writeFile("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\n");
+    startUp(parseCommandLine(c.words));
+    EXPECT_EQ(doorConfig.dropFilePath, c.dropFile) << c.words.front();
+    EXPECT_EQ(doorConfig.comPort, c.line) << c.words.front();
+    EXPECT_EQ(connected, c.line) << c.words.front();
+    EXPECT_EQ(doorConfig.modemStatusPort, c.statusPort) << c.words.front();
+  }
+  EXPECT_EQ(doorConfig.dropFileKind, DropFileKind::Door32Sys);
+  EXPECT_EQ(setupStage, SetupStage::Door32Sys);
+  EXPECT_EQ(callerRecord.callerName, "John Smith   ");
+}
+
+TEST_F(StartUpTest, WhetherTheCallerIsOnTheDoorsStandardIo) {
+  writeFile("door32.sys", "2\n0\n38400\nHost\n1\nJohn Smith\njs\n10\n60\n1\n2\n");
+  std::filesystem::create_directory(directory / "local");
+  std::filesystem::create_directory(directory / "socket5");
+  writeFile("local/door32.sys", "0\n0\n0\n");
+  writeFile("socket5/door32.sys", "2\n 5\n");
+  struct Case {
+    std::optional<std::string> doorDefLine;  // no DOOR.DEF when nothing
+    std::vector<std::string> words;
+    bool onStandardIo;
+  } cases[] = {
+      {"STDIO", {}, true},
+      {"COM1", {}, false},
+      {"COM1", {"--line=STDIO"}, true},
+      {"STDIO", {"--line", "/dev/ttyS0"}, false},
+      {"SOCKET:0", {}, true},
+      {"COM1", {"--line=SOCKET:1"}, true},
+      {"COM1", {"--line=SOCKET:5"}, false},
+      {"DOOR32", {}, true},  // DOOR.DEF's drop file door32.sys names handle 0
+      {"DOOR32", {"--drop-file=local/DOOR32.SYS"}, false},
+      {"DOOR32", {"--drop-file=socket5/door32.sys"}, false},
+      {"DOOR32", {"--drop-file=missing/door32.sys"}, false},
+      {std::nullopt, {"--line=STDIO"}, true},
+      {std::nullopt, {}, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory / "DOOR.DEF");
+    if (c.doorDefLine) writeFile("DOOR.DEF", "Pat\nJones\ndoor32.sys\n" + *c.doorDefLine + "\nBBS\n5\n30\n");
+    std::string label = c.doorDefLine.value_or("(no DOOR.DEF)") + (c.words.empty() ? "" : " " + c.words.front());
+    EXPECT_EQ(lineIsOnStandardIo(parseCommandLine(c.words)), c.onStandardIo) << label;
+  }
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST_F(ErrorTrapTest, SetUpMessagesByStageOnTheLocalScreenOnly) {
       {SetupStage::CallinfoBbs, 62, "ERROR WITH WILDCAT'S CALLINFO.BBS FILE C:\\PCB\\PCBOARD.SYS"},
       {SetupStage::DorinfoDef, 24, "ERRROR WITH DORINFOx.DEF FILE C:\\PCB\\PCBOARD.SYS"},
       {SetupStage::RbbsRecord, 64, "ERRROR WITH RBBS's MESSAGE FILE C:\\PCB\\PCBOARD.SYS"},
+      {SetupStage::Door32Sys, 62, "ERROR WITH DOOR32.SYS FILE C:\\PCB\\PCBOARD.SYS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -217,6 +218,7 @@ TEST_F(ErrorTrapTest, SetUpFailuresOfEachDropFileShowTheirPath) {
       {"CALLINFO.BBS", "ERROR WITH WILDCAT'S CALLINFO.BBS FILE CALLINFO.BBS"},
       {"DORINFO1.DEF", "ERRROR WITH DORINFOx.DEF FILE DORINFO1.DEF"},
       {"MESSAGES", "ERRROR WITH RBBS's MESSAGE FILE MESSAGES"},
+      {"/sbbs/node1/door32.sys", "ERROR WITH DOOR32.SYS FILE /sbbs/node1/door32.sys"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dropFilePath);

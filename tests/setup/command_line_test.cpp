@@ -1,0 +1,67 @@
+// The command line's words: options anywhere in either form, every other word in the
+// tail in its order (-1 and /C included), and the one-line errors of misuse.
+#include "setup/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace zaq {
+namespace {
+
+TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string tail;
+    std::optional<std::string> dropFile, line, doorDir;
+  } cases[] = {
+      {{}, "", {}, {}, {}},
+      {{"2", "/C=38400"}, "2 /C=38400", {}, {}, {}},
+      {{"--drop-file", "/sbbs/node2/DOOR32.SYS", "2"}, "2", "/sbbs/node2/DOOR32.SYS", {}, {}},
+      {{"2", "--line=SOCKET:5", "/C"}, "2 /C", {}, "SOCKET:5", {}},
+      {{"-1", "--door-dir", "/bbs/doors/zaq", "/c"}, "-1 /c", {}, {}, "/bbs/doors/zaq"},
+      {{"--line", "COM1", "--line=STDIO"}, "", {}, "STDIO", {}},  // the last one counts
+      {{"--drop-file=a=b.sys"}, "", "a=b.sys", {}, {}},             // only the first = splits
+      {{"3", "--", "--line", "x"}, "3 --line x", {}, {}, {}},        // -- ends the options
+      {{" 3 ", "-x"}, " 3  -x", {}, {}, {}},                         // words kept as they are
+  };
+  for (const Case& c : cases) {
+    CommandLine result = parseCommandLine(c.words);
+    std::string label = c.words.empty() ? "(none)" : c.words.front();
+    EXPECT_EQ(result.error, "") << label;
+    EXPECT_EQ(result.tail, c.tail) << label;
+    EXPECT_EQ(result.dropFile, c.dropFile) << label;
+    EXPECT_EQ(result.line, c.line) << label;
+    EXPECT_EQ(result.doorDir, c.doorDir) << label;
+    EXPECT_FALSE(result.help || result.version) << label;
+  }
+  EXPECT_TRUE(parseCommandLine({"2", "--help"}).help);
+  EXPECT_TRUE(parseCommandLine({"--version"}).version);
+}
+
+TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option --bogus (zaqreader --help lists the options)"},
+      {{"2", "--drop"}, "unknown option --drop (zaqreader --help lists the options)"},  // no abbreviations
+      {{"--LINE=COM1"}, "unknown option --LINE (zaqreader --help lists the options)"},
+      {{"--line"}, "option --line needs a value: --line LINE"},
+      {{"--drop-file="}, "option --drop-file needs a value: --drop-file PATH"},
+      {{"--door-dir", "--line", "COM1"}, "option --door-dir needs a value: --door-dir DIR"},
+      {{"--version=2"}, "option --version takes no value"},
+  };
+  for (const Case& c : cases) {
+    CommandLine result = parseCommandLine(c.words);
+    EXPECT_EQ(result.error, c.error) << c.words.back();
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  std::string usage = usageText();
+  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--help", "--version"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  EXPECT_EQ(versionText().find("zaqreader (ZAQ Reader) "), 0u);
+}
+
+}  // namespace
+}  // namespace zaq
