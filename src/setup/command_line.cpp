@@ -42,8 +42,10 @@ bool isOptionWord(const std::string& word) { return word.compare(0, 2, "--") == 
 CommandLine parseCommandLine(const std::vector<std::string>& words) {
   CommandLine result;
   bool optionsEnded = false;
-  auto addToTail = [&result](const std::string& word) {
-    if (!result.tail.empty()) result.tail += ' ';
+  std::size_t tailWords = 0;
+  // Joined as the words stand, so empty words keep their blanks as before.
+  auto addToTail = [&result, &tailWords](const std::string& word) {
+    if (tailWords++ > 0) result.tail += ' ';
     result.tail += word;
   };
   for (std::size_t i = 0; i < words.size(); ++i) {

@@ -22,6 +22,7 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
       {{"--drop-file=a=b.sys"}, "", "a=b.sys", {}, {}},             // only the first = splits
       {{"3", "--", "--line", "x"}, "3 --line x", {}, {}, {}},        // -- ends the options
       {{" 3 ", "-x"}, " 3  -x", {}, {}, {}},                         // words kept as they are
+      {{"", "", "2"}, "  2", {}, {}, {}},                            // empty words too
   };
   for (const Case& c : cases) {
     CommandLine result = parseCommandLine(c.words);
