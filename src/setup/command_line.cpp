@@ -19,11 +19,11 @@ struct Option {
 };
 
 const Option options[] = {
-    {"drop-file", "PATH", "read this drop file instead of the one DOOR.DEF names",
+    {"drop-file", "PATH", "read this drop file instead of DOOR.DEF's",
      [](CommandLine& c, const std::string& v) { c.dropFile = v; }},
-    {"line", "LINE", "use this line instead of the one DOOR.DEF names (COM1, STDIO, SOCKET:N, DOOR32, ...)",
+    {"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)",
      [](CommandLine& c, const std::string& v) { c.line = v; }},
-    {"door-dir", "DIR", "the directory of DOOR.DEF, the bulletins and ERRORS.DOR (default: the current one)",
+    {"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)",
      [](CommandLine& c, const std::string& v) { c.doorDir = v; }},
     {"help", "", "show this summary and exit", [](CommandLine& c, const std::string&) { c.help = true; }},
     {"version", "", "show the version and exit", [](CommandLine& c, const std::string&) { c.version = true; }},
@@ -101,9 +101,10 @@ std::string usageText() {
   }
   text +=
       "\n"
-      "Options may stand anywhere; a value follows its option as --name VALUE or --name=VALUE.\n"
-      "node is the BBS node number; /C locks the line speed at 19200, /C=speed at that speed.\n"
-      "DOOR.DEF in the door's directory names the drop file and the line; man zaqreader tells all.\n";
+      "Options may stand anywhere, as --name VALUE or --name=VALUE. node is the BBS\n"
+      "node number; /C locks the line speed at 19200, /C=speed at that speed.\n"
+      "DOOR.DEF in the door's directory names the drop file and the line; man\n"
+      "zaqreader tells all.\n";
   return text;
 }
 
