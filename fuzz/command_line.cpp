@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CommandLine commandLine = parseCommandLine(words);
   if (!commandLine.error.empty()) {
     fuzz::require(anyOption, "only an option word is an error");
-    fuzz::require(commandLine.error.compare(0, 17, "unknown option --") == 0 ||
-                      commandLine.error.compare(0, 9, "option --") == 0,
-                  "the error names the option");
+    fuzz::require(commandLine.error.find("--") != std::string::npos, "the error names the option");
+    fuzz::require(commandLine.error.find('\n') == std::string::npos, "the error is one line");
     return 0;
   }
   if (!anyOption) fuzz::require(commandLine.tail == joined, "without options every word is the tail, in order");

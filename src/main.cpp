@@ -14,6 +14,7 @@
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
+#include "platform/sysop_notes.h"
 #include "platform/system_clock.h"
 #include "platform/time_of_day.h"
 
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
   zaq::installEndSignalHandlers();
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
-  auto console = zaq::makeLocalConsole(zaq::callerIsOnStandardIo(commandLine));
+  const bool callerOnStandardIo = zaq::callerIsOnStandardIo(commandLine);
+  zaq::setCallerOnStandardIo(callerOnStandardIo);
+  auto console = zaq::makeLocalConsole(callerOnStandardIo);
   zaq::platform.console = console.get();
   zaq::installCallHooks();
   zaq::startClockDays();

@@ -91,7 +91,10 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words, Comman
     return 0;
   }
   if (commandLine.error.empty()) commandLine.error = enterDoorDirectory(commandLine);
-  if (commandLine.error.empty()) return std::nullopt;
+  if (commandLine.error.empty()) {
+    if (commandLine.charset) doorConfig.charset = *commandLine.charset;
+    return std::nullopt;
+  }
   std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
   return 2;
 }

@@ -5,6 +5,7 @@
 #include "setup/command_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace zaq {
@@ -15,18 +16,45 @@ struct Option {
   std::string_view name;
   std::string_view valueName;  // empty for an option without a value
   std::string_view help;
-  void (*apply)(CommandLine&, const std::string& value);
+  // Sets the option's field; a message when the value is not one the option takes.
+  std::string (*apply)(CommandLine&, const std::string& value);
+  std::string_view values = "";  // what a missing value's message lists, when not valueName
 };
+
+// A word as an error message quotes it: control bytes as '?', so the message stays one line.
+std::string quoted(std::string word) {
+  for (char& c : word)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return word;
+}
+
+// "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
+std::optional<CharsetSetting> charsetNamed(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (name == "cp437") return CharsetSetting::Cp437;
+  if (name == "utf-8") return CharsetSetting::Utf8;
+  if (name == "auto") return CharsetSetting::Auto;
+  return std::nullopt;
+}
 
 const Option options[] = {
     {"drop-file", "PATH", "read this drop file instead of DOOR.DEF's",
-     [](CommandLine& c, const std::string& v) { c.dropFile = v; }},
+     [](CommandLine& c, const std::string& v) -> std::string { c.dropFile = v; return ""; }},
     {"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)",
-     [](CommandLine& c, const std::string& v) { c.line = v; }},
+     [](CommandLine& c, const std::string& v) -> std::string { c.line = v; return ""; }},
     {"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)",
-     [](CommandLine& c, const std::string& v) { c.doorDir = v; }},
-    {"help", "", "show this summary and exit", [](CommandLine& c, const std::string&) { c.help = true; }},
-    {"version", "", "show the version and exit", [](CommandLine& c, const std::string&) { c.version = true; }},
+     [](CommandLine& c, const std::string& v) -> std::string { c.doorDir = v; return ""; }},
+    {"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.charset = charsetNamed(v);
+       return c.charset ? "" : "--charset \"" + quoted(v) + "\" is not cp437, utf-8 or auto";
+     },
+     "cp437, utf-8 or auto"},
+    {"help", "", "show this summary and exit",
+     [](CommandLine& c, const std::string&) -> std::string { c.help = true; return ""; }},
+    {"version", "", "show the version and exit",
+     [](CommandLine& c, const std::string&) -> std::string { c.version = true; return ""; }},
 };
 
 const Option* findOption(std::string_view name) {
@@ -62,7 +90,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const Option* option = findOption(name);
     if (!option) {
-      result.error = "unknown option --" + name + " (zaqreader --help lists the options)";
+      result.error = "unknown option --" + quoted(name) + " (zaqreader --help lists the options)";
       return result;
     }
     std::string value;
@@ -79,11 +107,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       }
       // An empty value is what a host writes for a field it does not have.
       if (value.empty()) {
-        result.error = "option --" + name + " needs a value: --" + name + " " + std::string(option->valueName);
+        result.error = "option --" + name + " needs a value: " +
+                       (option->values.empty() ? "--" + name + " " + std::string(option->valueName)
+                                               : std::string(option->values));
         return result;
       }
     }
-    option->apply(result, value);
+    result.error = option->apply(result, value);
+    if (!result.error.empty()) return result;
   }
   return result;
 }

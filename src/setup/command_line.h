@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/door_state.h"
+
 namespace zaq {
 
 struct CommandLine {
@@ -14,6 +16,7 @@ struct CommandLine {
   std::optional<std::string> dropFile;   // --drop-file: replaces DOOR.DEF item 3
   std::optional<std::string> line;       // --line: replaces DOOR.DEF item 4
   std::optional<std::string> doorDir;    // --door-dir: the door's directory
+  std::optional<CharsetSetting> charset; // --charset: the caller's character set
   bool help = false;
   bool version = false;
   std::string error;  // a one-line message for a wrong option; empty when all is well

@@ -188,23 +188,23 @@ termios CallerLine::settings() const {
 void CallerLine::openToEveryone() { fchmod(slave_, 0666); }
 
 DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments, User user,
-                         const DoorStreams& streams) {
+                         const DoorStreams& streams, const HostStart& host) {
   const std::string& door = doorPathFor(user);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     if (user == User::Nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     const std::filesystem::path& workingDirectory =
-        streams.workingDirectory.empty() ? directory.path() : streams.workingDirectory;
+        host.workingDirectory.empty() ? directory.path() : host.workingDirectory;
     if (chdir(workingDirectory.c_str()) != 0) _exit(126);
     setsid();  // no controlling terminal of the test's own
     int standardIo = open(streams.standardIo.c_str(), O_RDWR | O_NOCTTY);
     if (standardIo < 0) _exit(124);
     dup2(standardIo, 0);
     dup2(standardIo, 1);
-    if (streams.passedFd >= 0) {
-      if (streams.passedFd == streams.passedAs) fcntl(streams.passedAs, F_SETFD, 0);
-      else dup2(streams.passedFd, streams.passedAs);  // the copy is inherited across exec
+    if (host.passedFd >= 0) {
+      if (host.passedFd == host.passedAs) fcntl(host.passedAs, F_SETFD, 0);
+      else dup2(host.passedFd, host.passedAs);  // the copy is inherited across exec
     }
     if (!streams.standardError.empty()) {
       int standardError = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_TRUNC, 0644);

@@ -78,7 +78,10 @@ class CallerLine {
 struct DoorStreams {
   std::string standardIo = "/dev/null";
   std::string standardError;  // empty: the test's own
-  // How a BBS host starts the door, where it differs from the plain start:
+};
+
+// How a BBS host starts the door, where it differs from the plain start.
+struct HostStart {
   std::filesystem::path workingDirectory;  // empty: the door directory
   int passedFd = -1;                       // a descriptor of the test's handed to the door...
   int passedAs = -1;                       // ...under this number
@@ -93,7 +96,7 @@ class DoorProcess {
   // Run as root, the door can be made to run as user nobody, whom permissions bind.
   enum class User { Same, Nobody };
   DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments,
-              User user = User::Same, const DoorStreams& streams = {});
+              User user = User::Same, const DoorStreams& streams = {}, const HostStart& host = {});
   ~DoorProcess();
   void signal(int signalNumber);
   pid_t pid() const { return pid_; }

@@ -111,10 +111,10 @@ TEST(HostStart, CallersSocketInheritedAsADescriptor) {
     directory.write("door.sys", pcboardDropFile("JOHN SMITH", "38400"));
     AcceptedCall call;
     TelnetCaller& caller = *call.caller;
-    DoorStreams passingTheSocket;
+    HostStart passingTheSocket;
     passingTheSocket.passedFd = call.hostSide;
     passingTheSocket.passedAs = 7;
-    DoorProcess door(directory, c.arguments, DoorProcess::User::Same, passingTheSocket);
+    DoorProcess door(directory, c.arguments, DoorProcess::User::Same, {}, passingTheSocket);
     close(call.hostSide);  // the door holds the only host end now
     call.hostSide = -1;
 
@@ -176,10 +176,10 @@ TEST(HostStart, DoorDirectoryGivenByTheHost) {
   std::filesystem::create_directories(host.path() / "temp" / "2");
   host.write("temp/2/door.sys", pcboardDropFile("JOHN SMITH", "38400"));
   // A relative drop file is the host's: it is read from the host's directory.
-  DoorStreams inTheHostsDirectory;
+  HostStart inTheHostsDirectory;
   inTheHostsDirectory.workingDirectory = host.path();
   DoorProcess process(door, {"2", "--door-dir", door.path().string(), "--drop-file=temp/2/DOOR.SYS"},
-                      DoorProcess::User::Same, inTheHostsDirectory);
+                      DoorProcess::User::Same, {}, inTheHostsDirectory);
   readHeadlinesAndReturn(caller);
   EXPECT_EQ(process.waitForExit(), 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.path()), {}), 1);  // nothing made there

@@ -34,6 +34,9 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
     EXPECT_EQ(result.doorDir, c.doorDir) << label;
     EXPECT_FALSE(result.help || result.version) << label;
   }
+  EXPECT_EQ(parseCommandLine({"2", "--charset", "UTF-8"}).charset, CharsetSetting::Utf8);
+  EXPECT_EQ(parseCommandLine({"--charset=auto", "2"}).charset, CharsetSetting::Auto);
+  EXPECT_EQ(parseCommandLine({"2"}).charset, std::nullopt);
   EXPECT_TRUE(parseCommandLine({"2", "--help"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
 }
@@ -50,6 +53,8 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
       {{"--drop-file="}, "option --drop-file needs a value: --drop-file PATH"},
       {{"--door-dir", "--line", "COM1"}, "option --door-dir needs a value: --door-dir DIR"},
       {{"--version=2"}, "option --version takes no value"},
+      {{"--charset", "latin1"}, "--charset \"latin1\" is not cp437, utf-8 or auto"},
+      {{"--charset"}, "option --charset needs a value: cp437, utf-8 or auto"},
   };
   for (const Case& c : cases) {
     CommandLine result = parseCommandLine(c.words);
@@ -59,7 +64,7 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   std::string usage = usageText();
-  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--help", "--version"})
+  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(versionText().find("zaqreader (ZAQ Reader) "), 0u);
 }
