@@ -1,6 +1,11 @@
 #include "platform/end_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
 
 #include "platform/terminal_restore.h"
 
@@ -10,12 +15,27 @@ volatile sig_atomic_t hangUpRequested = 0;
 
 namespace {
 
+// Read end and write end of the pipe that wakes a sleep; -1 before installation.
+int wakeReader = -1, wakeWriter = -1;
+constexpr nfds_t mostWatched = 8;  // the pipe and the descriptors of the longest wait
+
 void onEndSignal(int) {
   if (hangUpRequested) {
     restoreKeptTerminals();
     _exit(0);
   }
   hangUpRequested = 1;
+  const int savedErrno = errno;
+  const char wake = 1;
+  // A full pipe already wakes every sleep.
+  [[maybe_unused]] ssize_t ignored = write(wakeWriter, &wake, 1);
+  errno = savedErrno;
+}
+
+void drainWakePipe() {
+  char bytes[64];
+  while (read(wakeReader, bytes, sizeof bytes) > 0) {
+  }
 }
 
 }  // namespace
@@ -24,11 +44,42 @@ void installEndSignalHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  // No SA_RESTART: a signal cuts the current sleep short, so the door notices it at once.
+  int ends[2];
+  // Without the pipe a sleep still ends on the signal's EINTR, only not in the narrow
+  // window before it begins.
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeReader = ends[0];
+    wakeWriter = ends[1];
+  }
+  // No SA_RESTART: a signal also cuts short a system call that is not a sleep.
   struct sigaction end {};
   end.sa_handler = onEndSignal;
   sigemptyset(&end.sa_mask);
   for (int signalNumber : {SIGHUP, SIGTERM, SIGINT}) sigaction(signalNumber, &end, nullptr);
+}
+
+int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs) {
+  if (hangUpRequested) return 0;
+  std::array<pollfd, mostWatched> onStack;
+  std::vector<pollfd> onHeap;
+  pollfd* watched = onStack.data();
+  if (count >= mostWatched) {
+    onHeap.resize(count + 1);
+    watched = onHeap.data();
+  }
+  for (nfds_t i = 0; i < count; ++i) watched[i] = fds[i];
+  watched[count] = pollfd{wakeReader, POLLIN, 0};  // poll passes over a descriptor of -1
+  int ready = poll(watched, count + 1, timeoutMs);
+  if (ready > 0 && (watched[count].revents & POLLIN)) {
+    drainWakePipe();
+    --ready;
+  }
+  for (nfds_t i = 0; i < count; ++i) fds[i].revents = watched[i].revents;
+  if (hangUpRequested) {
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+    return 0;
+  }
+  return ready;
 }
 
 }  // namespace zaq

@@ -2,7 +2,13 @@
 // terminal): the first one is taken as the caller hanging up, so the door ends the
 // call as for a lost carrier, with its files closed and the terminals restored. A
 // second one ends the door at once.
+//
+// Every sleep of the door goes through sleepUnlessEnded. The handler also writes a
+// byte to a pipe that each sleep watches, so a signal that lands after the last look
+// at the flag and before the sleep still ends the sleep at once.
 #pragma once
+
+#include <poll.h>
 
 #include <csignal>
 
@@ -14,5 +20,10 @@ extern volatile sig_atomic_t hangUpRequested;
 
 // Installs the handlers for the three signals, once.
 void installEndSignalHandlers();
+
+// poll() on the descriptors for at most timeoutMs (-1: no limit), returning at once
+// when an end signal has come or comes meanwhile (then 0, with no revents). Otherwise
+// what poll() returns; -1 with EINTR for any other signal.
+int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs);
 
 }  // namespace zaq

@@ -1,5 +1,5 @@
 // The real clock: localtime_r for the wall clock, CLOCK_MONOTONIC for intervals,
-// poll() for the pause.
+// poll() for the pause, which an end signal cuts short.
 #include "platform/system_clock.h"
 
 #include <poll.h>
@@ -40,8 +40,8 @@ void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
   for (;;) {
     int leftMs = static_cast<int>((deadline - monotonicSeconds()) * 1000.0 + 0.999);
     if (leftMs < 0) leftMs = 0;
-    int ready = poll(watched.data(), watched.size(), leftMs);
-    if (ready >= 0 || errno != EINTR || leftMs == 0 || hangUpRequested) return;
+    int ready = sleepUnlessEnded(watched.data(), watched.size(), leftMs);
+    if (ready >= 0 || errno != EINTR || leftMs == 0) return;
   }
 }
 
