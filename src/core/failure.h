@@ -39,6 +39,7 @@ inline constexpr int DiskFull = 61;         // no room left to write a file
 inline constexpr int InputPastEnd = 62;     // a text or record file ended too early
 inline constexpr int NameNotSplit = 63;     // a caller name without a blank
 inline constexpr int LineNotOpened = 64;    // the line named in DOOR.DEF cannot be opened
+inline constexpr int LineInUse = 65;        // another program holds the serial device's lock
 }  // namespace code
 
 struct DoorFailure : std::runtime_error {
@@ -58,5 +59,9 @@ void raiseFailure(int failureCode);
 
 // The failure code for an operating-system error number (errno) met on a file.
 int failureCodeForErrno(int errnoValue);
+
+// The failure code for an error number met sending to or receiving from the caller's
+// line, or 0 when it says the caller has gone (then the carrier check ends the call).
+int lineFailureCodeForErrno(int errnoValue);
 
 }  // namespace zaq

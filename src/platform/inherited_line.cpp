@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "platform/serial_line.h"
+#include "platform/stdio_line.h"
 #include "platform/telnet_line.h"
 #include "core/failure.h"
 
@@ -102,7 +102,7 @@ class InheritedLine : public RemoteLink {
       savedFlags_ = fcntl(fd, F_GETFL);
       inner_ = makeTelnetLineOnConnection(fd);
     } else {
-      inner_ = fd <= 1 ? SerialLine::standardIo() : SerialLine::onDescriptor(fd);
+      inner_ = fd <= 1 ? std::make_unique<StdioLine>() : std::make_unique<StdioLine>(fd, fd);
     }
   }
   ~InheritedLine() override { restoreFlags(); }

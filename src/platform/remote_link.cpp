@@ -9,6 +9,7 @@
 #include "core/failure.h"
 #include "platform/inherited_line.h"
 #include "platform/serial_line.h"
+#include "platform/stdio_line.h"
 #include "platform/telnet_line.h"
 
 namespace zaq {
@@ -42,7 +43,7 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
     return std::make_unique<SerialLine>("/dev/ttyS" +
                                         std::string(1, static_cast<char>(comPort[3] - 1)));
   if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);
-  if (comPort == "STDIO") return SerialLine::standardIo();
+  if (comPort == "STDIO") return std::make_unique<StdioLine>();
   if (comPort.compare(0, 7, "TELNET:") == 0) return makeTelnetLine(comPort);
   if (comPort.compare(0, 7, "SOCKET:") == 0) return makeInheritedLine(comPort);
   // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.

@@ -1,8 +1,9 @@
 // The line to the caller and the two UART registers the door reads and writes.
 //
 // Abstract so it can be replaced by a recording, scripted line in tests; the real
-// ones are serial_line.cpp (COM1..COM4, a device path, STDIO), telnet_line.cpp and,
-// for a descriptor inherited from the BBS (SOCKET:N), inherited_line.cpp over them.
+// ones are serial_line.cpp (COM1..COM4, a device path), stdio_line.cpp (STDIO),
+// telnet_line.cpp and, for a descriptor inherited from the BBS (SOCKET:N),
+// inherited_line.cpp over them.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The line over one telnet connection: opening listens on the configured address,
-// takes the first caller and stops listening; the protocol (negotiation, commands,
-// subnegotiations, IAC escaping) is libtelnet's, and only the caller's typed bytes,
-// with Enter made a single CR, reach the door. Carrier is the connection being open.
+// takes the first caller whose client stays through the negotiation and stops
+// listening; the protocol (negotiation, commands, IAC escaping) is libtelnet's, and
+// only the caller's typed bytes, with Enter made a single CR, reach the door. A gate in
+// front of libtelnet refuses every option the door does not support and drops the
+// subnegotiations of options not enabled, so libtelnet never starts what was not
+// agreed (COMPRESS2 inflation above all). Carrier is the connection being open.
 #include "platform/telnet_line.h"
 
 #include <fcntl.h>
@@ -9,27 +12,31 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <deque>
+#include <bitset>
+#include <string>
+#include <vector>
 #include <optional>
 #include <utility>
 
+#include "core/door_state.h"
 #include "core/failure.h"
+#include "core/numbers.h"
+#include "platform/descriptor_io.h"
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
-#include "platform/system_clock.h"
-#include "platform/write_wait.h"
+#include "platform/time_of_day.h"
 
 namespace zaq {
 
 namespace {
 
-constexpr int waitPassMs = 200;
+// How long a client that has connected may take to answer the door's two offers
+// before it counts as the caller anyway (a raw client never answers).
+constexpr double negotiationGraceSeconds = 1.0;
 
 // We echo and send without go-aheads; binary is taken in both directions when the
 // caller's client asks; everything else is refused.
@@ -39,6 +46,12 @@ const telnet_telopt_t supportedOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+
+bool supported(unsigned char option) {
+  for (const telnet_telopt_t& entry : supportedOptions)
+    if (entry.telopt == option) return true;
+  return false;
+}
 
 struct ListenAddress {
   std::string host;
@@ -87,6 +100,8 @@ int listenOn(const ListenAddress& address) {
     fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                 candidate->ai_protocol);
     if (fd < 0) continue;
+    // Without it a door started again soon after a call may find the port still held
+    // by the last connection; bind then fails, which is reported as for any port.
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 || listen(fd, 1) != 0) {
@@ -98,6 +113,89 @@ int listenOn(const ListenAddress& address) {
   if (fd < 0) throw DoorFailure(code::LineNotOpened);
   return fd;
 }
+
+bool makeNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+[[noreturn]] void endDoorWhileWaiting() {
+  closeEverything();
+  throw DoorEnded{};
+}
+
+// What stands between the caller's raw stream and libtelnet: data and commands pass,
+// negotiation of an option the door does not support is answered here (DONT to WILL,
+// WONT to DO; WONT and DONT leave it off, as it is), and a subnegotiation passes only
+// for an option that is enabled. The state carries over between reads.
+class NegotiationGate {
+ public:
+  // Gives the bytes libtelnet may see to `pass`, and the gate's own answers to
+  // `answer`, in the order of the stream.
+  template <typename Pass, typename Answer>
+  void filter(const unsigned char* bytes, std::size_t size, const std::bitset<256>& enabled, Pass pass,
+              Answer answer) {
+    std::string passing;
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned char byte = bytes[i];
+      switch (state_) {
+        case State::Data:
+          if (byte == TELNET_IAC)
+            state_ = State::Command;
+          else
+            passing.push_back(static_cast<char>(byte));
+          break;
+        case State::Command:
+          state_ = State::Data;
+          if (byte >= TELNET_WILL && byte <= TELNET_DONT) {
+            verb_ = byte;
+            state_ = State::Option;
+          } else if (byte == TELNET_SB) {
+            state_ = State::SubOption;
+          } else {
+            passing += {static_cast<char>(TELNET_IAC), static_cast<char>(byte)};  // IAC IAC is data
+          }
+          break;
+        case State::Option:
+          state_ = State::Data;
+          if (byte == TELNET_TELOPT_ECHO || byte == TELNET_TELOPT_SGA) answered_.set(byte);
+          if (supported(byte)) {
+            passing += {static_cast<char>(TELNET_IAC), static_cast<char>(verb_), static_cast<char>(byte)};
+          } else if (verb_ == TELNET_WILL || verb_ == TELNET_DO) {
+            pass(passing);
+            passing.clear();
+            const unsigned char refusal = verb_ == TELNET_WILL ? TELNET_DONT : TELNET_WONT;
+            answer(std::string{static_cast<char>(TELNET_IAC), static_cast<char>(refusal), static_cast<char>(byte)});
+          }
+          break;
+        case State::SubOption:
+          state_ = State::Sub;
+          passingSub_ = enabled[byte];
+          if (passingSub_) passing += {static_cast<char>(TELNET_IAC), static_cast<char>(TELNET_SB), static_cast<char>(byte)};
+          break;
+        case State::Sub:
+        case State::SubCommand:
+          if (passingSub_) passing.push_back(static_cast<char>(byte));
+          if (state_ == State::SubCommand)
+            state_ = byte == TELNET_SE ? State::Data : State::Sub;
+          else if (byte == TELNET_IAC)
+            state_ = State::SubCommand;
+          break;
+      }
+    }
+    pass(passing);
+  }
+
+  // Whether the caller's client has answered both offers the door made (ECHO, SGA).
+  bool offersAnswered() const { return answered_[TELNET_TELOPT_ECHO] && answered_[TELNET_TELOPT_SGA]; }
+
+ private:
+  enum class State { Data, Command, Option, SubOption, Sub, SubCommand };
+  State state_ = State::Data;
+  unsigned char verb_ = 0;
+  bool passingSub_ = false;
+  std::bitset<256> answered_;
+};
 
 class TelnetLine : public RemoteLink {
  public:
@@ -112,22 +210,20 @@ class TelnetLine : public RemoteLink {
   TelnetLine& operator=(const TelnetLine&) = delete;
 
   void open(const std::string&) override {
+    if (connection_ >= 0) throw DoorFailure(code::LineNotOpened);
     if (connected_ >= 0) {
       connection_ = std::exchange(connected_, -1);
-    } else {
-      std::optional<ListenAddress> address = parseLineName(comPort_);
-      if (!address || connection_ >= 0) throw DoorFailure(code::LineNotOpened);
-      connection_ = waitForCaller(*address);
+      // A blocking socket would let one read or write hang the door for good.
+      if (!makeNonBlocking(connection_)) {
+        close();
+        throw DoorFailure(code::LineNotOpened);
+      }
+      startSession();
+      return;
     }
-    int on = 1;
-    setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    telnet_ = telnet_init(supportedOptions, onTelnetEvent, 0, this);
-    if (!telnet_) throw DoorFailure(code::LineNotOpened);
-    peerGone_ = false;
-    lastWasCr_ = false;
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-    flushPending(true);
+    std::optional<ListenAddress> address = parseLineName(comPort_);
+    if (!address) throw DoorFailure(code::LineNotOpened);
+    waitForCaller(*address);
   }
 
   bool isOpen() const override { return connection_ >= 0; }
@@ -138,20 +234,18 @@ class TelnetLine : public RemoteLink {
     flushPending(true);
   }
 
+  // What the caller sent before hanging up is still read.
   int bytesWaiting() override {
-    if (isOpen() && !peerGone_) {
-      drainReceived();
-      flushPending(false);
+    if (isOpen() && !streamEnded_) {
+      receiveSomeRaw();
+      if (!peerGone_) flushPending(false);
     }
     return static_cast<int>(received_.size());
   }
 
   unsigned char receiveByte() override {
-    if (received_.empty()) bytesWaiting();
-    if (received_.empty()) return 0;
-    unsigned char byte = received_.front();
-    received_.pop_front();
-    return byte;
+    if (received_.size() == 0) bytesWaiting();
+    return received_.take();
   }
 
   void close() override {
@@ -176,31 +270,92 @@ class TelnetLine : public RemoteLink {
   int receiveFd() const override { return connection_; }
 
  private:
-  // Listens until one caller has connected, then stops listening, so that a second
-  // caller is refused. Between passes the sysop's hot keys stay live, and an end
-  // signal (Ctrl-C at the sysop's terminal) ends the door.
-  int waitForCaller(const ListenAddress& address) {
+  // Listens until a caller has connected and stayed through the negotiation, then
+  // stops listening, so that a second caller is refused. A connection that closes
+  // before its client has answered the door's offers (a port scanner, a probe) is no
+  // caller: the door listens on. Between passes the sysop's hot keys stay live; an
+  // end signal (Ctrl-C at the sysop's terminal) ends the door, and so does the
+  // inactivity time-out of DOOR.DEF when nobody calls.
+  void waitForCaller(const ListenAddress& address) {
     OwnedFd listening{listenOn(address)};
     if (platform.console) {
       platform.console->write("Waiting for a caller on " + address.host + " port " + address.port +
                               " (Ctrl-C ends the door)");
       platform.console->newLine();
     }
+    const double giveUpAt = doorTime() + leadingNumber(doorConfig.inactivityMinutesText) * 60;
     for (;;) {
-      if (hangUpRequested) {
-        ::close(listening.fd);
-        listening.fd = -1;
-        closeEverything();
-        throw DoorEnded{};
-      }
-      pollfd caller{listening.fd, POLLIN, 0};
-      if (poll(&caller, 1, waitPassMs) > 0) {
-        int connection = accept4(listening.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (connection >= 0) return connection;
-      }
-      runPollingPoint();
-      if (platform.console) platform.console->refresh();
+      connection_ = acceptCaller(listening.fd, giveUpAt);
+      startSession();
+      if (callerStays(giveUpAt)) return;
+      close();
+      gate_ = NegotiationGate{};
+      received_.clear();
     }
+  }
+
+  // The next connection; ends the door on an end signal or the time-out.
+  int acceptCaller(int listening, double giveUpAt) {
+    for (;;) {
+      if (hangUpRequested) endDoorWhileWaiting();
+      if (doorTime() > giveUpAt) noCallerCame();
+      int connection = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (connection >= 0) return connection;
+      pause(listening);
+    }
+  }
+
+  // Until the caller's client has answered both offers (true), the grace has passed
+  // with the connection still open (true), or the connection has closed (false).
+  bool callerStays(double giveUpAt) {
+    const double graceEnds = platform.clock->monotonicSeconds() + negotiationGraceSeconds;
+    for (;;) {
+      bytesWaiting();
+      if (peerGone_ || !farEndPresent(connection_, connection_)) return false;
+      if (gate_.offersAnswered() || platform.clock->monotonicSeconds() >= graceEnds) return true;
+      if (hangUpRequested) endDoorWhileWaiting();
+      if (doorTime() > giveUpAt) noCallerCame();
+      pause(connection_);
+    }
+  }
+
+  // One pass of a wait: the hot keys, the sysop's screen, then a sleep until the
+  // descriptor or a key is ready or the next second of the time of day.
+  void pause(int fd) {
+    runPollingPoint();
+    std::vector<int> fds{fd};
+    if (platform.console) {
+      if (platform.console->keyboardFd() >= 0) fds.push_back(platform.console->keyboardFd());
+      platform.console->refresh();
+    }
+    platform.clock->pause(fds, platform.clock->millisecondsToNextSecond());
+  }
+
+  // The wait for a caller ends as a wait for a line ends, with the same message.
+  [[noreturn]] void noCallerCame() {
+    if (platform.console) {
+      platform.console->write("NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!");
+      platform.console->newLine();
+    }
+    endDoorWhileWaiting();
+  }
+
+  void startSession() {
+    // Small writes go out at once (a typed key's echo); without it they only go out
+    // later, so nothing is lost.
+    int on = 1;
+    setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    telnet_ = telnet_init(supportedOptions, onTelnetEvent, 0, this);
+    if (!telnet_) {
+      close();
+      throw DoorFailure(code::LineNotOpened);
+    }
+    peerGone_ = streamEnded_ = false;
+    lastWasCr_ = false;
+    enabled_.reset();
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    flushPending(true);
   }
 
   static void onTelnetEvent(telnet_t*, telnet_event_t* event, void* self) {
@@ -215,82 +370,75 @@ class TelnetLine : public RemoteLink {
       case TELNET_EV_SEND:
         pending_.append(event.data.buffer, event.data.size);
         break;
+      case TELNET_EV_WILL:
+      case TELNET_EV_DO:
+        enabled_.set(event.neg.telopt);
+        break;
+      case TELNET_EV_WONT:
+      case TELNET_EV_DONT:
+        enabled_.reset(event.neg.telopt);
+        break;
       case TELNET_EV_ERROR:
-        // The caller's stream cannot be read any further (a broken compressed stream).
-        peerGone_ = true;
+        // The caller's stream cannot be read any further.
+        streamEnded_ = peerGone_ = true;
         break;
       default:
-        // Commands, negotiation and subnegotiations are libtelnet's business, not keys.
+        // Commands and subnegotiations are libtelnet's business, not keys.
         break;
     }
   }
 
   // Enter comes as CR LF or CR NUL: the door reads the CR alone. The pair may be
-  // split between two reads.
+  // split between two reads. The raw bytes read never outnumber the room in the
+  // queue, and decoding only shrinks them, so every key finds room.
   void takeTyped(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
       unsigned char byte = static_cast<unsigned char>(bytes[i]);
       bool afterCr = lastWasCr_;
       lastWasCr_ = byte == 13;
       if (afterCr && (byte == 10 || byte == 0)) continue;
-      received_.push_back(byte);
+      if (received_.room() > 0) received_.push(byte);
     }
   }
 
-  void drainReceived() {
-    char buffer[4096];
-    while (telnet_ && !peerGone_) {
-      ssize_t got = recv(connection_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (got > 0) {
-        telnet_recv(telnet_, buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      peerGone_ = true;  // the caller hung up (end of stream, reset)
-    }
+  // One read of no more raw bytes than the queue has room for, through the gate into
+  // libtelnet.
+  void receiveSomeRaw() {
+    unsigned char buffer[receiveQueueCapacity];
+    if (!telnet_ || received_.room() == 0) return;
+    Received got = receiveSome(connection_, buffer, received_.room());
+    if (got.callerGone) streamEnded_ = peerGone_ = true;  // the caller hung up (end of stream, reset)
+    gate_.filter(
+        buffer, got.bytes, enabled_,
+        [this](const std::string& bytes) {
+          if (telnet_ && !streamEnded_ && !bytes.empty()) telnet_recv(telnet_, bytes.data(), bytes.size());
+        },
+        [this](const std::string& bytes) { pending_ += bytes; });
   }
 
   bool carrierPresent() {
     if (!isOpen() || peerGone_) return false;
-    drainReceived();
+    if (!farEndPresent(connection_, connection_)) peerGone_ = true;
     return !peerGone_;
   }
 
-  // Writes what libtelnet has produced. When waiting, a full socket buffer is waited
-  // out until the caller has taken nothing for the send time-out (failure 24);
-  // otherwise what does not fit now is left for the next send.
+  // Writes what libtelnet and the gate have produced. When waiting, a full socket
+  // buffer is waited out until the caller has taken nothing for the send time-out
+  // (failure 24); otherwise what does not fit now is left for the next send.
   void flushPending(bool wait) {
-    std::size_t done = 0;
-    double lastProgress = monotonicNow();
-    // After an end signal the caller counts as gone: what is left unsent is dropped.
-    while (done < pending_.size() && !peerGone_ && !hangUpRequested) {
-      ssize_t written = ::send(connection_, pending_.data() + done, pending_.size() - done, MSG_NOSIGNAL);
-      if (written > 0) {
-        done += static_cast<std::size_t>(written);
-        lastProgress = monotonicNow();
-        continue;
-      }
-      int error = written < 0 ? errno : EAGAIN;
-      if (error == EINTR) continue;
-      if (error == EAGAIN || error == EWOULDBLOCK) {
-        if (!wait) break;
-        if (!waitUntilWritable(connection_, lastProgress, sendTimeoutMs_)) {
-          pending_.clear();
-          throw DoorFailure(code::DeviceTimeout);
-        }
-        continue;
-      }
-      // The caller has gone: not an error here, the carrier check after this output ends the call.
-      if (error == EPIPE || error == ECONNRESET) {
-        peerGone_ = true;
-        break;
-      }
+    if (pending_.empty() || peerGone_) {
       pending_.clear();
-      raiseFailure(code::DeviceIoError);
       return;
     }
-    pending_.erase(0, peerGone_ ? pending_.size() : done);
+    SendResult result;
+    try {
+      result = sendAll(connection_, true, pending_, wait ? sendTimeoutMs_ : 0);
+    } catch (...) {
+      pending_.clear();
+      throw;
+    }
+    if (result.end == SendEnd::CallerGone) peerGone_ = true;
+    pending_.erase(0, result.end == SendEnd::WouldWait ? result.sent : pending_.size());
   }
 
   std::string comPort_;
@@ -298,11 +446,14 @@ class TelnetLine : public RemoteLink {
   int connected_ = -1;  // a caller's socket not yet opened as the line
   int connection_ = -1;
   telnet_t* telnet_ = nullptr;
-  bool peerGone_ = false;
+  NegotiationGate gate_;
+  std::bitset<256> enabled_;  // options libtelnet has agreed, either side
+  bool peerGone_ = false;     // carrier lost: nothing more is sent
+  bool streamEnded_ = false;  // nothing more can be read
   bool lastWasCr_ = false;
   bool dtr_ = true;
   std::string pending_;  // bytes for the wire, protocol included, not yet sent
-  std::deque<unsigned char> received_;
+  ReceiveQueue received_;
 };
 
 }  // namespace
@@ -316,7 +467,6 @@ std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort) {
 }
 
 std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection) {
-  fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
   return std::make_unique<TelnetLine>(connection, defaultSendTimeoutMs);
 }
 

@@ -4,8 +4,9 @@
 
 namespace zaq {
 
-// Sleeps until fd can take bytes again. False when nothing has been taken for
-// timeoutMs since lastProgress (a monotonicNow() reading): the device has stalled.
+// Sleeps until fd can take bytes again, or an end signal comes. False when nothing
+// has been taken for timeoutMs since lastProgress (a monotonicNow() reading): the
+// device has stalled. Failure 25 (thrown) when the descriptor cannot be waited on.
 bool waitUntilWritable(int fd, double lastProgress, int timeoutMs);
 
 }  // namespace zaq

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 
 #include "core/failure.h"
 #include "platform/line_speed.h"
@@ -144,6 +145,7 @@ TEST_F(PseudoTerminalLine, ControlRegisterKeepsDtrAndCloseLeavesItOn) {
 
 // The door's own descriptors 0 and 1 on pipes, as a BBS hands a native door its caller.
 TEST(StdioLine, UsesTheStandardDescriptorsAndSeesTheCallerGo) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the door's main does: a caller gone is EPIPE
   int toDoor[2], fromDoor[2];
   ASSERT_EQ(pipe(toDoor), 0);
   ASSERT_EQ(pipe(fromDoor), 0);

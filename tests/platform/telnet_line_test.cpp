@@ -17,8 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/door_state.h"
 #include "core/failure.h"
 #include "platform/end_signals.h"
+#include "platform/system_clock.h"
+#include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "support/telnet_client.h"
 
@@ -55,16 +58,25 @@ int connectTo(int port, int receiveBuffer = 0) {
 }
 
 const std::string offeredNegotiation = "\xff\xfb\x01\xff\xfb\x03";  // IAC WILL ECHO, IAC WILL SGA
+const std::string offerAnswers = "\xff\xfd\x01\xff\xfd\x03";        // IAC DO ECHO, IAC DO SGA
 
+// The line waits for its caller on real sockets, so it runs on the real clock.
 class TelnetLineTest : public DoorTest {
  protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    platform.clock = &realClock;
+    startClockDays();
+    doorConfig.inactivityMinutesText = "5";
+  }
   void TearDown() override {
     if (caller >= 0) close(caller);
     DoorTest::TearDown();
   }
 
-  // Opens the line on a free port while a caller connects to it (giving up after 5 s,
-  // which ends the wait instead of hanging the test).
+  // Opens the line on a free port while a caller connects to it and answers the
+  // door's offers as a telnet client does (giving up after 5 s, which ends the wait
+  // instead of hanging the test).
   void openWithCaller(int receiveBuffer = 0) {
     port = freeLoopbackPort();
     telnet = makeTelnetLine("TELNET:" + std::to_string(port), 300);
@@ -75,6 +87,7 @@ class TelnetLineTest : public DoorTest {
         else std::this_thread::sleep_for(10ms);
       }
       if (caller < 0) hangUpRequested = 1;
+      else ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
     });
     try {
       telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
@@ -117,6 +130,7 @@ class TelnetLineTest : public DoorTest {
 
   bool carrier() { return (telnet->readIoPort(1022) & modemStatusCarrier) != 0; }
 
+  SystemClock realClock;
   int port = 0;
   std::atomic<int> caller{-1};
   std::unique_ptr<RemoteLink> telnet;

@@ -1,0 +1,94 @@
+#include "platform/descriptor_io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/end_signals.h"
+#include "platform/system_clock.h"
+#include "platform/write_wait.h"
+#include "core/failure.h"
+
+namespace zaq {
+
+void ReceiveQueue::push(unsigned char byte) {
+  bytes_[(first_ + count_) % bytes_.size()] = byte;
+  ++count_;
+}
+
+unsigned char ReceiveQueue::take() {
+  if (count_ == 0) return 0;
+  unsigned char byte = bytes_[first_];
+  first_ = (first_ + 1) % bytes_.size();
+  --count_;
+  return byte;
+}
+
+Received ReceiveQueue::fillFrom(int fd) {
+  if (room() == 0) return {};
+  const std::size_t end = (first_ + count_) % bytes_.size();
+  // The free bytes from `end` on that lie in one piece.
+  const std::size_t piece = end >= first_ ? bytes_.size() - end : first_ - end;
+  Received got = receiveSome(fd, bytes_.data() + end, piece < room() ? piece : room());
+  count_ += got.bytes;
+  return got;
+}
+
+Received receiveSome(int fd, void* buffer, std::size_t limit) {
+  for (;;) {
+    ssize_t got = read(fd, buffer, limit);
+    if (got > 0) return Received{static_cast<std::size_t>(got), false};
+    if (got < 0 && errno == EINTR) continue;
+    // End of input, a reset, or EIO on a pseudo-terminal whose other side has closed.
+    return Received{0, got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)};
+  }
+}
+
+bool farEndPresent(int inFd, int outFd) {
+  pollfd ends[2] = {{inFd, POLLRDHUP, 0}, {outFd != inFd ? outFd : -1, 0, 0}};
+  // A poll that fails sees nothing: the next check asks again.
+  poll(ends, 2, 0);
+  for (const auto& end : ends)
+    if (end.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) return false;
+  return true;
+}
+
+SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
+  SendResult result;
+  double lastProgress = monotonicNow();
+  while (result.sent < bytes.size()) {
+    // After an end signal the caller counts as gone: what is left unsent is dropped.
+    if (hangUpRequested) {
+      result.end = SendEnd::Dropped;
+      return result;
+    }
+    const char* rest = bytes.data() + result.sent;
+    const std::size_t left = bytes.size() - result.sent;
+    ssize_t written = socket ? ::send(fd, rest, left, MSG_NOSIGNAL) : write(fd, rest, left);
+    if (written > 0) {
+      result.sent += static_cast<std::size_t>(written);
+      lastProgress = monotonicNow();
+      continue;
+    }
+    int error = written < 0 ? errno : EAGAIN;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (waitMs <= 0) {
+        result.end = SendEnd::WouldWait;
+        return result;
+      }
+      if (!waitUntilWritable(fd, lastProgress, waitMs)) throw DoorFailure(code::DeviceTimeout);
+      continue;
+    }
+    // The caller has gone: not an error here, the carrier check after this output ends the call.
+    int failure = lineFailureCodeForErrno(error);
+    result.end = failure == 0 ? SendEnd::CallerGone : SendEnd::Dropped;
+    if (failure != 0) raiseFailure(failure);
+    return result;
+  }
+  return result;
+}
+
+}  // namespace zaq

@@ -1,0 +1,64 @@
+// The one way the lines send to and receive from the caller over a non-blocking
+// descriptor: a send loop that waits out a full device, one bounded read, and the
+// bounded queue of received bytes the door takes its keys from.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace zaq {
+
+// How many received bytes a line holds for the door at most.
+inline constexpr std::size_t receiveQueueCapacity = 4096;
+
+struct Received {
+  std::size_t bytes = 0;
+  bool callerGone = false;  // end of the stream, or an error other than "nothing now"
+};
+
+// The caller's bytes that the door has not taken yet. A line reads its descriptor
+// only while there is room, so a flood stays in the kernel, whose flow control (a
+// terminal's buffer, TCP's window) holds the caller back.
+class ReceiveQueue {
+ public:
+  std::size_t size() const { return count_; }
+  std::size_t room() const { return bytes_.size() - count_; }
+  void push(unsigned char byte);  // only when room() > 0
+  unsigned char take();           // the oldest byte; 0 when there is none
+  void clear() { first_ = count_ = 0; }
+  // One read from fd into the room there is (none when the queue is full).
+  Received fillFrom(int fd);
+
+ private:
+  std::array<unsigned char, receiveQueueCapacity> bytes_{};
+  std::size_t first_ = 0, count_ = 0;
+};
+
+// One read of at most `limit` bytes from fd, retried when a signal interrupts it.
+Received receiveSome(int fd, void* buffer, std::size_t limit);
+
+// Whether the far end is still there: no hang-up, shut-down or error on either
+// descriptor (the same one twice for a line of one descriptor). Bytes still waiting
+// to be read do not hide a hang-up.
+bool farEndPresent(int inFd, int outFd);
+
+enum class SendEnd {
+  AllSent,
+  WouldWait,   // fd took no more, and the send was not to wait
+  CallerGone,  // an error that says the caller has hung up; the rest is dropped
+  Dropped,     // an end signal came, or an ignored failure (57): the rest is dropped
+};
+
+struct SendResult {
+  std::size_t sent = 0;
+  SendEnd end = SendEnd::AllSent;
+};
+
+// Writes bytes to fd in order (with send() and no SIGPIPE when it is a socket). While
+// fd takes no more, waits when waitMs > 0, until it has taken nothing for waitMs:
+// failure 24 (thrown). Any other error is the line's failure for it
+// (lineFailureCodeForErrno), thrown, or ignored for 57.
+SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs);
+
+}  // namespace zaq

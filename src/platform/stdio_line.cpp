@@ -1,0 +1,102 @@
+// The STDIO line: the standard descriptors made non-blocking for the call, the same
+// send and bounded receive as every line, and carrier as the far end's presence.
+#include "platform/stdio_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/failure.h"
+
+namespace zaq {
+
+namespace {
+
+bool addNonBlocking(int fd, int flags) { return fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0; }
+
+bool isSocket(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
+void StdioLine::open(const std::string& spec) {
+  std::optional<LineSettings> settings = parseLineSpec(spec);
+  if (!settings) throw DoorFailure(code::LineNotOpened);
+  if (isatty(inFd_)) rawMode_.apply(inFd_, *settings);
+  // A descriptor left blocking would let one read or write hang the door for good.
+  // Both read before either is set: the two are often one open file.
+  savedInFlags_ = fcntl(inFd_, F_GETFL);
+  savedOutFlags_ = fcntl(outFd_, F_GETFL);
+  if (savedInFlags_ < 0 || savedOutFlags_ < 0 || !addNonBlocking(inFd_, savedInFlags_) ||
+      !addNonBlocking(outFd_, savedOutFlags_)) {
+    giveFlagsBack();
+    rawMode_.giveBack();
+    throw DoorFailure(code::LineNotOpened);
+  }
+  outIsSocket_ = isSocket(outFd_);
+  open_ = true;
+}
+
+void StdioLine::giveFlagsBack() {
+  // Put back as the door ends: a descriptor that refuses stays non-blocking, which
+  // the BBS, reading or writing it after the door, copes with as for any socket.
+  if (savedInFlags_ >= 0) fcntl(inFd_, F_SETFL, savedInFlags_);
+  if (savedOutFlags_ >= 0) fcntl(outFd_, F_SETFL, savedOutFlags_);
+  savedInFlags_ = savedOutFlags_ = -1;
+}
+
+void StdioLine::close() {
+  if (!open_) return;
+  rawMode_.giveBack();
+  giveFlagsBack();
+  open_ = false;
+}
+
+void StdioLine::send(std::string_view bytes) {
+  if (!open_ || farEndGone_) return;
+  if (sendAll(outFd_, outIsSocket_, bytes, sendTimeoutMs_).end == SendEnd::CallerGone) farEndGone_ = true;
+}
+
+int StdioLine::bytesWaiting() {
+  if (open_ && !farEndGone_ && received_.fillFrom(inFd_).callerGone) farEndGone_ = true;
+  return static_cast<int>(received_.size());
+}
+
+unsigned char StdioLine::receiveByte() {
+  if (received_.size() == 0) bytesWaiting();
+  return received_.take();
+}
+
+// Asked once, as on the serial line.
+bool StdioLine::hasModemLines() {
+  if (!modemLines_) modemLines_ = modemLines(inFd_).has_value();
+  return *modemLines_;
+}
+
+bool StdioLine::carrierPresent() {
+  if (!farEndGone_ && !farEndPresent(inFd_, outFd_)) farEndGone_ = true;
+  return !farEndGone_;
+}
+
+std::uint8_t StdioLine::readIoPort(std::uint16_t address) {
+  const bool status = isModemStatusAddress(address);
+  if (!status && !isModemControlAddress(address)) return 0xFF;
+  if (!hasModemLines()) {
+    if (status) return carrierPresent() ? 0xB0 : 0x00;
+    return dtr_ ? modemControlDtr : 0;
+  }
+  int lines = modemLines(inFd_).value_or(0);
+  return status ? modemStatusOf(lines) : modemControlOf(lines);
+}
+
+void StdioLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
+  if (!isModemControlAddress(address)) return;
+  const bool on = (value & modemControlDtr) != 0;
+  // As on the serial line: refused at the hand-back, with nobody left to tell.
+  if (hasModemLines() && !setDtr(inFd_, on)) return;
+  dtr_ = on;
+}
+
+}  // namespace zaq
