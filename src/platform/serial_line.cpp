@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "core/failure.h"
+#include "platform/platform.h"
 
 namespace zaq {
 
@@ -54,7 +55,14 @@ void SerialLine::open(const std::string& spec) {
   std::optional<LineSettings> settings = parseLineSpec(spec);
   if (!settings) throw DoorFailure(code::LineNotOpened);
   Acquired acquired = acquireDevice();
-  if (acquired == Acquired::Locked) throw DoorFailure(code::LineInUse, devicePath_ + " is locked by another program");
+  if (acquired == Acquired::Locked) {
+    // The trap's set-up message names the drop file; this says what really happened.
+    if (platform.console) {
+      platform.console->write(devicePath_ + " IS IN USE BY ANOTHER PROGRAM");
+      platform.console->newLine();
+    }
+    throw DoorFailure(code::LineInUse, devicePath_ + " is in use by another program");
+  }
   if (acquired != Acquired::Yes) throw DoorFailure(code::LineNotOpened);
   if (isatty(fd_)) speedSet_ = rawMode_.apply(fd_, *settings);
   open_ = true;

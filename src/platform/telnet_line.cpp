@@ -135,7 +135,8 @@ class NegotiationGate {
   template <typename Pass, typename Answer>
   void filter(const unsigned char* bytes, std::size_t size, const std::bitset<256>& enabled, Pass pass,
               Answer answer) {
-    std::string passing;
+    std::string& passing = passing_;
+    passing.clear();
     for (std::size_t i = 0; i < size; ++i) {
       const unsigned char byte = bytes[i];
       switch (state_) {
@@ -195,6 +196,7 @@ class NegotiationGate {
   unsigned char verb_ = 0;
   bool passingSub_ = false;
   std::bitset<256> answered_;
+  std::string passing_;  // kept between reads, so a busy caller costs no allocations
 };
 
 class TelnetLine : public RemoteLink {

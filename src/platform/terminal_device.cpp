@@ -100,15 +100,8 @@ std::optional<LineSettings> parseLineSpec(const std::string& spec) {
   return settings;
 }
 
-int RawMode::apply(int fd, const LineSettings& settings) {
-  termios mode{};
-  if (tcgetattr(fd, &mode) != 0) throw DoorFailure(code::LineNotOpened);
-  if (!found_) {
-    fd_ = fd;
-    found_ = mode;
-    found_->c_cflag &= ~HUPCL;
-    restoreSlot_ = keepForRestore(fd, *found_);
-  }
+termios callSettings(const termios& found, const LineSettings& settings) {
+  termios mode = found;
   cfmakeraw(&mode);
   mode.c_iflag &= ~(IXON | IXOFF | IXANY);
   mode.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
@@ -120,7 +113,19 @@ int RawMode::apply(int fd, const LineSettings& settings) {
   // and a read of 0 means a hang-up.
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  if (setSettings(fd, mode) != 0) throw DoorFailure(code::LineNotOpened);
+  return mode;
+}
+
+int RawMode::apply(int fd, const LineSettings& settings) {
+  termios found{};
+  if (tcgetattr(fd, &found) != 0) throw DoorFailure(code::LineNotOpened);
+  if (!found_) {
+    fd_ = fd;
+    found_ = found;
+    found_->c_cflag &= ~HUPCL;
+    restoreSlot_ = keepForRestore(fd, *found_);
+  }
+  if (setSettings(fd, callSettings(found, settings)) != 0) throw DoorFailure(code::LineNotOpened);
   int speedSet = setLineSpeed(fd, settings.speed);
   if (speedSet == 0) throw DoorFailure(code::LineNotOpened);  // the driver took no speed
   return speedSet;

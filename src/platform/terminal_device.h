@@ -25,6 +25,10 @@ struct LineSettings {
 // over. Nothing when the text names no speed or a format the line cannot take.
 std::optional<LineSettings> parseLineSpec(const std::string& spec);
 
+// The settings of the call on a device found with `found`: raw, the format and no
+// hang-up on close (the speed is set apart, as some speeds need more than termios).
+termios callSettings(const termios& found, const LineSettings& settings);
+
 // A terminal device in raw mode for the call: no echo, no flow control, no hang-up on
 // the last close, reads that return what has come. The settings found (less the
 // hang-up on close, so that giving them back keeps DTR up) are registered for restore

@@ -46,6 +46,7 @@ class CallerLine {
   CallerLine();  // opens the pseudo-terminal
   ~CallerLine();
   const std::string& devicePath() const { return devicePath_; }
+  int deviceFd() const { return slave_; }  // the door's side, to set as a BBS would
 
   // Reads until `text` has arrived after the text of the last successful wait (true),
   // or `seconds` have passed (false).

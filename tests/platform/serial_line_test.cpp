@@ -129,6 +129,64 @@ TEST_F(PseudoTerminalLine, StalledDeviceIsDeviceTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
+// One program at a time on a port: a second line on the same device is refused, with
+// its own failure code and a word on the sysop's screen, until the first has gone.
+class LockedDevice : public test::DoorTest {};
+
+TEST_F(LockedDevice, ASecondOpenerIsRefusedUntilTheFirstHasGone) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);
+  auto first = std::make_unique<SerialLine>(name);
+  first->open(std::string(name) + ":19200,N,8,1");
+  {
+    SerialLine second(name);
+    EXPECT_EQ(failureOf([&] { second.open(std::string(name) + ":19200,N,8,1"); }), code::LineInUse);
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(second.readIoPort(statusRegister) & modemStatusCarrier, 0);  // nor is its carrier read
+  }
+  EXPECT_EQ(console.written, std::string(name) + " IS IN USE BY ANOTHER PROGRAM\n");
+  first.reset();
+  SerialLine third(name);
+  EXPECT_NO_THROW(third.open(std::string(name) + ":19200,N,8,1"));
+  third.close();
+  ::close(master);
+}
+
+TEST(CallSettings, RawWithTheCallersFormatAndNoHangUpOnClose) {
+  struct Case {
+    LineSettings format;
+    tcflag_t size;
+    bool parity, odd, twoStopBits;
+  };
+  const Case cases[] = {
+      {{19200, 'N', 8, 1}, CS8, false, false, false},
+      {{2400, 'E', 7, 1}, CS7, true, false, false},
+      {{9600, 'O', 7, 2}, CS7, true, true, true},
+  };
+  termios found{};
+  found.c_iflag = ICRNL | IXON | IXOFF;
+  found.c_oflag = OPOST | ONLCR;
+  found.c_lflag = ECHO | ICANON | ISIG;
+  found.c_cflag = CS8 | CREAD | HUPCL | CRTSCTS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.format.parity) + std::to_string(c.format.dataBits));
+    const termios call = callSettings(found, c.format);
+    EXPECT_EQ(call.c_cflag & CSIZE, c.size);
+    EXPECT_EQ((call.c_cflag & PARENB) != 0, c.parity);
+    EXPECT_EQ((call.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ((call.c_cflag & CSTOPB) != 0, c.twoStopBits);
+    EXPECT_EQ(call.c_cflag & (HUPCL | CRTSCTS), 0u);  // DTR stays up, no hardware flow control
+    EXPECT_EQ(call.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(call.c_iflag & (ICRNL | IXON | IXOFF), 0u);
+    EXPECT_EQ(call.c_oflag & OPOST, 0u);
+    EXPECT_EQ(call.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(call.c_cc[VMIN], 1);
+    EXPECT_EQ(call.c_cc[VTIME], 0);
+  }
+}
+
 TEST_F(PseudoTerminalLine, ControlRegisterKeepsDtrAndCloseLeavesItOn) {
   std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
   EXPECT_EQ(line->readIoPort(controlRegister) & modemControlDtr, modemControlDtr);
