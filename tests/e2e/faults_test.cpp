@@ -127,6 +127,27 @@ TEST(EndSignals, EndTheCallAsALostCarrier) {
   }
 }
 
+// A signal ends a stalled send at once, wherever in its wait it lands: the door is
+// gone within a second (the send would otherwise wait up to 30 seconds).
+TEST(EndSignals, EndAStalledSendWithinASecond) {
+  for (int delayMs : {20, 150, 400, 900}) {
+    SCOPED_TRACE("signal " + std::to_string(delayMs) + " ms into the stall");
+    DoorDirectory directory;
+    CallerLine caller;
+    prepareCall(directory, caller);
+    DoorProcess door(directory, {});
+    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
+    caller.type("C\r");
+    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+    caller.stopAcceptingBytes();
+    caller.type("1\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    door.signal(SIGHUP);
+    EXPECT_EQ(door.waitForExit(1), 0);
+    EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+  }
+}
+
 // Local mode on the sysop's terminal: SIGTERM ends the door with curses closed and
 // the terminal's settings as they were before the door started.
 TEST(EndSignals, GiveTheSysopsTerminalBack) {
