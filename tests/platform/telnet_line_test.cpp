@@ -19,6 +19,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "platform/descriptor_io.h"
 #include "platform/end_signals.h"
 #include "platform/system_clock.h"
 #include "platform/time_of_day.h"
@@ -158,6 +159,48 @@ TEST_F(TelnetLineTest, OffersEchoAndSuppressGoAheadAndKeepsProtocolOutOfTheKeys)
   EXPECT_EQ(callerReceives(answers.size()), answers);
 }
 
+// COMPRESS2 was never agreed: its start is dropped before libtelnet sees it, so what
+// follows is read as the plain bytes it is, not inflated; and an offer of it, like any
+// option the door does not support, is refused.
+TEST_F(TelnetLineTest, CompressionThatWasNotAgreedNeverStarts) {
+  openWithCaller();
+  callerReceives(offeredNegotiation.size());
+  callerSends("\xff\xfb\x56" "x"s);  // WILL COMPRESS2
+  EXPECT_EQ(doorKeys(1), "x");
+  EXPECT_EQ(callerReceives(3), "\xff\xfe\x56"s);  // DONT COMPRESS2
+  callerSends("\xff\xfa\x56\xff\xf0"s  // SB COMPRESS2 SE: what would start inflation
+              "\x78\x9c plain");         // a zlib header, then bytes no inflater takes
+  EXPECT_EQ(doorKeys(8), "\x78\x9c plain");
+  EXPECT_TRUE(carrier());
+  // A subnegotiation of an option not enabled is dropped whole, IAC IAC inside included.
+  callerSends("\xff\xfa\x18\x00\xff\xff" "ANSI\xff\xf0" "after"s);
+  EXPECT_EQ(doorKeys(5), "after");
+}
+
+// A caller who sends far more than the door takes: the line holds a few KiB for the
+// door and leaves the rest to TCP, in order; the connection stays usable.
+TEST_F(TelnetLineTest, AFloodIsHeldBackNotTakenIn) {
+  openWithCaller();
+  std::string flood;
+  for (int i = 0; i < (1 << 20); ++i) flood.push_back(static_cast<char>('a' + i % 26));
+  std::size_t sent = 0;
+  auto giveUpAt = std::chrono::steady_clock::now() + 2s;
+  while (sent < flood.size() && std::chrono::steady_clock::now() < giveUpAt) {
+    ssize_t n = ::send(caller, flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    else std::this_thread::sleep_for(1ms);
+    EXPECT_LE(telnet->bytesWaiting(), static_cast<int>(receiveQueueCapacity));
+  }
+  ASSERT_GT(sent, receiveQueueCapacity * 4);
+  std::string keys;
+  giveUpAt = std::chrono::steady_clock::now() + 20s;
+  while (keys.size() < sent && std::chrono::steady_clock::now() < giveUpAt) {
+    if (telnet->bytesWaiting() > 0) keys.push_back(static_cast<char>(telnet->receiveByte()));
+  }
+  EXPECT_TRUE(keys == flood.substr(0, sent)) << keys.size() << " of " << sent << " keys in order";
+  EXPECT_TRUE(carrier());
+}
+
 TEST_F(TelnetLineTest, EnterBecomesOneCarriageReturnEvenWhenSplitAcrossReads) {
   openWithCaller();
   // What one read brings and the keys it gives, then the same for the read after it.
@@ -269,6 +312,58 @@ TEST_F(TelnetLineTest, NamesThatCannotBeOpened) {
     }
   }
   close(taken);
+}
+
+// A client that connects and closes before answering the door's offers (a port
+// scanner) is no caller: the door listens on and takes the next one.
+TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
+  port = freeLoopbackPort();
+  telnet = makeTelnetLine("TELNET:" + std::to_string(port), 300);
+  std::thread callers([&] {
+    int probe = -1;
+    for (int attempt = 0; attempt < 500 && probe < 0; ++attempt) {
+      probe = connectTo(port);
+      if (probe < 0) std::this_thread::sleep_for(10ms);
+    }
+    if (probe < 0) {
+      hangUpRequested = 1;
+      return;
+    }
+    close(probe);
+    for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
+      int fd = connectTo(port);
+      if (fd >= 0) caller = fd;
+      else std::this_thread::sleep_for(10ms);
+    }
+    if (caller < 0) hangUpRequested = 1;
+    else ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
+  });
+  try {
+    telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
+  } catch (...) {
+    callers.join();
+    throw;
+  }
+  callers.join();
+  ASSERT_TRUE(telnet->isOpen());
+  EXPECT_TRUE(carrier());
+  EXPECT_EQ(doorKeys(2), "hi");
+  EXPECT_EQ(callerReceives(offeredNegotiation.size()), offeredNegotiation);
+}
+
+// Nobody calls: the wait ends after the inactivity time-out of DOOR.DEF, with the
+// message a wait for a line ends with, and the door ends.
+TEST_F(TelnetLineTest, TheWaitForACallerEndsAfterTheInactivityTimeOut) {
+  doorConfig.inactivityMinutesText = "0.01";
+  port = freeLoopbackPort();
+  telnet = makeTelnetLine("TELNET:127.0.0.1:" + std::to_string(port));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(endsDoor([&] { telnet->open("TELNET:127.0.0.1:" + std::to_string(port) + ":2400,N,8,1"); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 500ms);
+  EXPECT_EQ(console.written, "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) +
+                                 " (Ctrl-C ends the door)\nNO INPUT IN 0.01 MINUTES! YOU'RE LOGGED OFF!\n");
+  EXPECT_FALSE(telnet->isOpen());
+  EXPECT_EQ(connectTo(port), -ECONNREFUSED);
 }
 
 TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
