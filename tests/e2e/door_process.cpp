@@ -170,6 +170,11 @@ void CallerLine::type(const std::string& bytes) {
   }
 }
 
+std::size_t CallerLine::typeWhatFits(const std::string& bytes) {
+  ssize_t put = ::write(master_, bytes.data(), bytes.size());
+  return put > 0 ? static_cast<std::size_t>(put) : 0;
+}
+
 void CallerLine::hangUp() {
   close(master_);
   master_ = -1;
@@ -241,6 +246,14 @@ bool DoorProcess::running() {
     return false;
   }
   return true;
+}
+
+long DoorProcess::memoryKiB(const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
 }
 
 int DoorProcess::waitForExit(double seconds) {

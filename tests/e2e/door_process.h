@@ -56,6 +56,8 @@ class CallerLine {
   // Takes no more than `bytes` bytes from the door in all; waits then fail.
   void stopReceivingAfter(std::size_t bytes) { receiveLimit_ = bytes; }
   void type(const std::string& bytes);
+  // One write of as much of bytes as the line takes now; how much that was.
+  std::size_t typeWhatFits(const std::string& bytes);
   void hangUp();  // closes the caller's side: the carrier drops
   // Suspends output on the line, as a terminal holding flow control does: the door's
   // sends find no room and stall.
@@ -104,6 +106,8 @@ class DoorProcess {
   // Waits for the end; the exit status, or -1 when it did not end in time (it is killed).
   int waitForExit(double seconds = 10);
   bool running();
+  // A figure of /proc/PID/status in KiB ("VmRSS", "VmHWM"), or -1.
+  long memoryKiB(const std::string& field);
 
  private:
   pid_t pid_ = -1;
