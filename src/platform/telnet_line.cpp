@@ -274,8 +274,8 @@ class TelnetLine : public RemoteLink {
  private:
   // Listens until a caller has connected and stayed through the negotiation, then
   // stops listening, so that a second caller is refused. A connection that closes
-  // before its client has answered the door's offers (a port scanner, a probe) is no
-  // caller: the door listens on. Between passes the sysop's hot keys stay live; an
+  // before its client has answered the door's offers or typed anything (a port
+  // scanner, a probe) is no caller: the door listens on. Between passes the sysop's hot keys stay live; an
   // end signal (Ctrl-C at the sysop's terminal) ends the door, and so does the
   // inactivity time-out of DOOR.DEF when nobody calls.
   void waitForCaller(const ListenAddress& address) {
@@ -307,14 +307,16 @@ class TelnetLine : public RemoteLink {
     }
   }
 
-  // Until the caller's client has answered both offers (true), the grace has passed
-  // with the connection still open (true), or the connection has closed (false).
+  // Until the caller's client has answered both offers or typed a key (true), the
+  // grace has passed with the connection still open (true), or the connection has
+  // closed (false).
   bool callerStays(double giveUpAt) {
     const double graceEnds = platform.clock->monotonicSeconds() + negotiationGraceSeconds;
     for (;;) {
       bytesWaiting();
       if (peerGone_ || !farEndPresent(connection_, connection_)) return false;
-      if (gate_.offersAnswered() || platform.clock->monotonicSeconds() >= graceEnds) return true;
+      if (gate_.offersAnswered() || received_.size() > 0 || platform.clock->monotonicSeconds() >= graceEnds)
+        return true;
       if (hangUpRequested) endDoorWhileWaiting();
       if (doorTime() > giveUpAt) noCallerCame();
       pause(connection_);
