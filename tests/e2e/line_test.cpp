@@ -37,14 +37,14 @@ class LineOfTheDoor : public ::testing::Test {
 // A BBS that hands its caller to the door on descriptors 0 and 1 (here a terminal).
 TEST_F(LineOfTheDoor, WholeCallOverStdio) {
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", "STDIO"));
-  DoorProcess door(directory, {}, DoorProcess::User::Same, DoorStreams{caller.devicePath()});
+  DoorProcess door(directory, {}, DoorProcess::User::Same, DoorStreams{caller.devicePath(), ""});
   readHeadlinesAndReturn(door);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
 TEST_F(LineOfTheDoor, HangingUpOnStdioIsACarrierLoss) {
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", "STDIO"));
-  DoorProcess door(directory, {}, DoorProcess::User::Same, DoorStreams{caller.devicePath()});
+  DoorProcess door(directory, {}, DoorProcess::User::Same, DoorStreams{caller.devicePath(), ""});
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.hangUp();
   EXPECT_EQ(door.waitForExit(5), 0);
