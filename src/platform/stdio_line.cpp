@@ -1,5 +1,7 @@
 // The STDIO line: the standard descriptors made non-blocking for the call, the same
-// send and bounded receive as every line, and carrier as the far end's presence.
+// send and bounded receive as every line, and carrier as the far end's presence. A
+// write to a pipe whose reader has gone comes back as EPIPE because main ignores
+// SIGPIPE.
 #include "platform/stdio_line.h"
 
 #include <fcntl.h>
