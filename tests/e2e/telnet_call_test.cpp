@@ -181,6 +181,44 @@ TEST_F(TelnetCall, ASecondCallerIsRefusedWhileTheCallRuns) {
   EXPECT_EQ(door->waitForExit(5), 0);
 }
 
+// A port scanner connects and closes at once: no caller, the door listens on, and the
+// real caller who comes next gets the whole call.
+TEST_F(TelnetCall, AProbeConnectionThenTheRealCaller) {
+  port = startListeningDoor(directory, telnetDoorDef, door);
+  ASSERT_NE(port, 0) << "the door did not listen";
+  int probe = connectToLoopback(port);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  std::unique_ptr<TelnetCaller> real;
+  for (int attempt = 0; attempt < 100 && !real; ++attempt) {
+    try {
+      real = std::make_unique<TelnetCaller>(port);
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // between the probe's end and listening on
+    }
+  }
+  ASSERT_TRUE(real) << "the door stopped listening after the probe";
+  ASSERT_TRUE(real->waitFor(continuePrompt)) << real->shown();
+  real->send("C\r\n");
+  ASSERT_TRUE(real->waitFor(choicePrompt)) << real->shown();
+  real->send("20\r\n");
+  ASSERT_TRUE(real->waitFor("Returning to TEST BBS")) << real->shown();
+  EXPECT_EQ(door->waitForExit(), 0);
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+}
+
+// Nobody calls within the inactivity time-out of DOOR.DEF (here 0.02 minutes): the
+// door stops listening and ends.
+TEST_F(TelnetCall, NobodyCallsWithinTheInactivityTimeOut) {
+  port = startListeningDoor(
+      directory, [](const std::string& line) { return dosLines({"Pat", "Jones", "DOOR.SYS", line, "TEST BBS", "0.02", "30"}); },
+      door);
+  ASSERT_NE(port, 0) << "the door did not listen";
+  EXPECT_EQ(door->waitForExit(10), 0);
+  EXPECT_EQ(connectToLoopback(port), -ECONNREFUSED);
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+}
+
 // The system's telnet client in a terminal of its own, under script(1), which keeps
 // every byte the client writes to that terminal: what a caller's screen receives.
 class RealTelnetClient : public TelnetCall {
