@@ -27,7 +27,7 @@ unsigned char ReceiveQueue::take() {
 }
 
 Received ReceiveQueue::fillFrom(int fd) {
-  if (room() == 0) return {};
+  if (!wantsMore()) return {};
   const std::size_t end = (first_ + count_) % bytes_.size();
   // The free bytes from `end` on that lie in one piece.
   const std::size_t piece = end >= first_ ? bytes_.size() - end : first_ - end;

@@ -27,7 +27,10 @@ class ReceiveQueue {
   void push(unsigned char byte);  // only when room() > 0
   unsigned char take();           // the oldest byte; 0 when there is none
   void clear() { first_ = count_ = 0; }
-  // One read from fd into the room there is (none when the queue is full).
+  // Whether the queue has room for a read: it is at most half full, so that a flood
+  // is read in pieces of half the queue or more, not a byte at a time.
+  bool wantsMore() const { return count_ <= bytes_.size() / 2; }
+  // One read from fd into the room there is, when the queue wants more.
   Received fillFrom(int fd);
 
  private:

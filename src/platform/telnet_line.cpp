@@ -409,7 +409,7 @@ class TelnetLine : public RemoteLink {
   // libtelnet.
   void receiveSomeRaw() {
     unsigned char buffer[receiveQueueCapacity];
-    if (!telnet_ || received_.room() == 0) return;
+    if (!telnet_ || !received_.wantsMore()) return;
     Received got = receiveSome(connection_, buffer, received_.room());
     if (got.callerGone) streamEnded_ = peerGone_ = true;  // the caller hung up (end of stream, reset)
     gate_.filter(

@@ -57,7 +57,7 @@ TEST(Flood, PseudoTerminalCallerIsHeldBack) {
     if (put == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const long peak = door.memoryKiB("VmHWM");
-  EXPECT_GT(flooded, 256u * 1024);
+  EXPECT_GT(flooded, 64u * 1024);  // many times what the door holds
   EXPECT_LT(peak - before, growthLimitKiB) << flooded << " bytes flooded";
 
   // The door catches up with what the line still holds, and answers.
@@ -149,7 +149,7 @@ TEST(Flood, TelnetCallerAndACompressionBombAreHeldBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const long peak = door->memoryKiB("VmHWM");
-  EXPECT_GT(flooded, 256u * 1024);
+  EXPECT_GT(flooded, 64u * 1024);  // many times what the door holds
   EXPECT_LT(peak - before, growthLimitKiB) << flooded << " bytes flooded";
   EXPECT_TRUE(door->running());
 
