@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "core/failure.h"
 #include "platform/line_speed.h"
+#include "platform/stdio_line.h"
 #include "support/door_fixture.h"
 
 namespace zaq {
@@ -243,6 +245,25 @@ TEST(StdioLine, UsesTheStandardDescriptorsAndSeesTheCallerGo) {
   EXPECT_EQ(sendAfterHangUpFailure, 0);
   EXPECT_FALSE(carrierAfterHangUp);
   EXPECT_EQ(fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK, 0);  // flags given back on close
+}
+
+// Input and output on one open file (a socket the host passed as both): its flags
+// are given back as the host had them, and the descriptor stays open.
+TEST(StdioLine, OneDescriptorForBothWaysGetsItsFlagsBack) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const int hostsFlags = fcntl(ends[0], F_GETFL);
+  {
+    StdioLine line(ends[0], ends[0]);
+    line.open("SOCKET:19200,N,8,1");
+    EXPECT_NE(fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);
+    line.send("ok");
+    EXPECT_EQ(readAvailable(ends[1], 2), "ok");
+    line.close();
+  }
+  EXPECT_EQ(fcntl(ends[0], F_GETFL), hostsFlags);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
