@@ -24,7 +24,7 @@ namespace zaq {
 void installCallHooks() {
   platform.pollingPoint = pollingPoint;
   clearOutputChecks();
-  addOutputCheck({checkCarrier, true});
+  addOutputCheck({[](double) { checkCarrier(); }, true});
   addOutputCheck({checkTimeLimit, false, true});
   addOutputCheck({checkTimeWarning, false, true});
 }

@@ -46,6 +46,9 @@ class RemoteLink {
 
   // A descriptor that becomes readable when a byte arrives or the far end hangs up, or -1.
   virtual int receiveFd() const { return -1; }
+  // How often a wait must wake to look at the carrier, in milliseconds; -1 when a
+  // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
+  virtual int carrierPollMs() const { return 1000; }
 };
 
 // The line name that stands for the line a DOOR32.SYS drop file names; start-up puts

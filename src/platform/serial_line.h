@@ -34,6 +34,9 @@ class SerialLine : public RemoteLink {
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int receiveFd() const override { return fd_; }
+  // Without modem lines the far end's hang-up shows on the descriptor; a carrier
+  // detect line has to be read, so a wait wakes once a second to read it.
+  int carrierPollMs() const override { return modemLines_.value_or(true) ? 1000 : -1; }
 
   // The speed the device was set to by open(), 0 when it is not a terminal.
   int speedSet() const { return speedSet_; }

@@ -27,16 +27,16 @@ void startTimeLimit() {
   armTimeWarning();
 }
 
-void checkTimeLimit() {
+void checkTimeLimit(double now) {
   if (!timeLimit.started) return;
-  if (secondsLeft() >= 0) return;  // the deadline's own second is the caller's
+  if (secondsLeftAt(now) >= 0) return;  // the deadline's own second is the caller's
   writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }
 
-void checkTimeWarning() {
+void checkTimeWarning(double now) {
   if (!timeLimit.warningArmed || !timeLimit.started) return;
-  double left = secondsLeft();
+  double left = secondsLeftAt(now);
   if (left >= 180) return;
   double minutesLeft = std::floor(left / 60);
   if (minutesLeft >= timeLimit.warnMinutes) return;
@@ -50,9 +50,11 @@ void checkTimeWarning() {
 
 void armTimeWarning() { timeLimit.warningArmed = true; }
 
-double secondsLeft() {
-  return timeLimit.paused ? timeLimit.pausedSecondsLeft : timeLimit.deadline - doorTime();
+double secondsLeftAt(double now) {
+  return timeLimit.paused ? timeLimit.pausedSecondsLeft : timeLimit.deadline - now;
 }
+
+double secondsLeft() { return secondsLeftAt(doorTime()); }
 
 void setSecondsLeft(double seconds) {
   if (timeLimit.paused)

@@ -18,13 +18,15 @@ struct TimeLimit {
 extern TimeLimit timeLimit;
 
 void startTimeLimit();
-void checkTimeLimit();
-void checkTimeWarning();
+// The end-of-output time checks; now is the door time of that output.
+void checkTimeLimit(double now);
+void checkTimeWarning(double now);
 // Arms the warning (at every startTimeLimit and every F8 answer).
 void armTimeWarning();
 
-// The caller's seconds left (negative once the time is over).
+// The caller's seconds left (negative once the time is over), now or at the door time now.
 double secondsLeft();
+double secondsLeftAt(double now);
 // Gives the caller this many seconds from now; while paused, from the end of the pause.
 void setSecondsLeft(double seconds);
 // Stops the caller's clock; resuming sets the deadline the paused time from now.

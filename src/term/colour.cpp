@@ -10,7 +10,30 @@ const std::array<int, 32> colourTranslation{0,  4,  2,  6,  1,  5,  3,  7,  8,  
                                             14, 9,  13, 11, 15, 16, 20, 18, 22, 17, 21,
                                             19, 23, 24, 28, 26, 30, 25, 29, 27, 31};
 
-std::string applyColour(TextStyle& style, bool localOnly) {
+namespace {
+
+// The caller's colour sequence for a style, built again only when the style differs
+// from the last one asked for: a bulletin sends the same sequence with every line.
+std::string_view colourSequence(const TextStyle& style) {
+  static TextStyle built{-1, -1, -1, -1};
+  static std::string sequence;
+  if (style.foreground != built.foreground || style.background != built.background ||
+      style.blink != built.blink || style.bright != built.bright) {
+    sequence = "\x1b[3";
+    sequence += static_cast<char>('0' + style.foreground);
+    sequence += ";4";
+    sequence += static_cast<char>('0' + style.background);
+    if (style.blink == 1) sequence += ";5";
+    if (style.bright == 1) sequence += ";1";
+    sequence += 'm';
+    built = style;
+  }
+  return sequence;
+}
+
+}  // namespace
+
+std::string_view applyColour(TextStyle& style, bool localOnly) {
   // Text never goes out in its background colour: an equal pair becomes that colour on
   // black, black on black becomes white on black.
   if (style.foreground == style.background) {
@@ -25,11 +48,7 @@ std::string applyColour(TextStyle& style, bool localOnly) {
     style.bright = 0;
     return "";
   }
-  std::string sequence =
-      "\x1b[3" + std::to_string(style.foreground) + ";4" + std::to_string(style.background);
-  if (style.blink == 1) sequence += ";5";
-  if (style.bright == 1) sequence += ";1";
-  sequence += "m";
+  std::string_view sequence = colourSequence(style);
   style.blink = 0;
   style.bright = 1;
   return sequence;

@@ -18,8 +18,9 @@ inline constexpr std::string_view resetSequence = "\x1b[0m";
 
 // Sets the local colours from style and updates style as the door's colour rules say.
 // Returns the caller's colour sequence (empty when localOnly), which the output
-// operation sends together with the rest of its bytes.
-std::string applyColour(TextStyle& style, bool localOnly);
+// operation sends together with the rest of its bytes; it stays valid until the next
+// call.
+std::string_view applyColour(TextStyle& style, bool localOnly);
 
 // ESC [row;columnH
 std::string positionSequence(int row, int column);

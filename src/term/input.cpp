@@ -3,6 +3,8 @@
 // door time (time_of_day.h), so a deadline past midnight still comes.
 #include "term/input.h"
 
+#include <cmath>
+
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
@@ -82,7 +84,7 @@ std::string readLine() {
     if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline) inactivityTimeOut();
     std::string key = takeKey();
     if (key.empty()) {
-      waitOnePass();
+      waitOnePass(callerRecord.localMode ? noDeadline : inputState.inactivityDeadline);
       continue;
     }
     if (key == "\r") {
@@ -116,7 +118,7 @@ std::string readKeyboardLine() {
     std::string key = platform.console->pollKey();
     if (key.empty()) {
       runPollingPoint();
-      waitForKeyboard(platform.clock->millisecondsToNextSecond());
+      waitForKeyboard(longestPauseMs);
       continue;
     }
     if (key == "\r") {
@@ -136,11 +138,23 @@ std::string readKeyboardLine() {
   }
 }
 
-// Deadlines are whole seconds of the time of day, so a wait wakes at the next one at
-// the latest.
-void waitOnePass() {
+// Door times are whole seconds, so the first one past a deadline is the whole second
+// after it: the pause lasts until that second begins.
+void waitOnePass(double deadline) {
   runPollingPoint();
-  waitForInput(platform.clock->millisecondsToNextSecond());
+  int timeoutMs = longestPauseMs;
+  if (deadline != noDeadline) {
+    double wholeSeconds = std::floor(deadline) - doorTime();
+    if (wholeSeconds < 0)
+      timeoutMs = 0;
+    else if (wholeSeconds < longestPauseMs / 1000 - 1)
+      timeoutMs = static_cast<int>(wholeSeconds) * 1000 + platform.clock->millisecondsToNextSecond();
+  }
+  if (callerConnected()) {
+    int carrierPollMs = platform.line->carrierPollMs();
+    if (carrierPollMs >= 0 && carrierPollMs < timeoutMs) timeoutMs = carrierPollMs;
+  }
+  waitForInput(timeoutMs);
 }
 
 bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }

@@ -9,6 +9,7 @@
 
 #include "core/door_state.h"
 #include "platform/platform.h"
+#include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/colour.h"
 #include "term/input.h"
@@ -21,11 +22,33 @@ namespace {
 
 std::vector<OutputCheck> outputChecks;
 
+// The caller's bytes of one output, kept from one output to the next so that an
+// output allocates nothing once the buffer has grown to the longest line.
+std::string outgoing;
+
 enum class Checks { All, NoTimeChecks, None };
+
+void runChecks(bool toCaller, Checks checks) {
+  if (checks == Checks::None) return;
+  // The clock is read once, for all the time checks of this output.
+  double now = 0;
+  bool timeRead = false;
+  for (const OutputCheck& check : outputChecks) {
+    if (check.afterLineOutputOnly && !toCaller) continue;
+    if (check.timeCheck) {
+      if (checks == Checks::NoTimeChecks) continue;
+      if (!timeRead) {
+        now = doorTime();
+        timeRead = true;
+      }
+    }
+    check.run(now);
+  }
+}
 
 void output(std::string_view text, bool lineEnd, Checks checks) {
   runPollingPoint();
-  terminalState.lastText = std::string(text);
+  if (terminalState.lastText != text) terminalState.lastText.assign(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.
   bool toCaller = callerConnected();
@@ -33,10 +56,10 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
 
   // Before the line is open the colour sequence is built as for the caller and dropped,
   // so the colour flags change as they would in any remote output.
-  std::string bytes;
+  outgoing.clear();
   if (terminalState.ansiColour) {
-    bytes = applyColour(terminalState.textStyle, callerRecord.localMode);
-    if (!toCaller) bytes.clear();
+    std::string_view colour = applyColour(terminalState.textStyle, callerRecord.localMode);
+    if (toCaller) outgoing = colour;
   }
 
   if (callerRecord.localMode || callerRecord.snoop) {
@@ -47,20 +70,19 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
   }
 
   if (toCaller) {
-    if (positioned) bytes += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
-    bytes += text;
-    if (lineEnd) bytes += '\r';
-    if (terminalState.ansiColour) bytes += resetSequence;
-    if (lineEnd && terminalState.sendLineFeeds) bytes += '\n';
-    if (!bytes.empty()) platform.line->send(callerBytes(std::move(bytes)));
+    if (positioned) outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
+    outgoing += text;
+    if (lineEnd) outgoing += '\r';
+    if (terminalState.ansiColour) outgoing += resetSequence;
+    if (lineEnd && terminalState.sendLineFeeds) outgoing += '\n';
+    if (!outgoing.empty()) {
+      // Handed over and taken back, so that the buffer is kept for the next output.
+      outgoing = callerBytes(std::move(outgoing));
+      platform.line->send(outgoing);
+    }
   }
 
-  if (checks == Checks::None) return;
-  for (const OutputCheck& check : outputChecks) {
-    if (check.afterLineOutputOnly && !toCaller) continue;
-    if (check.timeCheck && checks == Checks::NoTimeChecks) continue;
-    check.run();
-  }
+  runChecks(toCaller, checks);
 }
 
 }  // namespace

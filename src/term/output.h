@@ -17,7 +17,9 @@ void printText(std::string_view text);
 void clearScreen();
 
 struct OutputCheck {
-  void (*run)();
+  // now: the door time of this output, read once before its first time check (0 for
+  // a check that is not a time check).
+  void (*run)(double now);
   bool afterLineOutputOnly;  // the carrier check runs only for outputs sent to the line
   bool timeCheck = false;    // left out for the time-limit message's own line
 };

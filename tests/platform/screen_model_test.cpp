@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/failure.h"
+#include "platform/headless_console.h"
 
 namespace zaq {
 namespace {
@@ -31,6 +32,21 @@ TEST(ScreenModel, ControlBytes) {
   EXPECT_EQ(screen.cell(25, 80).background, 1);
   EXPECT_THROW(screen.moveCursor(26, 1), DoorFailure);
   EXPECT_THROW(screen.moveCursor(1, 81), DoorFailure);
+}
+
+// No one sees a headless console's screen: the door's output is not drawn into its
+// model, while a position outside the screen still fails as it does on a shown one.
+TEST(HeadlessConsole, DrawsNothingButChecksPositions) {
+  HeadlessConsole console;
+  console.setColours(15, 1);
+  console.moveCursor(3, 5);
+  console.write("text");
+  console.newLine();
+  EXPECT_EQ(console.screen().rowText(3), std::string(80, ' '));
+  EXPECT_EQ(console.screen().cursorRow(), 3);
+  EXPECT_EQ(console.screen().cursorColumn(), 5);
+  EXPECT_EQ(console.screen().foreground(), 7);
+  EXPECT_THROW(console.moveCursor(26, 1), DoorFailure);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -25,7 +26,15 @@ int FakeClock::millisecondsToNextSecond() {
 void FakeClock::pause(const std::vector<int>& fds, int timeoutMs) {
   watchedFds.insert(fds.begin(), fds.end());
   if (++pauses > pauseLimit) throw std::runtime_error("FakeClock: the door waited without end");
-  advance(timeoutMs > 0 ? timeoutMs / 1000.0 : 0.001);
+  double seconds = timeoutMs > 0 ? timeoutMs / 1000.0 : 0.001;
+  auto next = wakeTimes_.upper_bound(monotonic_);
+  if (next != wakeTimes_.end() && *next - monotonic_ < seconds) {
+    double wake = *next;
+    advance(wake - monotonic_);
+    monotonic_ = std::max(monotonic_, wake);
+    return;
+  }
+  advance(seconds);
 }
 
 void FakeClock::setTime(int hour, int minute, int second) {
@@ -92,15 +101,18 @@ std::vector<HotKey> FakeConsole::takeHotKeyPresses() {
 
 void FakeConsole::type(const std::string& text, double delay) {
   for (char c : text) keys_.push_back({std::string(1, c), false, HotKey::F8, clock_.monotonicSeconds() + delay});
+  clock_.wakeAt(clock_.monotonicSeconds() + delay);
 }
 
 void FakeConsole::pressScanKey(unsigned char scanCode, double delay) {
   keys_.push_back({std::string{'\0', static_cast<char>(scanCode)}, false, HotKey::F8,
                    clock_.monotonicSeconds() + delay});
+  clock_.wakeAt(clock_.monotonicSeconds() + delay);
 }
 
 void FakeConsole::pressHotKey(HotKey key, double delay) {
   keys_.push_back({"", true, key, clock_.monotonicSeconds() + delay});
+  clock_.wakeAt(clock_.monotonicSeconds() + delay);
 }
 
 void FakeConsole::reset() {
@@ -156,6 +168,7 @@ void FakeLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
 
 void FakeLine::type(const std::string& bytes, double delay) {
   for (char c : bytes) received_.emplace_back(static_cast<unsigned char>(c), clock_.monotonicSeconds() + delay);
+  clock_.wakeAt(clock_.monotonicSeconds() + delay);
 }
 
 void FakeLine::dropCarrier(double delay) {

@@ -20,8 +20,11 @@ class FakeClock : public Clock {
   WallTime now() override;
   double monotonicSeconds() override { return monotonic_; }
   int millisecondsToNextSecond() override;
-  // Advances the clock by the timeout; counts the pauses.
+  // Advances the clock by the timeout, or less when a key or a byte typed for later
+  // comes first (as it would end poll()); counts the pauses.
   void pause(const std::vector<int>& fds, int timeoutMs) override;
+  // A scripted key or byte that becomes available at this monotonic time.
+  void wakeAt(double monotonic) { wakeTimes_.insert(monotonic); }
 
   void setTime(int hour, int minute, int second);
   void setDate(int year, int month, int day);
@@ -37,6 +40,7 @@ class FakeClock : public Clock {
   WallTime wall_{2026, 6, 15, 12, 0, 0};
   double fraction_ = 0;  // sub-second part of the wall clock
   double monotonic_ = 1000;
+  std::multiset<double> wakeTimes_;
 };
 
 struct ScriptedKey {

@@ -245,6 +245,41 @@ TEST_F(InputTest, WaitPausesUntilTheNextWholeSecond) {
   EXPECT_EQ(clock.pauses, 10);
 }
 
+// A line on which the caller's hang-up wakes a wait by itself (a pseudo-terminal, a
+// socket) needs no wake-ups for its carrier: a prompt sleeps until a key comes or the
+// inactivity time-out is due, and a local prompt until a key.
+class HangUpWakingLine : public FakeLine {
+ public:
+  using FakeLine::FakeLine;
+  int carrierPollMs() const override { return -1; }
+};
+
+TEST_F(InputTest, AnIdlePromptSleepsUntilAKeyOrItsDeadline) {
+  HangUpWakingLine waking{clock};
+  startRemoteCall(true, false);
+  waking.open("COM1:2400,N,8,1,CS,DS,CD");
+  platform.line = &waking;
+  clock.advance(0.25);
+  waking.type("k\r", 200);
+  EXPECT_EQ(readLine(), "k");
+  EXPECT_EQ(clock.pauses, 1);
+
+  long pausesBefore = clock.pauses;
+  double start = clock.monotonicSeconds();
+  EXPECT_TRUE(endsDoor([] { readLine(); }));
+  // Five minutes from 12:03:20.25: the time-out is due at the first second past them.
+  EXPECT_DOUBLE_EQ(clock.monotonicSeconds() - start, 300.75);
+  EXPECT_EQ(clock.pauses - pausesBefore, 1);
+  EXPECT_NE(waking.sent.find("NO INPUT IN 5 MINUTES!"), std::string::npos);
+
+  resetDoorState();
+  startLocalCall();
+  pausesBefore = clock.pauses;
+  console.type("L\r", 7200);
+  EXPECT_EQ(readLine(), "L");
+  EXPECT_EQ(clock.pauses - pausesBefore, 1);
+}
+
 TEST_F(InputTest, WaitPastMidnightStillTimesOut) {
   clock.setTime(23, 58, 0);
   startClockDays();

@@ -202,9 +202,9 @@ TEST_F(OutputTest, ChecksRunInOrderAndTheCarrierCheckOnlyAfterLineOutput) {
   static std::string ran;
   ran.clear();
   clearOutputChecks();
-  addOutputCheck({[] { ran += "carrier "; }, true});
-  addOutputCheck({[] { ran += "limit "; }, false, true});
-  addOutputCheck({[] { ran += "warning "; }, false, true});
+  addOutputCheck({[](double) { ran += "carrier "; }, true});
+  addOutputCheck({[](double) { ran += "limit "; }, false, true});
+  addOutputCheck({[](double) { ran += "warning "; }, false, true});
   startRemoteCall();
   printLine("x");
   EXPECT_EQ(ran, "carrier limit warning ");
