@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """The benchmark table of ZAQ Reader: the built door run as a BBS runs it, each door
 on a pseudo-terminal of its own with this script as the caller on the master side,
-every figure printed beside a reference program measured in the same run."""
+every figure printed beside a reference program measured in the same run. The chief
+reference is same_protocol, which runs the same call with the same bytes and no
+supervision; runs of the door and of its reference alternate, and each figure is the
+median of its repetitions."""
 
 import argparse
 import os
+import re
+import shutil
+import subprocess
 import platform
 import resource
 import select
@@ -27,12 +33,14 @@ ECHO_KEYS = 2000
 WARM_UP_KEYS = 20
 START_RUNS = 50
 BULLETIN_BYTES = 10 * 1024 * 1024
+BULLETIN_RUNS = 5  # of the door and of the reference each, alternating
 LINE_BYTES = 80  # 78 characters and CR LF
-CROWD = 200
+CROWD = 500
+CROWD_RUNS = 3
 CROWD_KEYS = 50
 CROWD_BULLETIN_LINES = 200
-ALONE_RUNS = 10
 MIB = 1024 * 1024
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 
 
 class BenchError(Exception):
@@ -49,6 +57,17 @@ def cpu_ns(pid):
     holds the same time spent on a processor to the nanosecond."""
     with open(f"/proc/{pid}/schedstat") as stat:
         return int(stat.read().split()[0])
+
+
+def cpu_split(pid):
+    """User and system time of a running process, in seconds (clock ticks)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) / CLOCK_TICK, int(fields[12]) / CLOCK_TICK
+
+
+def pss_kib(pid):
+    return proc_field(pid, "smaps_rollup", "Pss")
 
 
 def proc_field(pid, name, field):
@@ -249,15 +268,51 @@ def drive_one(caller, seconds, what):
         raise BenchError(f"{what}: no answer in {seconds} s; last bytes {caller.tail()!r}")
 
 
+class SyscallCounter:
+    """The system calls a running process makes from start() to stop(), counted by
+    perf on the raw_syscalls tracepoint; None when perf cannot count them here."""
+
+    def __init__(self, work):
+        self.work = work
+        self.process = None
+
+    @staticmethod
+    def available():
+        if not shutil.which("perf"):
+            return False
+        probe = subprocess.run(["perf", "stat", "-e", "raw_syscalls:sys_enter", "-x,", "--", "/bin/true"],
+                               capture_output=True, text=True)
+        return probe.returncode == 0 and "raw_syscalls" in probe.stderr
+
+    def start(self, pid):
+        self.output = os.path.join(self.work, f"perf-{pid}.csv")
+        self.process = subprocess.Popen(
+            ["perf", "stat", "-e", "raw_syscalls:sys_enter", "-x,", "-p", str(pid), "-o", self.output],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)  # perf has attached; a process waiting at a prompt makes no calls meanwhile
+
+    def stop(self):
+        self.process.send_signal(signal.SIGINT)
+        self.process.wait(10)
+        with open(self.output) as counts:
+            for line in counts:
+                fields = line.split(",")
+                if len(fields) > 2 and fields[2] == "raw_syscalls:sys_enter":
+                    # "<not counted>": the process never ran while perf watched it
+                    return int(fields[0]) if fields[0].isdigit() else 0
+        return None
+
+
 class Bench:
     def __init__(self, build, work):
         self.door = os.path.join(build, "zaqreader")
+        self.reference = os.path.join(build, "same_protocol")
         self.raw_echo = os.path.join(build, "raw_echo")
-        self.spin_poll = os.path.join(build, "spin_poll")
         self.work = work
         self.rows = []
         self.notes = []
         self.directories = 0
+        self.count_syscalls = SyscallCounter.available()
 
     def door_directory(self, line, bulletin):
         self.directories += 1
@@ -272,8 +327,16 @@ class Bench:
         os.symlink(bulletin, os.path.join(directory, "HEADLINE.ZAQ"))
         return directory
 
+    def start(self, program, line, bulletin):
+        """The door, started as a BBS starts it, or its reference on the same kind of line."""
+        if program == "door":
+            return spawn(self.door, [], self.door_directory(line, bulletin))
+        return spawn(self.reference, [line.path, bulletin, BBS_NAME])
+
     def bulletin(self, name, lines):
         path = os.path.join(self.work, name)
+        if os.path.exists(path):
+            return path
         text = "THE CITY COUNCIL MET LATE INTO THE NIGHT ON THE NEW BUDGET FOR THE YEAR "
         with open(path, "wb") as out:
             for number in range(1, lines + 1):
@@ -284,101 +347,152 @@ class Bench:
         verdict = "-" if met is None else ("met" if met else "NOT MET")
         self.rows.append((measure, door, reference, ratio, goal, verdict))
 
-    # ---- one door through a whole call: the wait, the echo, the big bulletin ----
+    # ---- one call: title, menu, the bulletin, the return ----
 
-    def single_call(self):
-        lines = BULLETIN_BYTES // LINE_BYTES
-        bulletin = self.bulletin("big.zaq", lines)
+    def call(self, program, bulletin, lines, at_menu=None, count_syscalls=False):
+        """One whole call of the door or of its reference, reading the bulletin to its
+        end. The bulletin's figures are taken at the menu prompt before it is chosen
+        and at the menu prompt after its end, where the program waits and has sent all
+        it wrote. at_menu(pid, line) runs at the first menu prompt. Returns the figures
+        and the bytes the caller received, the menu's date and time masked."""
         line = Line()
-        door = spawn(self.door, [], self.door_directory(line, bulletin))
-        figures = {}
+        pid = self.start(program, line, bulletin)
+        figures = {"lines": lines}
+        counter = SyscallCounter(self.work) if count_syscalls else None
+
+        def take(when, caller):
+            time.sleep(0.005)
+            figures[when] = {
+                "user_sys": cpu_split(pid),
+                "cpu_ns": cpu_ns(pid),
+                "writes": proc_field(pid, "io", "syscw"),
+                "line_ends": caller.line_ends,
+                "ns": time.perf_counter_ns(),
+            }
 
         def script(caller):
             yield from caller.wait_for(PAGE_PROMPT)
             caller.type(b"C\r")
             yield from caller.wait_for(CHOICE_PROMPT)
-            self.measure_wait(door, figures)
-            self.measure_echo(line, figures)
-            yield from self.read_bulletin(caller, door, lines, figures)
-            # The peak so far, read while the door runs: wait4's ru_maxrss would hold
-            # this script's own size, which the spawned child shared until its exec.
-            figures["hwm_kib"] = proc_field(door, "status", "VmHWM")
+            if at_menu:
+                at_menu(pid, line)
+            take("before", caller)
+            if counter:
+                counter.start(pid)
+            caller.type(b"1\r")
+            prompts = 0
+            while (yield from caller.wait_first(PAGE_PROMPT, CHOICE_PROMPT)) == PAGE_PROMPT:
+                prompts += 1
+                caller.type(b"C\r")
+            take("after", caller)
+            if counter:
+                figures["syscalls"] = counter.stop()
+            figures["prompts"] = prompts
+            figures["hwm_kib"] = proc_field(pid, "status", "VmHWM")
             caller.type(b"20\r")
             yield from caller.wait_for(GOODBYE)
 
         caller = Caller(line, script)
         try:
-            drive_one(caller, 300, "the whole call")
+            drive_one(caller, 300, f"the call of {program}")
         except BaseException:
             line.hang_up()
-            wait_exit(door)
+            wait_exit(pid)
             raise
-        ended = wait_exit(door)
+        ended = wait_exit(pid)
         line.hang_up()
         if ended is None or ended[0] != 0:
-            raise BenchError(f"the door did not end properly: {ended}")
+            raise BenchError(f"{program} did not end properly: {ended}")
+        before, after = figures["before"], figures["after"]
+        figures["user"] = after["user_sys"][0] - before["user_sys"][0]
+        figures["sys"] = after["user_sys"][1] - before["user_sys"][1]
+        figures["cpu"] = (after["cpu_ns"] - before["cpu_ns"]) / 1e9
+        figures["writes"] = after["writes"] - before["writes"]
+        figures["line_ends"] = after["line_ends"] - before["line_ends"]
+        figures["wall"] = (after["ns"] - before["ns"]) / 1e9 - 0.005
+        received = re.sub(rb"\d\d:\d\d:\d\d|\d\d-\d\d-\d\d\d\d", b"T", bytes(caller.buffer))
+        return figures, received
+
+    def bulletin_calls(self):
+        """The big bulletin read by the door and by its reference in turn, which one
+        goes first alternating; then one call each with the system calls counted (perf
+        costs the traced program time, so those calls give no CPU figures)."""
+        lines = BULLETIN_BYTES // LINE_BYTES
+        bulletin = self.bulletin("big.zaq", lines)
+        runs = {"door": [], "reference": []}
+        for number in range(BULLETIN_RUNS):
+            order = ["door", "reference"] if number % 2 == 0 else ["reference", "door"]
+            for program in order:
+                runs[program].append(self.call(program, bulletin, lines)[0])
+        if self.count_syscalls:
+            for program in ("door", "reference"):
+                figures, _ = self.call(program, bulletin, lines, count_syscalls=True)
+                runs[program + " syscalls"] = figures["syscalls"]
+        return runs
+
+    def same_bytes(self):
+        """The reference is fair only if it sends what the door sends: one call each
+        with a bulletin of three pages, compared byte for byte."""
+        bulletin = self.bulletin("pages.zaq", 50)
+        received = {program: self.call(program, bulletin, 50)[1] for program in ("door", "reference")}
+        if received["door"] != received["reference"]:
+            raise BenchError("the reference does not send the door's bytes for the same call")
+        return len(received["door"])
+
+    # ---- at a prompt: the wait and the echo ----
+
+    def prompt_figures(self):
+        """A door and its reference both at their menu prompt: WAIT_SECONDS of waiting
+        side by side (wake-ups, system calls, CPU), then the door's key echo beside
+        the raw echo program's."""
+        bulletin = self.bulletin("small.zaq", 3)
+        figures = {}
+
+        def at_reference_menu(reference_pid, _):
+            door_line = Line()
+            door_pid = self.start("door", door_line, bulletin)
+
+            def door_script(caller):
+                yield from caller.wait_for(PAGE_PROMPT)
+                caller.type(b"C\r")
+                yield from caller.wait_for(CHOICE_PROMPT)
+                figures["wait"] = self.measure_wait(door_pid, reference_pid)
+                figures["echo"] = self.measure_echo(door_line)
+                caller.type(b"20\r")
+                yield from caller.wait_for(GOODBYE)
+
+            try:
+                drive_one(Caller(door_line, door_script), 120, "the door at its prompt")
+            finally:
+                wait_exit(door_pid)
+                door_line.hang_up()
+
+        self.call("reference", bulletin, 3, at_menu=at_reference_menu)
         return figures
 
-    def measure_wait(self, door, figures):
-        """Ten seconds at the choice prompt, beside a program that polls its line
-        without pause for the same ten seconds."""
-        spin_line = Line()
-        spinner = spawn(self.spin_poll, [spin_line.path, str(WAIT_SECONDS + 1)])
-        time.sleep(0.3)
+    def measure_wait(self, door, reference):
+        pids = {"door": door, "reference": reference}
+        counters = {}
+        if self.count_syscalls:
+            for name, pid in pids.items():
+                counters[name] = SyscallCounter(self.work)
+                counters[name].start(pid)
+        before = {name: (cpu_ns(pid), proc_field(pid, "status", "voluntary_ctxt_switches")) for name, pid in pids.items()}
         start = time.monotonic()
-        door_before, spin_before = cpu_ns(door), cpu_ns(spinner)
-        wakes_before = proc_field(door, "status", "voluntary_ctxt_switches")
         time.sleep(WAIT_SECONDS)
-        door_after, spin_after = cpu_ns(door), cpu_ns(spinner)
         wall = time.monotonic() - start
-        wakes = proc_field(door, "status", "voluntary_ctxt_switches") - wakes_before
-        wait_exit(spinner, 5)
-        spin_line.hang_up()
-        figures["wait"] = ((door_after - door_before) / 1e9, (spin_after - spin_before) / 1e9, wall, wakes)
+        result = {"wall": wall}
+        for name, pid in pids.items():
+            cpu, wakes = cpu_ns(pid), proc_field(pid, "status", "voluntary_ctxt_switches")
+            result[name] = {
+                "cpu": (cpu - before[name][0]) / 1e9,
+                "wakes": wakes - before[name][1],
+                "syscalls": counters[name].stop() if name in counters else None,
+            }
+        return result
 
-    def read_bulletin(self, caller, door, lines, figures):
-        """Chooses the bulletin and answers every page prompt. Write calls are counted
-        from the first page prompt to the last, where the door waits and has sent all
-        it wrote: whole pages, each with its prompt and the answer's echo. The time
-        the readings of /proc take is left out of the bulletin's time."""
-        readings = []
-        paused = 0
-
-        def reading(settle):
-            nonlocal paused
-            begun = time.perf_counter_ns()
-            if settle:
-                time.sleep(0.005)  # the door's last write call has returned
-            readings.append((proc_field(door, "io", "syscw"), caller.line_ends))
-            paused += time.perf_counter_ns() - begun
-
-        time.sleep(0.005)
-        cpu_before, received_before = cpu_ns(door), caller.received
-        started = time.perf_counter_ns()
-        caller.type(b"1\r")
-        while (yield from caller.wait_first(PAGE_PROMPT, CHOICE_PROMPT)) == PAGE_PROMPT:
-            reading(settle=not readings)
-            caller.type(b"C\r")
-        wall = (caller.read_ns - started - paused) / 1e9
-        time.sleep(0.005)
-        cpu = (cpu_ns(door) - cpu_before) / 1e9
-        if len(readings) < 2:
-            raise BenchError(f"{len(readings)} page prompts in a bulletin of {lines} lines")
-        (first_writes, first_ends), (last_writes, last_ends) = readings[0], readings[-1]
-        figures["bulletin"] = {
-            "lines": lines,
-            "bytes": lines * LINE_BYTES,
-            "sent": caller.received - received_before,
-            "wall": wall,
-            "cpu": cpu,
-            "prompts": len(readings),
-            "pages": len(readings) - 1,
-            "writes": last_writes - first_writes,
-            "line_ends": last_ends - first_ends,
-        }
-
-    def measure_echo(self, door_line, figures):
-        """Keys typed and erased at the choice prompt. The same keys go in turn to the
+    def measure_echo(self, door_line):
+        """Keys typed and erased at the menu prompt. The same keys go in turn to the
         raw echo program on a line of its own (which goes first alternates), so that
         both meet the same moments of the machine."""
         reference_line = Line()
@@ -397,30 +511,7 @@ class Bench:
         finally:
             reference_line.hang_up()
             wait_exit(echoer, 5)
-        figures["echo_ns"], figures["echo_reference_ns"] = door_ns, reference_ns
-
-    def cat_reference(self, bulletin, size):
-        line = Line()
-        started = time.perf_counter_ns()
-        cat = spawn("/bin/cat", [bulletin], stdout_fd=line.slave)
-        memory = {}
-
-        def script(caller):
-            yield from caller.wait_bytes(MIB)
-            memory["hwm_kib"] = proc_field(cat, "status", "VmHWM")
-            yield from caller.wait_bytes(size)
-
-        caller = Caller(line, script)
-        try:
-            drive_one(caller, 120, "cat")
-            wall = (caller.read_ns - started) / 1e9
-            if wait_exit(cat, 10, keep_zombie=True) is None:
-                raise BenchError("cat did not end")
-            writes = proc_field(cat, "io", "syscw")
-            _, usage = wait_exit(cat)
-        finally:
-            line.hang_up()
-        return {"wall": wall, "cpu": rusage_seconds(usage), "writes": writes, "hwm_kib": memory["hwm_kib"]}
+        return door_ns, reference_ns
 
     # ---- start-up ----
 
@@ -428,7 +519,7 @@ class Bench:
         """Start of the process to the first byte on the line, which must be the title
         screen's (its colour and form feed); the door then runs to its title prompt and
         the caller hangs up. Runs of /bin/true, start to end, alternate with the door's."""
-        bulletin = self.bulletin("start.zaq", 3)
+        bulletin = self.bulletin("small.zaq", 3)
         door_ms, true_ms = [], []
         for _ in range(START_RUNS):
             line = Line()
@@ -461,36 +552,45 @@ class Bench:
             true_ms.append((time.perf_counter_ns() - started) / 1e6)
         return door_ms, true_ms
 
-    # ---- many doors at once ----
+    # ---- many at once ----
 
-    def crowd(self, doors):
-        """`doors` doors at once, one line and one caller each, every call whole: title,
-        keys typed and erased at the menu, a bulletin of several pages, the return."""
-        bulletin = os.path.join(self.work, "crowd.zaq")
-        if not os.path.exists(bulletin):
-            self.bulletin("crowd.zaq", CROWD_BULLETIN_LINES)
+    def crowd(self, program, count):
+        """`count` doors (or references) at once, one line and one caller each, every
+        call whole: title, menu, keys typed and erased, a bulletin of several pages,
+        the return. When every one has reached its menu prompt, their proportional
+        set sizes are summed."""
+        bulletin = self.bulletin("crowd.zaq", CROWD_BULLETIN_LINES)
 
-        def script(caller):
+        def to_menu(caller):
             yield from caller.wait_for(PAGE_PROMPT)
             caller.type(b"C\r")
             yield from caller.wait_for(CHOICE_PROMPT)
-            yield from caller.echo(b"x", b"x", measured=False)
-            yield from caller.echo(b"\x08", DOOR_ERASE, measured=False)
+
+        def rest_of_call(caller):
+            caller.type(b"x")
+            yield from caller.wait_for(b"x")
             for _ in range(CROWD_KEYS):
-                yield from caller.echo(b"x", b"x")
                 yield from caller.echo(b"\x08", DOOR_ERASE, measured=False)
+                yield from caller.echo(b"x", b"x")
+            yield from caller.echo(b"\x08", DOOR_ERASE, measured=False)
             caller.type(b"1\r")
             while (yield from caller.wait_first(PAGE_PROMPT, CHOICE_PROMPT)) == PAGE_PROMPT:
                 caller.type(b"C\r")
             caller.type(b"20\r")
             yield from caller.wait_for(GOODBYE)
 
-        lines = [Line() for _ in range(doors)]
-        callers = [Caller(line, script) for line in lines]
+        lines = [Line() for _ in range(count)]
+        callers = [Caller(line, to_menu) for line in lines]
         started = time.monotonic()
-        pids = [spawn(self.door, [], self.door_directory(line, bulletin)) for line in lines]
+        pids = [self.start(program, line, bulletin) for line in lines]
+        pss = None
         try:
-            drive(callers, 120)
+            if not drive(callers, 120):
+                time.sleep(0.05)
+                pss = sum(pss_kib(pid) for pid in pids)
+                for caller in callers:
+                    caller.script, caller.finished = rest_of_call(caller), False
+                drive(callers, 120)
         finally:
             endings = wait_all(pids, 10)
             for line in lines:
@@ -498,60 +598,136 @@ class Bench:
         wall = time.monotonic() - started
         finished = sum(1 for caller, ended in zip(callers, endings) if caller.finished and ended and ended[0] == 0)
         cpu = sum(rusage_seconds(ended[1]) for ended in endings if ended)
-        latencies = [latency for caller in callers for latency in caller.latencies]
-        return {"finished": finished, "cpu": cpu, "echo_ns": latencies, "wall": wall}
+        return {"finished": finished, "cpu": cpu, "pss_kib": pss or 0, "wall": wall,
+                "echo_ns": [latency for caller in callers for latency in caller.latencies]}
 
-    def crowd_reference(self, doors):
-        lines = [Line() for _ in range(doors)]
-
-        def script(caller):
-            yield from caller.echo(b"x", b"x", measured=False)
-            yield from caller.echo(b"\x08", b"\x08", measured=False)
-            for _ in range(CROWD_KEYS):
-                yield from caller.echo(b"x", b"x")
-                yield from caller.echo(b"\x08", b"\x08", measured=False)
-
-        callers = [Caller(line, script) for line in lines]
-        pids = [spawn(self.raw_echo, [line.path]) for line in lines]
-        try:
-            drive(callers, 60)
-        finally:
-            for line in lines:
-                line.hang_up()
-            endings = wait_all(pids, 5)
-        finished = sum(1 for caller, ended in zip(callers, endings) if caller.finished and ended)
-        return {"finished": finished, "echo_ns": [latency for caller in callers for latency in caller.latencies]}
+    def crowds(self):
+        runs = {"door": [], "reference": []}
+        for number in range(CROWD_RUNS):
+            order = ["door", "reference"] if number % 2 == 0 else ["reference", "door"]
+            for program in order:
+                runs[program].append(self.crowd(program, CROWD))
+        return runs
 
     # ---- the table ----
 
     def run(self):
-        progress("one whole call: 10 s wait, key echo (with the raw echo program), the 10 MiB bulletin")
-        call = self.single_call()
-        progress("reference: cat")
-        cat = self.cat_reference(os.path.join(self.work, "big.zaq"), call["bulletin"]["bytes"])
+        progress("the door and its reference: the same bytes for the same call")
+        same = self.same_bytes()
+        progress(f"{BULLETIN_RUNS} calls each of the door and its reference with the 10 MiB bulletin")
+        calls = self.bulletin_calls()
+        progress(f"{WAIT_SECONDS} s at a prompt beside the reference, then key echo beside raw echo")
+        prompt = self.prompt_figures()
         progress("start-up against /bin/true")
         door_ms, true_ms = self.start_times()
-        progress("one door alone through the crowd's call")
-        alone_cpu = statistics.median(self.crowd(1)["cpu"] for _ in range(ALONE_RUNS))
-        progress(f"{CROWD} doors at once, then {CROWD} echo programs at once")
-        crowd = self.crowd(CROWD)
-        crowd_ref = self.crowd_reference(CROWD)
+        progress(f"{CROWD} doors at once, then {CROWD} references at once, {CROWD_RUNS} times")
+        crowds = self.crowds()
 
-        door_cpu, spin_cpu, wall, wakes = call["wait"]
+        door, reference = calls["door"], calls["reference"]
+        lines = door[0]["lines"]
+
+        def per_line(runs, key):
+            return statistics.median(run[key] for run in runs) / lines
+
+        door_cpu, ref_cpu = per_line(door, "cpu"), per_line(reference, "cpu")
         self.row(
-            f"CPU while waiting {WAIT_SECONDS} s at a prompt",
-            f"{100 * door_cpu / wall:.4f}% of a core",
-            f"{100 * spin_cpu / wall:.1f}% (spin poll)",
-            ratio(door_cpu, spin_cpu),
-            "< 0.1% of a core",
-            door_cpu / wall < 0.001,
+            f"bulletin: CPU per line, user + system (median of {BULLETIN_RUNS})",
+            f"{door_cpu * 1e6:.2f} us",
+            f"{ref_cpu * 1e6:.2f} us",
+            ratio(door_cpu, ref_cpu),
+            "<= 1.3x reference",
+            door_cpu <= 1.3 * ref_cpu,
         )
+        for key, name in (("user", "user"), ("sys", "system")):
+            door_part, ref_part = per_line(door, key), per_line(reference, key)
+            self.row(
+                f"bulletin: CPU per line, {name} alone",
+                f"{door_part * 1e6:.2f} us",
+                f"{ref_part * 1e6:.2f} us",
+                ratio(door_part, ref_part),
+                "(none given)",
+                None,
+            )
+        if self.count_syscalls:
+            door_calls, ref_calls = calls["door syscalls"] / lines, calls["reference syscalls"] / lines
+            self.row(
+                "bulletin: system calls per line (perf)",
+                f"{door_calls:.3f}",
+                f"{ref_calls:.3f}",
+                ratio(door_calls, ref_calls),
+                "(none given)",
+                None,
+            )
+        door_writes = statistics.median(run["writes"] / run["line_ends"] for run in door)
+        ref_writes = statistics.median(run["writes"] / run["line_ends"] for run in reference)
+        self.row(
+            "bulletin: write calls per line sent",
+            f"{door_writes:.3f}",
+            f"{ref_writes:.3f}",
+            ratio(door_writes, ref_writes),
+            "= reference",
+            round(door_writes, 3) <= round(ref_writes, 3),
+        )
+        door_rate = statistics.median(BULLETIN_BYTES / run["wall"] for run in door)
+        ref_rate = statistics.median(BULLETIN_BYTES / run["wall"] for run in reference)
+        self.row(
+            "bulletin: throughput",
+            f"{door_rate / MIB:.2f} MiB/s",
+            f"{ref_rate / MIB:.2f} MiB/s",
+            ratio(door_rate, ref_rate),
+            "(none given)",
+            None,
+        )
+        door_hwm = statistics.median(run["hwm_kib"] for run in door)
+        ref_hwm = statistics.median(run["hwm_kib"] for run in reference)
+        self.row(
+            "peak resident memory, whole call, headless",
+            f"{door_hwm / 1024:.2f} MiB",
+            f"{ref_hwm / 1024:.2f} MiB",
+            ratio(door_hwm, ref_hwm),
+            "(none given)",
+            None,
+        )
+        first = door[0]
         self.notes.append(
-            f"Wait: the door used {door_cpu * 1e3:.2f} ms of processor time in {wall:.2f} s and woke {wakes} times."
+            f"Bulletin: {lines} lines of {LINE_BYTES} bytes, {first['prompts']} page prompts answered, "
+            f"{first['line_ends']} line ends sent. In a call with a 50-line bulletin the reference sent "
+            f"the door's {same} bytes exactly (the menu's date and time aside). Door {door_rate / MIB:.2f} MiB/s of bulletin text, "
+            f"reference {ref_rate / MIB:.2f} MiB/s."
         )
 
-        door_echo = sorted(call["echo_ns"])
-        ref_echo = sorted(call["echo_reference_ns"])
+        wait = prompt["wait"]
+        wall = wait["wall"]
+        door_wait, ref_wait = wait["door"], wait["reference"]
+        self.row(
+            f"idle at a prompt: wake-ups a second ({WAIT_SECONDS} s)",
+            f"{door_wait['wakes'] / wall:.2f}",
+            f"{ref_wait['wakes'] / wall:.2f}",
+            ratio(door_wait["wakes"], ref_wait["wakes"]),
+            "<= 0.1",
+            door_wait["wakes"] / wall <= 0.1,
+        )
+        if door_wait["syscalls"] is not None:
+            per_wake = door_wait["syscalls"] / door_wait["wakes"] if door_wait["wakes"] else 0
+            ref_per_wake = ref_wait["syscalls"] / ref_wait["wakes"] if ref_wait["wakes"] else 0
+            self.row(
+                "idle at a prompt: system calls per wake-up",
+                f"{per_wake:.2f} ({door_wait['syscalls']} in all)",
+                f"{ref_per_wake:.2f} ({ref_wait['syscalls']} in all)",
+                ratio(per_wake, ref_per_wake),
+                "1",
+                door_wait["wakes"] == 0 or per_wake <= 1,
+            )
+        self.row(
+            "idle at a prompt: CPU",
+            f"{door_wait['cpu'] * 1e3:.3f} ms",
+            f"{ref_wait['cpu'] * 1e3:.3f} ms",
+            ratio(door_wait["cpu"], ref_wait["cpu"]),
+            "(none given)",
+            None,
+        )
+
+        door_echo, ref_echo = (sorted(samples) for samples in prompt["echo"])
         for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
             door_us, ref_us = pick(door_echo) / 1e3, pick(ref_echo) / 1e3
             self.row(
@@ -559,8 +735,8 @@ class Bench:
                 f"{door_us:.1f} us",
                 f"{ref_us:.1f} us (raw echo)",
                 ratio(door_us, ref_us),
-                "<= 2x reference",
-                door_us <= 2 * ref_us,
+                "<= 1.1x raw echo",
+                door_us <= 1.1 * ref_us,
             )
 
         door_start, true_start = statistics.median(door_ms), statistics.median(true_ms)
@@ -569,87 +745,58 @@ class Bench:
             f"{door_start:.2f} ms",
             f"{true_start:.2f} ms (/bin/true)",
             ratio(door_start, true_start),
-            "<= 3x reference",
-            door_start <= 3 * true_start,
+            "<= 1.3x /bin/true",
+            door_start <= 1.3 * true_start,
         )
 
-        bulletin = call["bulletin"]
-        megabytes = bulletin["bytes"] / MIB
-        door_rate, cat_rate = bulletin["bytes"] / bulletin["wall"], bulletin["bytes"] / cat["wall"]
+        door_crowd, ref_crowd = crowds["door"], crowds["reference"]
+        finished = min(run["finished"] for run in door_crowd)
         self.row(
-            "10 MiB bulletin: throughput",
-            f"{door_rate / MIB:.2f} MiB/s",
-            f"{cat_rate / MIB:.1f} MiB/s (cat)",
-            ratio(door_rate, cat_rate),
-            "(none given)",
-            None,
-        )
-        door_per_mb, cat_per_mb = bulletin["cpu"] / megabytes, cat["cpu"] / megabytes
-        self.row(
-            "10 MiB bulletin: CPU per MiB",
-            f"{door_per_mb * 1e3:.1f} ms",
-            f"{cat_per_mb * 1e3:.2f} ms (cat)",
-            ratio(door_per_mb, cat_per_mb),
-            "(none given)",
-            None,
-        )
-        door_writes = bulletin["writes"] / bulletin["line_ends"]
-        cat_writes = cat["writes"] / bulletin["lines"]
-        self.row(
-            "10 MiB bulletin: write calls per printed line",
-            f"{door_writes:.3f}",
-            f"{cat_writes:.4f} (cat)",
-            ratio(door_writes, cat_writes),
-            "1",
-            round(door_writes, 3) <= 1,
-        )
-        self.notes.append(
-            f"Bulletin: {bulletin['lines']} lines of {LINE_BYTES} bytes, {bulletin['prompts']} page prompts answered; "
-            f"the door sent {bulletin['sent'] / MIB:.2f} MiB (colour and line ends added) in {bulletin['wall']:.2f} s. "
-            f"Over {bulletin['pages']} whole pages: {bulletin['writes'] / bulletin['pages']:.2f} write calls "
-            f"and {bulletin['line_ends'] / bulletin['pages']:.2f} line ends a page "
-            f"({bulletin['lines'] / (bulletin['prompts'] + 1):.2f} bulletin lines, the prompt and the answer)."
-        )
-
-        rss = call["hwm_kib"] / 1024
-        self.row(
-            "peak resident memory, whole call, headless",
-            f"{rss:.2f} MiB",
-            f"{cat['hwm_kib'] / 1024:.2f} MiB (cat)",
-            ratio(call["hwm_kib"], cat["hwm_kib"]),
-            "< 4 MiB",
-            rss < 4,
-        )
-
-        self.row(
-            f"{CROWD} doors at once: calls finished",
-            f"{crowd['finished']} of {CROWD}",
-            f"{crowd_ref['finished']} of {CROWD} (raw echo)",
+            f"{CROWD} at once: calls finished (fewest of {CROWD_RUNS})",
+            f"{finished} of {CROWD}",
+            f"{min(run['finished'] for run in ref_crowd)} of {CROWD}",
             "-",
             f"all {CROWD}",
-            crowd["finished"] == CROWD,
+            finished == CROWD,
         )
-        crowd_p99, crowd_ref_p99 = percentile99(sorted(crowd["echo_ns"])) / 1e3, percentile99(sorted(crowd_ref["echo_ns"])) / 1e3
+        door_total = statistics.median(run["cpu"] for run in door_crowd)
+        ref_total = statistics.median(run["cpu"] for run in ref_crowd)
         self.row(
-            f"{CROWD} doors at once: key echo, 99th percentile",
-            f"{crowd_p99:.1f} us",
-            f"{crowd_ref_p99:.1f} us ({CROWD} raw echo)",
-            ratio(crowd_p99, crowd_ref_p99),
-            "(none given)",
-            None,
+            f"{CROWD} at once: total CPU (median of {CROWD_RUNS})",
+            f"{door_total:.2f} s",
+            f"{ref_total:.2f} s",
+            ratio(door_total, ref_total),
+            "<= 1.5x reference",
+            door_total <= 1.5 * ref_total,
         )
+        door_pss = statistics.median(run["pss_kib"] for run in door_crowd)
+        ref_pss = statistics.median(run["pss_kib"] for run in ref_crowd)
         self.row(
-            f"{CROWD} doors at once: total CPU",
-            f"{crowd['cpu']:.2f} s",
-            f"{CROWD * alone_cpu:.2f} s ({CROWD} x one alone)",
-            ratio(crowd["cpu"], CROWD * alone_cpu),
+            f"{CROWD} at once: summed PSS at the menu",
+            f"{door_pss / 1024:.1f} MiB",
+            f"{ref_pss / 1024:.1f} MiB",
+            ratio(door_pss, ref_pss),
+            "<= 2x reference",
+            door_pss <= 2 * ref_pss,
+        )
+        door_p99 = statistics.median(percentile99(sorted(run["echo_ns"])) for run in door_crowd) / 1e3
+        ref_p99 = statistics.median(percentile99(sorted(run["echo_ns"])) for run in ref_crowd) / 1e3
+        self.row(
+            f"{CROWD} at once: key echo, 99th percentile",
+            f"{door_p99:.1f} us",
+            f"{ref_p99:.1f} us",
+            ratio(door_p99, ref_p99),
             "(none given)",
             None,
         )
         self.notes.append(
-            f"Crowd: {CROWD} whole calls ({CROWD_KEYS} echoed keys, {CROWD_BULLETIN_LINES}-line bulletin each) "
-            f"took {crowd['wall']:.1f} s; {len(crowd['echo_ns'])} echo samples."
+            f"Crowd: {CROWD} whole calls at once ({CROWD_KEYS} echoed keys, {CROWD_BULLETIN_LINES}-line bulletin each), "
+            f"{statistics.median(run['wall'] for run in door_crowd):.1f} s for the doors, "
+            f"{statistics.median(run['wall'] for run in ref_crowd):.1f} s for the references; "
+            f"{door_pss / CROWD:.0f} KiB PSS a door, {ref_pss / CROWD:.0f} KiB a reference."
         )
+        if not self.count_syscalls:
+            self.notes.append("System calls: perf cannot count them on this machine; those lines are left out.")
 
     def print_table(self):
         header = ("measure", "door", "reference", "ratio", "goal", "verdict")
@@ -695,7 +842,7 @@ def progress(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, help="the build directory with zaqreader, raw_echo and spin_poll")
+    parser.add_argument("--build", required=True, help="the build directory with zaqreader, same_protocol and raw_echo")
     arguments = parser.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     wanted = 4 * CROWD + 64  # two ends of every line and the driver's own
