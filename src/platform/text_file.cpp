@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int dosEndOfFile = 26;
-constexpr std::size_t readPiece = 65536;
+// The first read of a file takes one page (TextFile::readPiece_) and each later one
+// twice as much, up to this: a small file (DOOR.DEF, a drop file) leaves one page in
+// the heap, a bulletin is read in big pieces.
+constexpr std::size_t largestReadPiece = 65536;
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -144,9 +147,11 @@ bool TextFile::fill() {
     pos_ = 0;
   }
   std::size_t kept = buffer_.size();
-  buffer_.resize(kept + readPiece);
+  std::size_t piece = readPiece_;
+  readPiece_ = std::min(2 * readPiece_, largestReadPiece);
+  buffer_.resize(kept + piece);
   ssize_t got;
-  do got = ::read(fd_, buffer_.data() + kept, readPiece);
+  do got = ::read(fd_, buffer_.data() + kept, piece);
   while (got < 0 && errno == EINTR);
   if (got < 0) {
     int readError = errno;

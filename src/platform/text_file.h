@@ -61,6 +61,7 @@ class TextFile {
   std::string path_;
   std::string buffer_;
   std::size_t pos_ = 0;
+  std::size_t readPiece_ = 4096;  // what the next fill() reads: a page, doubling each time
   bool noMoreBytes_ = false;  // end of file or byte 26 reached by fill()
   bool withinLine_ = false;   // a readLine or readItem is under way
 };
