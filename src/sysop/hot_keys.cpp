@@ -137,7 +137,7 @@ void chatLoop() {
     checkCarrier();
     std::string key = platform.console->pollKey();
     if (key.empty()) {
-      waitOnePass(noDeadline);
+      waitOnePass(nullptr);
       continue;
     }
     if (key == "\x1b") return;

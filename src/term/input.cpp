@@ -84,7 +84,7 @@ std::string readLine() {
     if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline) inactivityTimeOut();
     std::string key = takeKey();
     if (key.empty()) {
-      waitOnePass(callerRecord.localMode ? noDeadline : inputState.inactivityDeadline);
+      waitOnePass(callerRecord.localMode ? nullptr : &inputState.inactivityDeadline);
       continue;
     }
     if (key == "\r") {
@@ -139,12 +139,13 @@ std::string readKeyboardLine() {
 }
 
 // Door times are whole seconds, so the first one past a deadline is the whole second
-// after it: the pause lasts until that second begins.
-void waitOnePass(double deadline) {
+// after it: the pause lasts until that second begins. The deadline is read after the
+// polling point, whose hot keys may move it (the end of a chat sets a new one).
+void waitOnePass(const double* deadline) {
   runPollingPoint();
   int timeoutMs = longestPauseMs;
-  if (deadline != noDeadline) {
-    double wholeSeconds = std::floor(deadline) - doorTime();
+  if (deadline) {
+    double wholeSeconds = std::floor(*deadline) - doorTime();
     if (wholeSeconds < 0)
       timeoutMs = 0;
     else if (wholeSeconds < longestPauseMs / 1000 - 1)

@@ -26,12 +26,12 @@ std::string readKeyboardLine();
 
 // A wait with no deadline of its own sleeps this long at most, until something wakes it.
 inline constexpr int longestPauseMs = 86'400'000;
-inline constexpr double noDeadline = -1e30;
 
 // One pass of a wait loop: the polling point, then a pause until a key, a received
-// byte, a hang-up or the first whole second past `deadline` (a door time), whichever
-// comes first; a line that must look at its carrier now and then cuts it shorter.
-void waitOnePass(double deadline);
+// byte, a hang-up or the first whole second past *deadline (a door time; none when
+// null), whichever comes first; a line that must look at its carrier now and then
+// cuts it shorter.
+void waitOnePass(const double* deadline);
 
 // Ways out; none returns (they throw DoorEnded after closeEverything).
 [[noreturn]] void returnToBbs();

@@ -93,6 +93,7 @@ class FakeLine : public RemoteLink {
   void close() override { open_ = false; ++closes; }
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
+  int carrierPollMs() const override { return carrierPoll; }
 
   // The caller types: each byte available after `delay` seconds from now.
   void type(const std::string& bytes, double delay = 0);
@@ -105,6 +106,9 @@ class FakeLine : public RemoteLink {
   std::vector<std::string> writes;  // each send() call
   std::string openedWith;           // the configuration text given to open()
   bool carrier = true;
+  // How often a wait must wake to read the carrier: a modem line's once a second; -1
+  // for a line whose hang-up wakes the wait by itself (a pseudo-terminal, a socket).
+  int carrierPoll = 1000;
   bool dtr = false;
   int closes = 0;
   std::vector<std::pair<std::uint16_t, std::uint8_t>> registerWrites;

@@ -202,6 +202,20 @@ TEST_F(HotKeysTest, ChatTimeIsGivenBackAndTheWaitTimesOutFourMinutesAfterIt) {
   }
 }
 
+// On a line that needs no wake-ups for its carrier the wait sleeps to its deadline; a
+// chat in the middle of it moves the deadline, earlier here, and the wait keeps to that.
+TEST_F(HotKeysTest, AWaitKeepsToTheDeadlineAChatSets) {
+  startCall(true);
+  line.carrierPoll = -1;
+  doorConfig.inactivityMinutesText = "10";
+  console.pressHotKey(HotKey::F10, 5);
+  console.type("\x1b", 65);
+  double start = clock.monotonicSeconds();
+  EXPECT_TRUE(endsDoor([] { readLine(); }));
+  EXPECT_EQ(clock.monotonicSeconds() - start, 65 + 241);
+  EXPECT_NE(line.sent.find("NO INPUT IN 10 MINUTES! YOU'RE LOGGED OFF!\r\n"), std::string::npos);
+}
+
 TEST_F(HotKeysTest, ChatEndsWithTheCarrierAndNeedsAnOpenLine) {
   startCall(true);
   line.close();

@@ -248,19 +248,11 @@ TEST_F(InputTest, WaitPausesUntilTheNextWholeSecond) {
 // A line on which the caller's hang-up wakes a wait by itself (a pseudo-terminal, a
 // socket) needs no wake-ups for its carrier: a prompt sleeps until a key comes or the
 // inactivity time-out is due, and a local prompt until a key.
-class HangUpWakingLine : public FakeLine {
- public:
-  using FakeLine::FakeLine;
-  int carrierPollMs() const override { return -1; }
-};
-
 TEST_F(InputTest, AnIdlePromptSleepsUntilAKeyOrItsDeadline) {
-  HangUpWakingLine waking{clock};
   startRemoteCall(true, false);
-  waking.open("COM1:2400,N,8,1,CS,DS,CD");
-  platform.line = &waking;
+  line.carrierPoll = -1;
   clock.advance(0.25);
-  waking.type("k\r", 200);
+  line.type("k\r", 200);
   EXPECT_EQ(readLine(), "k");
   EXPECT_EQ(clock.pauses, 1);
 
@@ -270,7 +262,7 @@ TEST_F(InputTest, AnIdlePromptSleepsUntilAKeyOrItsDeadline) {
   // Five minutes from 12:03:20.25: the time-out is due at the first second past them.
   EXPECT_DOUBLE_EQ(clock.monotonicSeconds() - start, 300.75);
   EXPECT_EQ(clock.pauses - pausesBefore, 1);
-  EXPECT_NE(waking.sent.find("NO INPUT IN 5 MINUTES!"), std::string::npos);
+  EXPECT_NE(line.sent.find("NO INPUT IN 5 MINUTES!"), std::string::npos);
 
   resetDoorState();
   startLocalCall();
