@@ -100,11 +100,10 @@ class Line:
         self.master = self.slave = -1
 
 
-def spawn(program, arguments, directory=None, stdout_fd=None):
+def spawn(program, arguments, directory=None):
     """Starts a program the way a BBS starts a door: in its directory, in a session of
     its own, standard input and output on /dev/null (no sysop terminal)."""
-    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDWR, 0)]
-    actions.append((os.POSIX_SPAWN_DUP2, stdout_fd if stdout_fd is not None else 0, 1))
+    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDWR, 0), (os.POSIX_SPAWN_DUP2, 0, 1)]
     previous = os.getcwd()
     if directory:
         os.chdir(directory)
@@ -114,19 +113,14 @@ def spawn(program, arguments, directory=None, stdout_fd=None):
         os.chdir(previous)
 
 
-def wait_exit(pid, seconds=10, keep_zombie=False):
+def wait_exit(pid, seconds=10):
     """Waits for the end of a program started here: (exit status, rusage), or None
-    when it did not end in time (it is killed). With keep_zombie it is left unreaped,
-    so that its /proc entry can still be read; rusage is then None."""
+    when it did not end in time (it is killed)."""
     end = time.monotonic() + seconds
     while True:
-        if keep_zombie:
-            if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
-                return 0, None
-        else:
-            done, status, usage = os.wait4(pid, os.WNOHANG)
-            if done == pid:
-                return os.waitstatus_to_exitcode(status), usage
+        done, status, usage = os.wait4(pid, os.WNOHANG)
+        if done == pid:
+            return os.waitstatus_to_exitcode(status), usage
         if time.monotonic() > end:
             os.kill(pid, signal.SIGKILL)
             os.wait4(pid, 0)
