@@ -25,6 +25,9 @@ class CursesConsole : public ModelConsole {
   int keyboardFd() const override { return 0; }
   // Draws the model when it has changed since the last drawing.
   void refresh() override;
+  // curses learns that the terminal was resized only when it is asked for keys, so a
+  // wait wakes once a second to ask and to draw the screen again at the new size.
+  int refreshEveryMs() const override { return 1000; }
 
  private:
   CursesConsole() = default;

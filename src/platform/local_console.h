@@ -38,6 +38,9 @@ class LocalConsole {
   virtual bool hasKeyboard() const { return true; }
   // Shows the model on the sysop's terminal, if there is one.
   virtual void refresh() {}
+  // How often a wait must wake so that the front end sees what only it can see (a
+  // resized terminal), in milliseconds; -1 when it never needs to.
+  virtual int refreshEveryMs() const { return -1; }
 };
 
 }  // namespace zaq

@@ -27,7 +27,11 @@ void pauseOn(bool watchLine, int timeoutMs) {
     fds.push_back(platform.console->keyboardFd());
   if (watchLine && lineIsOpen() && platform.line->receiveFd() >= 0)
     fds.push_back(platform.line->receiveFd());
-  if (platform.console) platform.console->refresh();
+  if (platform.console) {
+    platform.console->refresh();
+    int refreshMs = platform.console->refreshEveryMs();
+    if (refreshMs >= 0 && refreshMs < timeoutMs) timeoutMs = refreshMs;
+  }
   platform.clock->pause(fds, timeoutMs);
 }
 

@@ -42,5 +42,25 @@ TEST_F(WaitTest, ALineReadWatchesTheLine) {
   EXPECT_EQ(clock.watchedFds.count(lineFd), 1u);
 }
 
+// A console that has to be asked now and then (the curses one, for a resized terminal)
+// gets every wait woken that often, even one that has nothing else to wake for.
+class RefreshedConsole : public FakeConsole {
+ public:
+  using FakeConsole::FakeConsole;
+  int refreshEveryMs() const override { return 1000; }
+};
+
+TEST_F(WaitTest, AConsoleThatMustBeAskedWakesEveryWait) {
+  RefreshedConsole refreshed{clock};
+  platform.console = &refreshed;
+  watched.carrierPoll = -1;
+  watched.type("5\r", 10);
+  EXPECT_EQ(readLine(), "5");
+  EXPECT_EQ(clock.pauses, 10);
+  refreshed.type("6\r", 10);
+  EXPECT_EQ(readKeyboardLine(), "6");
+  EXPECT_EQ(clock.pauses, 20);
+}
+
 }  // namespace
 }  // namespace zaq::test
