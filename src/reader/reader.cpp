@@ -154,6 +154,8 @@ void showBulletin(std::string_view fileName) {
   for (;;) {
     if (openFiles.bulletinFile->atEnd()) {
       openFiles.bulletinFile.reset();
+      // The last page stays until the caller answers: the menu's clear would wipe it.
+      pagePrompt();
       return;
     }
     std::string line = openFiles.bulletinFile->readLine();

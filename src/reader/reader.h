@@ -25,6 +25,6 @@ void askColour();
 [[noreturn]] void showTitle();       // ends at the main menu (throws ReturnToMenu)
 void showMainMenu();                 // one round: close, clear, draw, askChoice
 void askChoice();
-void showBulletin(std::string_view fileName);
+void showBulletin(std::string_view fileName);  // the last page, too, ends at pagePrompt
 
 }  // namespace zaq

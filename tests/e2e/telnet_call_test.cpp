@@ -75,11 +75,13 @@ TEST_F(TelnetCall, EnterAsCrLfOrCrNulEndsALineOnce) {
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
   caller->send("1\r\n");
   ASSERT_TRUE(caller->waitFor("HEADLINE LINE 3")) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
+  caller->send("C\r\n");
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
   caller->send("20\r"s + '\0');
   ASSERT_TRUE(caller->waitFor("Returning to TEST BBS")) << caller->shown();
   EXPECT_TRUE(caller->waitForHangUp());
-  EXPECT_EQ(countOf(caller->shown(), continuePrompt), 1u);
+  EXPECT_EQ(countOf(caller->shown(), continuePrompt), 2u);  // the title's and the bulletin's
   EXPECT_EQ(countOf(caller->shown(), choicePrompt), 3u);
   EXPECT_EQ(door->waitForExit(5), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
@@ -256,6 +258,8 @@ TEST_F(RealTelnetClient, WholeCall) {
   ASSERT_TRUE(waitForShown(choicePrompt, 2)) << shown();
   terminal.sendKeys({"1", "Enter"});
   ASSERT_TRUE(waitForShown("HEADLINE LINE 3")) << shown();
+  ASSERT_TRUE(waitForShown(continuePrompt, 2)) << shown();
+  terminal.sendKeys({"C", "Enter"});
   ASSERT_TRUE(waitForShown(choicePrompt, 3)) << shown();
   terminal.sendKeys({"2", "0", "Enter"});
   ASSERT_TRUE(terminal.waitForScreen("telnet ended")) << terminal.screen();
@@ -266,7 +270,7 @@ TEST_F(RealTelnetClient, WholeCall) {
   // The client neither echoed the keys itself nor saw an Enter twice; the 8-bit bytes
   // reached its terminal as single bytes.
   std::string log = shown();
-  EXPECT_EQ(countOf(log, continuePrompt), 1u);
+  EXPECT_EQ(countOf(log, continuePrompt), 2u);
   EXPECT_EQ(countOf(log, choicePrompt), 3u);
   EXPECT_EQ(countOf(echoAtTitle(log), "C"), 1u) << echoAtTitle(log);
   EXPECT_NE(log.find(std::string(60, '\xdb')), std::string::npos);

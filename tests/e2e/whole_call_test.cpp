@@ -9,13 +9,15 @@
 namespace zaq::e2e {
 namespace {
 
-// Title, menu, bulletin 1, menu again, 20: the caller's side of an ordinary call.
+// Title, menu, bulletin 1 and its prompt, menu again, 20: the caller's side of an ordinary call.
 void readHeadlinesAndReturn(CallerLine& caller, DoorProcess& door) {
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.type("1\r");
   ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the last page stays
+  caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.type("20\r");
   ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
@@ -117,6 +119,9 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   session.sendKeys({"C", "Enter"});
   ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
   session.sendKeys({"1", "Enter"});
+  ASSERT_TRUE(session.waitForScreen("HEADLINE LINE 3")) << session.screen();
+  ASSERT_TRUE(session.waitForScreen(continuePrompt)) << session.screen();
+  session.sendKeys({"C", "Enter"});
   ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
   session.sendKeys({"2", "0", "Enter"});
   EXPECT_EQ(session.waitForExit(), 0) << session.screen();

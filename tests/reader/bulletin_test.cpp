@@ -28,15 +28,15 @@ class BulletinTest : public DoorTest {
     for (int n = 1; n <= lines; ++n) text += bulletinLine(n) + "\r\n";
     return text;
   }
-  // What a caller without colour receives for pages of these sizes, each prompt
-  // answered with `answer`.
+  // What a caller without colour receives for pages of these sizes, each prompt (the
+  // last page's too) answered with `answer`.
   static std::string pagesReceived(const std::vector<int>& pageSizes, const std::string& answer) {
     std::string bytes;
     int next = 1;
     for (std::size_t page = 0; page < pageSizes.size(); ++page) {
       bytes += "\x0c\r\n";
       for (int i = 0; i < pageSizes[page]; ++i) bytes += bulletinLine(next++) + "\r\n";
-      if (page + 1 < pageSizes.size()) bytes += plainPagePrompt + answer + "\r\n";
+      bytes += plainPagePrompt + answer + "\r\n";
     }
     return bytes;
   }
@@ -86,9 +86,32 @@ TEST_F(BulletinTest, FirstPageTwentyLinesLaterPagesTwentyOne) {
     SCOPED_TRACE(c.lines);
     freshRemoteCall(false, false);
     writeFile("NEWS.ZAQ", bulletinOf(c.lines));
-    for (std::size_t prompt = 1; prompt < c.pages.size(); ++prompt) line.type("c\r");
+    for (std::size_t prompt = 0; prompt < c.pages.size(); ++prompt) line.type("c\r");
     showBulletin("NEWS.ZAQ");
     EXPECT_EQ(line.sent, pagesReceived(c.pages, "c"));
+    EXPECT_EQ(openFiles.bulletinFile, nullptr);
+    EXPECT_EQ(line.bytesWaiting(), 0);
+  }
+}
+
+// The last page waits for an answer too, so the menu's clear never wipes it unread;
+// Q there leads to the menu as C does, with the file already closed.
+TEST_F(BulletinTest, TheLastPageEndsWithThePromptAndQuitLeadsToTheMenu) {
+  struct Case {
+    int lines;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {{0, {0}}, {1, {1}}, {20, {20}}, {21, {20, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    freshRemoteCall(false, false);
+    writeFile("NEWS.ZAQ", bulletinOf(c.lines));
+    for (std::size_t prompt = 1; prompt < c.pages.size(); ++prompt) line.type("C\r");
+    line.type("Q\r");
+    EXPECT_TRUE(returnsToMenu([] { showBulletin("NEWS.ZAQ"); }));
+    std::string expected = pagesReceived(c.pages, "C");
+    expected.replace(expected.size() - 3, 1, "Q");
+    EXPECT_EQ(line.sent, expected);
     EXPECT_EQ(openFiles.bulletinFile, nullptr);
   }
 }
@@ -115,7 +138,7 @@ TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
     line.beforeSend = nullptr;
     EXPECT_EQ(clearsWithTheFileOpen, 0);
     std::string bulletin = line.sent.substr(line.sent.rfind("\x0c\r\n"));
-    EXPECT_EQ(bulletin, pagesReceived({20}, "") + plainPagePrompt + "Q\r\n");
+    EXPECT_EQ(bulletin, pagesReceived({20}, "Q"));
   }
 }
 
@@ -123,10 +146,11 @@ TEST_F(BulletinTest, FileFormsAndCaseInsensitiveNames) {
   startRemoteCall(false, false);
   const std::string stored = "one\ntwo\r\nthree\r\x1a" "after the end\r\n";
   writeFile("travel.zaq", stored);
+  line.type("C\r");
   showBulletin("TRAVEL.ZAQ");
-  EXPECT_EQ(line.sent, "\x0c\r\none\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(line.sent, "\x0c\r\none\r\ntwo\r\nthree\r\n" + plainPagePrompt + "C\r\n");
   const std::vector<std::string> oneWriteALine{"\x0c\r\n", "one\r\n", "two\r\n", "three\r\n"};
-  EXPECT_EQ(line.writes, oneWriteALine);
+  EXPECT_EQ(std::vector<std::string>(line.writes.begin(), line.writes.begin() + 4), oneWriteALine);
   EXPECT_FALSE(std::filesystem::exists(directory / "TRAVEL.ZAQ"));  // the lower-case one was used
   EXPECT_EQ(readFile("travel.zaq"), stored);
 }
@@ -137,11 +161,11 @@ TEST_F(BulletinTest, ShowingLeavesTheFileByteForByte) {
   writeFile("SPORTS.ZAQ", stored);
   struct stat before {};
   ASSERT_EQ(stat("SPORTS.ZAQ", &before), 0);
-  line.type("C\r");
+  line.type("C\rC\r");
   showBulletin("SPORTS.ZAQ");
   std::string first = line.sent;
   line.sent.clear();
-  line.type("C\r");
+  line.type("C\rC\r");
   showBulletin("SPORTS.ZAQ");
   EXPECT_EQ(line.sent, first);  // shown twice, the same both times
   EXPECT_EQ(readFile("SPORTS.ZAQ"), stored);
@@ -153,8 +177,9 @@ TEST_F(BulletinTest, ShowingLeavesTheFileByteForByte) {
 
 TEST_F(BulletinTest, MissingBulletinIsCreatedEmpty) {
   startRemoteCall(false, false);
+  line.type("C\r");
   showBulletin("WEATHER.ZAQ");
-  EXPECT_EQ(line.sent, "\x0c\r\n");
+  EXPECT_EQ(line.sent, "\x0c\r\n" + plainPagePrompt + "C\r\n");  // the empty page, not a flash
   ASSERT_TRUE(std::filesystem::exists(directory / "WEATHER.ZAQ"));
   EXPECT_EQ(std::filesystem::file_size(directory / "WEATHER.ZAQ"), 0u);
 }

@@ -107,9 +107,9 @@ TEST_F(MenuTest, EachChoiceShowsItsBulletinAndTwentyReturnsToTheBbs) {
     SCOPED_TRACE(entry.fileName);
     freshRemoteCall(false, false);
     writeFile(std::string(entry.fileName), std::string(entry.menuLine) + "\r\n");
-    line.type(std::string(entry.choiceText) + "\r");
+    line.type(std::string(entry.choiceText) + "\rC\r");
     showMainMenu();
-    std::string shown = "\x0c\r\n" + std::string(entry.menuLine) + "\r\n";
+    std::string shown = "\x0c\r\n" + std::string(entry.menuLine) + "\r\n" + plainPagePrompt + "C\r\n";
     ASSERT_GE(line.sent.size(), shown.size());
     EXPECT_EQ(line.sent.substr(line.sent.size() - shown.size()), shown);
   }
@@ -176,10 +176,10 @@ TEST_F(MenuTest, TheLoopTakesQuitBackToTheMenuUntilTwenty) {
   std::string bulletin;
   for (int n = 1; n <= 42; ++n) bulletin += "story " + std::to_string(n) + "\r\n";
   writeFile("HEADLINE.ZAQ", bulletin);
-  line.type("1\rQ\r" "1\rC\rc\r" "20\r");
+  line.type("1\rQ\r" "1\rC\rc\rC\r" "20\r");
   EXPECT_TRUE(endsDoor([] { runMainMenuLoop(0); }));
   EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 3);  // the menu after Q, after the end, and first
-  EXPECT_EQ(occurrences(line.sent, plainPagePrompt), 3);
+  EXPECT_EQ(occurrences(line.sent, plainPagePrompt), 4);
   EXPECT_EQ(occurrences(line.sent, "story 42\r\n"), 1);
   EXPECT_EQ(line.bytesWaiting(), 0);
 }

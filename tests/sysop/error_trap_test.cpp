@@ -343,7 +343,7 @@ TEST_F(BulletinFailureTest, ADeviceIoErrorOnTheLineIsSkipped) {
   line.beforeSend = [](std::string_view bytes) {
     if (bytes.find("line") != std::string_view::npos) raiseFailure(code::DeviceIoError);
   };
-  line.type("1\r20\r");
+  line.type("1\rC\r20\r");
   EXPECT_TRUE(runMenu());
   EXPECT_NE(line.sent.find("first line\r\nsecond line\r\n"), std::string::npos);
   EXPECT_EQ(occurrences(line.sent, " SELECT A NUMBER ->"), 2);
