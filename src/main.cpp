@@ -10,6 +10,7 @@
 
 #include "call/call.h"
 #include "core/failure.h"
+#include "platform/call_log.h"
 #include "platform/console_factory.h"
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   } catch (const zaq::DoorEnded&) {
     // a way out has closed the line and the files
   } catch (const std::exception& fault) {
+    zaq::logCallEnd(std::string("fault: ") + fault.what());
     zaq::closeEverything();
     console.reset();
     std::fprintf(stderr, "zaqreader: %s\n", fault.what());

@@ -56,6 +56,7 @@ void finishSetup() {
   properCase(callerRecord.firstName);
   properCase(callerRecord.lastName);
   callerRecord.timeOn = timeText();
+  logCallStart();
   pollingPoint();
   if (callerRecord.snoop || callerRecord.localMode) drawStatusLine();
   pollingPoint();
@@ -66,20 +67,22 @@ void finishSetup() {
   showTitle();
 }
 
-void runMainMenuLoop(int firstFailure) {
+void runMainMenuLoop(int firstFailure, const std::string& firstCause) {
   int pending = firstFailure;
+  std::string pendingCause = firstCause;
   for (;;) {
     try {
       if (pending != 0) {
         int failureCode = pending;
         pending = 0;
-        handleError(failureCode);
+        handleError(failureCode, pendingCause);
       }
       showMainMenu();
     } catch (const ReturnToMenu&) {
       // a Q at the page prompt: the menu is drawn again
     } catch (const DoorFailure& failure) {
       pending = failure.code;
+      pendingCause = failure.what();
     }
   }
 }
@@ -103,6 +106,7 @@ bool callerIsOnStandardIo(const CommandLine& commandLine) { return lineIsOnStand
 
 void runCall(const CommandLine& commandLine) {
   int setUpFailure = 0;
+  std::string setUpCause;
   try {
     startUp(commandLine);
     finishSetup();
@@ -110,8 +114,9 @@ void runCall(const CommandLine& commandLine) {
     // the title screen hands over to the menu
   } catch (const DoorFailure& failure) {
     setUpFailure = failure.code;
+    setUpCause = failure.what();
   }
-  runMainMenuLoop(setUpFailure);
+  runMainMenuLoop(setUpFailure, setUpCause);
 }
 
 }  // namespace zaq

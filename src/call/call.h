@@ -23,8 +23,8 @@ void installCallHooks();
 
 // The main-menu loop: runs showMainMenu forever, taking the Q answer and the error
 // trap's main-menu outcome at its head. firstFailure is a failure caught during
-// set-up (0 for none), handled before the first menu.
-[[noreturn]] void runMainMenuLoop(int firstFailure);
+// set-up (0 for none) with its cause, handled before the first menu.
+[[noreturn]] void runMainMenuLoop(int firstFailure, const std::string& firstCause = "");
 
 // The command line read before anything of a call: --help and --version are printed
 // on standard output and a wrong option (or a door directory that cannot be entered)

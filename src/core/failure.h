@@ -42,9 +42,11 @@ inline constexpr int LineNotOpened = 64;    // the line named in DOOR.DEF cannot
 inline constexpr int LineInUse = 65;        // another program holds the serial device's lock
 }  // namespace code
 
+// what() is the real cause in plain words for the call log (the file and the
+// system's reason, the DOOR.DEF item, the line), empty when nothing more is known.
 struct DoorFailure : std::runtime_error {
-  explicit DoorFailure(int failureCode, const std::string& what = "door failure")
-      : std::runtime_error(what), code(failureCode) {}
+  explicit DoorFailure(int failureCode, const std::string& cause = "")
+      : std::runtime_error(cause), code(failureCode) {}
   int code;
 };
 

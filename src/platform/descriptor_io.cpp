@@ -79,7 +79,9 @@ SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
         result.end = SendEnd::WouldWait;
         return result;
       }
-      if (!waitUntilWritable(fd, lastProgress, waitMs)) throw DoorFailure(code::DeviceTimeout);
+      if (!waitUntilWritable(fd, lastProgress, waitMs))
+        throw DoorFailure(code::DeviceTimeout,
+                          "the caller took no byte for " + std::to_string(waitMs / 1000) + " seconds");
       continue;
     }
     // The caller has gone: not an error here, the carrier check after this output ends the call.

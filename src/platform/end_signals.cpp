@@ -19,12 +19,12 @@ namespace {
 int wakeReader = -1, wakeWriter = -1;
 constexpr nfds_t mostWatched = 8;  // the pipe and the descriptors of the longest wait
 
-void onEndSignal(int) {
+void onEndSignal(int signalNumber) {
   if (hangUpRequested) {
     restoreKeptTerminals();
     _exit(0);
   }
-  hangUpRequested = 1;
+  hangUpRequested = signalNumber;
   const int savedErrno = errno;
   const char wake = 1;
   // A full pipe already wakes every sleep.
@@ -39,6 +39,19 @@ void drainWakePipe() {
 }
 
 }  // namespace
+
+std::string endSignalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "signal " + std::to_string(signalNumber);
+  }
+}
 
 void installEndSignalHandlers() {
   static bool installed = false;

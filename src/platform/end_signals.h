@@ -11,12 +11,17 @@
 #include <poll.h>
 
 #include <csignal>
+#include <string>
 
 namespace zaq {
 
-// Set by the first end signal (or by a test). The carrier check then ends the call,
-// waits stop sleeping and the lines stop waiting for the caller to take bytes.
+// The number of the first end signal (set by a test too), 0 before one. The carrier
+// check then ends the call, waits stop sleeping and the lines stop waiting for the
+// caller to take bytes.
 extern volatile sig_atomic_t hangUpRequested;
+
+// "SIGHUP", "SIGTERM", "SIGINT" for the call log.
+std::string endSignalName(int signalNumber);
 
 // Installs the handlers for the three signals, once.
 void installEndSignalHandlers();

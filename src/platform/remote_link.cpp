@@ -20,7 +20,13 @@ namespace {
 // whatever is written goes nowhere.
 class UnavailableLine : public RemoteLink {
  public:
-  void open(const std::string&) override { throw DoorFailure(code::LineNotOpened); }
+  explicit UnavailableLine(std::string comPort) : comPort_(std::move(comPort)) {}
+  void open(const std::string&) override {
+    throw DoorFailure(code::LineNotOpened,
+                      "cannot open line \"" + comPort_ + "\": " +
+                          (comPort_ == "COM0" ? std::string("COM0 is local mode, which opens no line")
+                                              : "not a line name the door knows"));
+  }
   bool isOpen() const override { return false; }
   void send(std::string_view) override {}
   int bytesWaiting() override { return 0; }
@@ -28,6 +34,9 @@ class UnavailableLine : public RemoteLink {
   void close() override {}
   std::uint8_t readIoPort(std::uint16_t) override { return 0; }
   void writeIoPort(std::uint16_t, std::uint8_t) override {}
+
+ private:
+  std::string comPort_;
 };
 
 // DOS device names are case-blind, so com1 names the first port as COM1 does.
@@ -38,18 +47,27 @@ bool isSerialPortName(const std::string& comPort) {
 
 }  // namespace
 
+std::string serialDevicePath(const std::string& comPort) {
+  if (isSerialPortName(comPort)) return "/dev/ttyS" + std::string(1, static_cast<char>(comPort[3] - 1));
+  if (!comPort.empty() && comPort[0] == '/') return comPort;
+  return "";
+}
+
+bool isKnownLineName(const std::string& comPort) {
+  return comPort == "COM0" || !serialDevicePath(comPort).empty() || comPort == "STDIO" ||
+         isTelnetLineName(comPort) || comPort.compare(0, 7, "SOCKET:") == 0 || comPort == door32LineName;
+}
+
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
-  if (isSerialPortName(comPort))
-    return std::make_unique<SerialLine>("/dev/ttyS" +
-                                        std::string(1, static_cast<char>(comPort[3] - 1)));
-  if (!comPort.empty() && comPort[0] == '/') return std::make_unique<SerialLine>(comPort);
+  std::string device = serialDevicePath(comPort);
+  if (!device.empty()) return std::make_unique<SerialLine>(device);
   if (comPort == "STDIO") return std::make_unique<StdioLine>();
   if (comPort.compare(0, 7, "TELNET:") == 0) return makeTelnetLine(comPort);
   if (comPort.compare(0, 7, "SOCKET:") == 0) return makeInheritedLine(comPort);
   // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.
   if (comPort == door32LineName)
     return makeFailingLine("line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
-  return std::make_unique<UnavailableLine>();
+  return std::make_unique<UnavailableLine>(comPort);
 }
 
 }  // namespace zaq

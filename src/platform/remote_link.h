@@ -58,4 +58,12 @@ inline constexpr char door32LineName[] = "DOOR32";
 // The line that DOOR.DEF item 4 names; opening it may still fail.
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
 
+// The device a serial line name opens (COM1..COM4 are /dev/ttyS0..3, a path is
+// itself), empty for the names of other lines.
+std::string serialDevicePath(const std::string& comPort);
+
+// Whether DOOR.DEF item 4 names a line the door knows: COM0, COM1..COM4, a path,
+// STDIO or TELNET:[address:]port.
+bool isKnownLineName(const std::string& comPort);
+
 }  // namespace zaq

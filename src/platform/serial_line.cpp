@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/failure.h"
 #include "platform/platform.h"
@@ -27,12 +28,16 @@ SerialLine::~SerialLine() {
 SerialLine::Acquired SerialLine::acquireDevice() {
   if (fd_ >= 0) return Acquired::Yes;
   int fd = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Acquired::Unavailable;
+  if (fd < 0) {
+    openError_ = errno;
+    return Acquired::Unavailable;
+  }
   // One program at a time on a port: a second door, or any program that locks the
   // device the same way, is refused instead of reading the caller's keys too. The
   // lock goes with the descriptor, however the door ends.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
+    openError_ = errno;
     ::close(fd);
     return held ? Acquired::Locked : Acquired::Unavailable;
   }
@@ -42,6 +47,7 @@ SerialLine::Acquired SerialLine::acquireDevice() {
   if (tcgetattr(fd, &settings) == 0 && (settings.c_cflag & HUPCL)) {
     settings.c_cflag &= ~HUPCL;
     if (tcsetattr(fd, TCSANOW, &settings) != 0) {
+      openError_ = errno;
       ::close(fd);
       return Acquired::Unavailable;
     }
@@ -53,7 +59,9 @@ SerialLine::Acquired SerialLine::acquireDevice() {
 
 void SerialLine::open(const std::string& spec) {
   std::optional<LineSettings> settings = parseLineSpec(spec);
-  if (!settings) throw DoorFailure(code::LineNotOpened);
+  if (!settings)
+    throw DoorFailure(code::LineNotOpened, "cannot open line " + devicePath_ + " with \"" + spec +
+                                               "\": the caller's speed is not a number of bits per second");
   Acquired acquired = acquireDevice();
   if (acquired == Acquired::Locked) {
     // The trap's set-up message names the drop file; this says what really happened.
@@ -63,7 +71,8 @@ void SerialLine::open(const std::string& spec) {
     }
     throw DoorFailure(code::LineInUse, devicePath_ + " is in use by another program");
   }
-  if (acquired != Acquired::Yes) throw DoorFailure(code::LineNotOpened);
+  if (acquired != Acquired::Yes)
+    throw DoorFailure(code::LineNotOpened, "cannot open line " + devicePath_ + ": " + std::strerror(openError_));
   if (isatty(fd_)) speedSet_ = rawMode_.apply(fd_, *settings);
   open_ = true;
 }

@@ -50,6 +50,7 @@ class SerialLine : public RemoteLink {
   std::string devicePath_;
   int sendTimeoutMs_;
   int fd_ = -1;
+  int openError_ = 0;  // errno of the device's failed open, lock or set-up
   bool open_ = false;
   bool farEndGone_ = false;
   std::optional<bool> modemLines_;  // known once first asked

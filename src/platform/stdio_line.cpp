@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/failure.h"
 
 namespace zaq {
@@ -25,7 +28,9 @@ bool isSocket(int fd) {
 
 void StdioLine::open(const std::string& spec) {
   std::optional<LineSettings> settings = parseLineSpec(spec);
-  if (!settings) throw DoorFailure(code::LineNotOpened);
+  if (!settings)
+    throw DoorFailure(code::LineNotOpened,
+                      "cannot open line STDIO with \"" + spec + "\": the caller's speed is not a number of bits per second");
   if (isatty(inFd_)) rawMode_.apply(inFd_, *settings);
   // A descriptor left blocking would let one read or write hang the door for good.
   // Both read before either is set: the two are often one open file.
@@ -33,9 +38,10 @@ void StdioLine::open(const std::string& spec) {
   savedOutFlags_ = fcntl(outFd_, F_GETFL);
   if (savedInFlags_ < 0 || savedOutFlags_ < 0 || !addNonBlocking(inFd_, savedInFlags_) ||
       !addNonBlocking(outFd_, savedOutFlags_)) {
+    const int error = errno;
     giveFlagsBack();
     rawMode_.giveBack();
-    throw DoorFailure(code::LineNotOpened);
+    throw DoorFailure(code::LineNotOpened, std::string("cannot set up STDIO: ") + std::strerror(error));
   }
   outIsSocket_ = isSocket(outFd_);
   open_ = true;

@@ -1,5 +1,7 @@
 // Standard error is the caller's line when it is the same open file or device as the
-// line's receiving descriptor, or, for a STDIO line, as standard input or output.
+// line's receiving descriptor or the serial device DOOR.DEF names (which set-up may
+// not have opened yet), or, for a STDIO line or one not yet known, as standard input
+// or output.
 #include "platform/sysop_notes.h"
 
 #include <sys/stat.h>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/door_state.h"
 #include "platform/platform.h"
+#include "platform/remote_link.h"
 
 namespace zaq {
 
@@ -23,17 +27,29 @@ struct SysopNotes {
 
 SysopNotes notes;
 
-bool sameFile(int a, int b) {
-  struct stat first {}, second {};
-  if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+bool sameFile(const struct stat& first, const struct stat& second) {
   if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool sameFile(int a, int b) {
+  struct stat first {}, second {};
+  if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  return sameFile(first, second);
+}
+
+bool standardErrorIsDevice(const std::string& device) {
+  struct stat standardError {}, line {};
+  return !device.empty() && fstat(STDERR_FILENO, &standardError) == 0 && stat(device.c_str(), &line) == 0 &&
+         sameFile(standardError, line);
+}
+
 bool standardErrorIsCallersLine() {
-  if (notes.callerOnStandardIo &&
+  const bool lineUnknown = doorConfig.comPort.empty();  // DOOR.DEF not read: it may be STDIO
+  if ((notes.callerOnStandardIo || lineUnknown) &&
       (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)))
     return true;
+  if (standardErrorIsDevice(serialDevicePath(doorConfig.comPort))) return true;
   return platform.line && sameFile(STDERR_FILENO, platform.line->receiveFd());
 }
 
@@ -52,6 +68,15 @@ void writeNote(const std::string& line) {
 void noteLostRecord(std::string_view why, std::string_view record) {
   if (standardErrorIsCallersLine()) return;
   std::string line = "zaqreader: " + std::string(why) + "; record lost: " + std::string(record) + "\n";
+  if (notes.held)
+    notes.waiting.push_back(std::move(line));
+  else
+    writeNote(line);
+}
+
+void noteSetUpFailure(std::string_view text) {
+  if (standardErrorIsCallersLine()) return;
+  std::string line = "zaqreader: " + std::string(text) + "\n";
   if (notes.held)
     notes.waiting.push_back(std::move(line));
   else

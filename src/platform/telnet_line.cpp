@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <bitset>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "platform/descriptor_io.h"
+#include "platform/call_log.h"
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
@@ -93,24 +96,31 @@ int listenOn(const ListenAddress& address) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0)
-    throw DoorFailure(code::LineNotOpened);
+  const std::string where = address.host + " port " + address.port;
+  if (int error = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found); error != 0)
+    throw DoorFailure(code::LineNotOpened, "cannot listen on " + where + ": " + gai_strerror(error));
   int fd = -1;
+  int listenError = 0;
   for (addrinfo* candidate = found; candidate && fd < 0; candidate = candidate->ai_next) {
     fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                 candidate->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      listenError = errno;
+      continue;
+    }
     // Without it a door started again soon after a call may find the port still held
     // by the last connection; bind then fails, which is reported as for any port.
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+      listenError = errno;
       ::close(fd);
       fd = -1;
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) throw DoorFailure(code::LineNotOpened);
+  if (fd < 0)
+    throw DoorFailure(code::LineNotOpened, "cannot listen on " + where + ": " + std::strerror(listenError));
   return fd;
 }
 
@@ -119,7 +129,9 @@ bool makeNonBlocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-[[noreturn]] void endDoorWhileWaiting() {
+// how: the call log's end of the call.
+[[noreturn]] void endDoorWhileWaiting(const std::string& how) {
+  logCallEnd(how);
   closeEverything();
   throw DoorEnded{};
 }
@@ -212,19 +224,22 @@ class TelnetLine : public RemoteLink {
   TelnetLine& operator=(const TelnetLine&) = delete;
 
   void open(const std::string&) override {
-    if (connection_ >= 0) throw DoorFailure(code::LineNotOpened);
+    if (connection_ >= 0) throw DoorFailure(code::LineNotOpened, "line " + comPort_ + " is open already");
     if (connected_ >= 0) {
       connection_ = std::exchange(connected_, -1);
       // A blocking socket would let one read or write hang the door for good.
       if (!makeNonBlocking(connection_)) {
+        const int error = errno;
         close();
-        throw DoorFailure(code::LineNotOpened);
+        throw DoorFailure(code::LineNotOpened, std::string("the caller's socket: ") + std::strerror(error));
       }
       startSession();
       return;
     }
     std::optional<ListenAddress> address = parseLineName(comPort_);
-    if (!address) throw DoorFailure(code::LineNotOpened);
+    if (!address)
+      throw DoorFailure(code::LineNotOpened,
+                        "cannot open line \"" + comPort_ + "\": TELNET: needs a port from 1 to 65535");
     waitForCaller(*address);
   }
 
@@ -299,7 +314,7 @@ class TelnetLine : public RemoteLink {
   // The next connection; ends the door on an end signal or the time-out.
   int acceptCaller(int listening, double giveUpAt) {
     for (;;) {
-      if (hangUpRequested) endDoorWhileWaiting();
+      if (hangUpRequested) endDoorWhileWaiting("hang-up signal " + endSignalName(hangUpRequested) + " while waiting for a caller");
       if (doorTime() > giveUpAt) noCallerCame();
       int connection = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (connection >= 0) return connection;
@@ -317,7 +332,7 @@ class TelnetLine : public RemoteLink {
       if (peerGone_ || !farEndPresent(connection_, connection_)) return false;
       if (gate_.offersAnswered() || received_.size() > 0 || platform.clock->monotonicSeconds() >= graceEnds)
         return true;
-      if (hangUpRequested) endDoorWhileWaiting();
+      if (hangUpRequested) endDoorWhileWaiting("hang-up signal " + endSignalName(hangUpRequested) + " while waiting for a caller");
       if (doorTime() > giveUpAt) noCallerCame();
       pause(connection_);
     }
@@ -341,7 +356,7 @@ class TelnetLine : public RemoteLink {
       platform.console->write("NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!");
       platform.console->newLine();
     }
-    endDoorWhileWaiting();
+    endDoorWhileWaiting("no caller came in " + doorConfig.inactivityMinutesText + " minutes of waiting");
   }
 
   void startSession() {
@@ -352,7 +367,7 @@ class TelnetLine : public RemoteLink {
     telnet_ = telnet_init(supportedOptions, onTelnetEvent, 0, this);
     if (!telnet_) {
       close();
-      throw DoorFailure(code::LineNotOpened);
+      throw DoorFailure(code::LineNotOpened, "cannot start the telnet protocol");
     }
     peerGone_ = streamEnded_ = false;
     lastWasCr_ = false;
@@ -461,6 +476,8 @@ class TelnetLine : public RemoteLink {
 };
 
 }  // namespace
+
+bool isTelnetLineName(const std::string& comPort) { return parseLineName(comPort).has_value(); }
 
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendTimeoutMs) {
   return std::make_unique<TelnetLine>(comPort, sendTimeoutMs);

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/failure.h"
@@ -118,16 +119,19 @@ termios callSettings(const termios& found, const LineSettings& settings) {
 
 int RawMode::apply(int fd, const LineSettings& settings) {
   termios found{};
-  if (tcgetattr(fd, &found) != 0) throw DoorFailure(code::LineNotOpened);
+  if (tcgetattr(fd, &found) != 0)
+    throw DoorFailure(code::LineNotOpened, std::string("cannot read the line's settings: ") + std::strerror(errno));
   if (!found_) {
     fd_ = fd;
     found_ = found;
     found_->c_cflag &= ~HUPCL;
     restoreSlot_ = keepForRestore(fd, *found_);
   }
-  if (setSettings(fd, callSettings(found, settings)) != 0) throw DoorFailure(code::LineNotOpened);
+  if (setSettings(fd, callSettings(found, settings)) != 0)
+    throw DoorFailure(code::LineNotOpened, std::string("cannot set the line's settings: ") + std::strerror(errno));
   int speedSet = setLineSpeed(fd, settings.speed);
-  if (speedSet == 0) throw DoorFailure(code::LineNotOpened);  // the driver took no speed
+  if (speedSet == 0)  // the driver took no speed
+    throw DoorFailure(code::LineNotOpened, "the line takes no speed of " + std::to_string(settings.speed) + " bps");
   return speedSet;
 }
 

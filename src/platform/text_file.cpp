@@ -200,7 +200,7 @@ bool TextFile::takeLineEnd() {
 }
 
 std::string TextFile::readLine() {
-  if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
+  if (atEnd()) throw DoorFailure(code::InputPastEnd, path_ + " ends too early");
   WithinLine reading(withinLine_);
   std::string line;
   auto keep = [&line](const char* bytes, std::size_t count) {
@@ -229,7 +229,7 @@ std::string TextFile::readItem() {
     else if (!takeLineEnd())
       break;
   }
-  if (atEnd()) throw DoorFailure(code::InputPastEnd, path_);
+  if (atEnd()) throw DoorFailure(code::InputPastEnd, path_ + " ends too early");
   WithinLine reading(withinLine_);
   std::string item;
   if (peek() == '"') {
@@ -260,7 +260,7 @@ std::string TextFile::readItem() {
 
 std::string readRecord(const std::string& name, long number, std::size_t size) {
   std::string path = lookUpFile(name);
-  if (number < 1) throw DoorFailure(code::IllegalFunctionCall, path);
+  if (number < 1) throw DoorFailure(code::IllegalFunctionCall, path + ": no record " + std::to_string(number));
   int fd = openRegularFile(path, O_RDONLY);
   std::string record(size, '\0');
   std::size_t got = 0;
@@ -281,7 +281,9 @@ std::string readRecord(const std::string& name, long number, std::size_t size) {
     }
   }
   ::close(fd);
-  if (got < size) throw DoorFailure(code::InputPastEnd, path);
+  if (got < size)
+    throw DoorFailure(code::InputPastEnd, path + " holds no whole record " + std::to_string(number) + " of " +
+                                              std::to_string(size) + " bytes");
   return record;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/numbers.h"
 #include "platform/open_files.h"
 #include "setup/start_up.h"
@@ -19,7 +20,13 @@ namespace {
 std::string lineAt(int& linesRead, int number) {
   std::string line;
   while (linesRead < number) {
-    line = openFiles.dropFile->readLine();
+    try {
+      line = openFiles.dropFile->readLine();
+    } catch (const DoorFailure& failure) {
+      if (failure.code != code::InputPastEnd) throw;
+      throw DoorFailure(failure.code, doorConfig.dropFilePath + " has only " + std::to_string(linesRead) +
+                                          " lines; the door reads line " + std::to_string(number));
+    }
     ++linesRead;
   }
   return line;

@@ -1,9 +1,12 @@
 // The decisions of finishing set-up, over the caller's record and DOOR.DEF's settings.
 #include "setup/finish_setup.h"
 
+#include <algorithm>
+
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "platform/call_log.h"
 #include "platform/platform.h"
 
 namespace zaq {
@@ -17,6 +20,29 @@ std::string lineSettingsText() {
 // How long "LOCAL WORKSTATION MODE" stays before the title clears it.
 constexpr int localModePauseMs = 700;
 
+std::string dropFileKindName() {
+  switch (doorConfig.dropFileKind) {
+    case DropFileKind::PcboardSys:
+      return "PCBoard DOOR.SYS";
+    case DropFileKind::CallinfoBbs:
+      return "Wildcat! CALLINFO.BBS";
+    case DropFileKind::DorinfoDef:
+      return "DORINFOx.DEF";
+    case DropFileKind::RbbsRecord:
+      return "RBBS-PC message file, record " + std::to_string(doorConfig.rbbsRecordNumber);
+  }
+  return "";
+}
+
+// Why the call is local, in the order the decisions overrule each other: COM0 last,
+// the speed before it, the sysop without carrier first.
+std::string localModeReason() {
+  if (doorConfig.comPort == "COM0") return "DOOR.DEF names COM0";
+  if (leadingNumber(callerRecord.connectSpeed) < 1)
+    return "the drop file's speed \"" + callerRecord.connectSpeed + "\" is below 1";
+  return "the sysop, with no carrier on " + doorConfig.comPort;
+}
+
 }  // namespace
 
 // First name: everything before the first blank. Last name: from after that blank to
@@ -24,7 +50,9 @@ constexpr int localModePauseMs = 700;
 void splitCallerName() {
   const std::string& name = callerRecord.callerName;
   std::size_t blank = name.find(' ');
-  if (blank == std::string::npos) throw DoorFailure(code::NameNotSplit, "caller name without a blank");
+  if (blank == std::string::npos)
+    throw DoorFailure(code::NameNotSplit, "the caller's name \"" + name + "\" in " + doorConfig.dropFilePath +
+                                              " has no blank between first and last name");
   std::string padded = name + "  ";
   std::size_t doubleBlank = padded.find("  ", blank + 1);
   callerRecord.firstName = name.substr(0, blank);
@@ -54,6 +82,15 @@ void enterLocalWorkstationMode() {
   platform.console->newLine();
   waitForInput(localModePauseMs);
   callerRecord.localMode = true;
+}
+
+void logCallStart() {
+  const std::string& speed = callerRecord.connectSpeed;  // a number written by the door begins with a blank
+  std::string line =
+      doorConfig.comPort + " at " + speed.substr(std::min(speed.find_first_not_of(' '), speed.size())) + " bps";
+  logEvent("call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName + "\", drop file " +
+           doorConfig.dropFilePath + " (" + dropFileKindName() + "), " +
+           (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));
 }
 
 void openRemoteLink() {

@@ -15,5 +15,8 @@ void decideLocalMode();
 // Item 4 COM0: local mode, announced on the sysop's screen.
 void enterLocalWorkstationMode();
 void openRemoteLink();
+// The call log's "call start" line: caller, drop file and kind, line and speed, or
+// local and why.
+void logCallStart();
 
 }  // namespace zaq

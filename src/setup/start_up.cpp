@@ -15,6 +15,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "platform/call_log.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
 
@@ -46,6 +47,10 @@ long wholeNumber(double value) {
 
 }  // namespace
 
+const std::array<std::string_view, 7> doorDefItemNames{
+    "sysop's first name", "sysop's last name", "drop file path", "line",
+    "BBS name",           "inactivity minutes", "door minutes"};
+
 void scanCommandLine(const std::string& commandTail) {
   std::string tail = commandTail.substr(std::min(commandTail.find_first_not_of(' '),
                                                  commandTail.size()));
@@ -53,6 +58,7 @@ void scanCommandLine(const std::string& commandTail) {
 
   double node = leadingNumber(tail);
   doorConfig.nodeGiven = node > 0;
+  setCallLogNode(wholeNumber(node));
   doorConfig.rbbsRecordNumber = std::max(wholeNumber(node + 1), 2L);
 
   doorConfig.lockedSpeed = 0;
@@ -66,15 +72,26 @@ void scanCommandLine(const std::string& commandTail) {
 
 void readDoorDef() {
   auto file = TextFile::openForReading("DOOR.DEF");
-  doorConfig.sysopFirstName = file->readItem();
-  doorConfig.sysopLastName = file->readItem();
-  doorConfig.dropFilePath = file->readItem();
-  doorConfig.comPort = file->readItem();
-  doorConfig.bbsName = file->readItem();
-  doorConfig.inactivityMinutesText = file->readItem();
-  double minutes = leadingNumber(file->readItem());
+  // An item missing is told by its number and meaning, which the sysop looks up.
+  auto item = [&file](int number) -> std::string {
+    try {
+      return file->readItem();
+    } catch (const DoorFailure& failure) {
+      if (failure.code != code::InputPastEnd) throw;
+      throw DoorFailure(failure.code, "DOOR.DEF ends before item " + std::to_string(number) + " (" +
+                                          std::string(doorDefItemNames[number - 1]) + "); it needs 7 items");
+    }
+  };
+  doorConfig.sysopFirstName = item(1);
+  doorConfig.sysopLastName = item(2);
+  doorConfig.dropFilePath = item(3);
+  doorConfig.comPort = item(4);
+  doorConfig.bbsName = item(5);
+  doorConfig.inactivityMinutesText = item(6);
+  double minutes = leadingNumber(item(7));
   // Minutes are kept in single precision; a number beyond it is an overflow.
-  if (std::fabs(minutes) > std::numeric_limits<float>::max()) raiseFailure(code::Overflow);
+  if (std::fabs(minutes) > std::numeric_limits<float>::max())
+    throw DoorFailure(code::Overflow, "DOOR.DEF item 7 (door minutes) is too large a number");
   doorConfig.doorMinutes = static_cast<float>(minutes);
 }  // the file is closed here, after the seventh item
 

@@ -2,7 +2,9 @@
 // kind; then the drop-file readers fill the first fields of the caller's record.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "core/door_state.h"
 #include "setup/command_line.h"
@@ -11,6 +13,8 @@ namespace zaq {
 
 // commandTail: the text after the program name (blanks trimmed and upper-cased here).
 void scanCommandLine(const std::string& commandTail);
+// What each of DOOR.DEF's seven items holds, for messages that name an item.
+extern const std::array<std::string_view, 7> doorDefItemNames;
 void readDoorDef();
 void chooseRegisterAddresses();
 DropFileKind chooseDropFileKind(const std::string& dropFilePath);

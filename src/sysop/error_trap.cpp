@@ -11,6 +11,7 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "platform/call_log.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
 #include "platform/sysop_notes.h"
@@ -78,7 +79,31 @@ std::optional<std::string> dropFileMessage() {
   return std::nullopt;
 }
 
-[[noreturn]] void tellSysopAndHandBack(std::string_view message) {
+// The failure as the call log has it: code and the real cause.
+struct Failure {
+  int code;
+  const std::string& cause;
+};
+
+std::string failureText(const Failure& failure) { return "failure " + std::to_string(failure.code); }
+
+void logFailure(const Failure& failure, std::string_view shown) {
+  logEvent(failureText(failure) + ", shown \"" + std::string(shown) + "\": " +
+           (failure.cause.empty() ? "no further cause known" : failure.cause));
+}
+
+// A door without a sysop screen tells a set-up failure on standard error too.
+void tellHeadlessSysop(const Failure& failure, std::string_view shown) {
+  if (platform.console->hasKeyboard()) return;
+  std::string text(shown);
+  if (!failure.cause.empty()) text += " (" + failureText(failure) + ": " + failure.cause + ")";
+  noteSetUpFailure(text);
+}
+
+[[noreturn]] void tellSysopAndHandBack(const Failure& failure, std::string_view message) {
+  logFailure(failure, message);
+  tellHeadlessSysop(failure, message);
+  logCallEnd(failureText(failure) + ", caller handed back to the BBS");
   platform.console->write(message);
   platform.console->newLine();
   endDoorKeepingLine();
@@ -88,40 +113,51 @@ std::optional<std::string> dropFileMessage() {
 // output skips the carrier and time checks: either could end the door before the
 // record is logged, and the door ends right after it anyway. A record the log cannot
 // take is noted for the sysop on standard error.
-[[noreturn]] void logAndEnd(int failureCode) {
-  std::string record = logRecord(failureCode);
+[[noreturn]] void logAndEnd(const Failure& failure) {
+  std::string record = logRecord(failure.code);
+  logFailure(failure, record);
+  if (setupStage == SetupStage::DoorDef) tellHeadlessSysop(failure, record);
   writeTextUnchecked(record, true);
   closeEverything();
   try {
     appendToFile("ERRORS.DOR", record + "\r\n");
-  } catch (const DoorFailure& failure) {
-    noteLostRecord(failure.what(), record);
+    logCallEnd(failureText(failure) + ", logged to ERRORS.DOR");
+  } catch (const DoorFailure& lost) {
+    noteLostRecord(lost.what(), record);
+    logCallEnd(failureText(failure) + ", its ERRORS.DOR record lost: " + lost.what());
   }
   endDoor();
 }
 
-void trap(int failureCode) {
-  if (failureCode == code::DeviceIoError) return;
-  if (setupStage == SetupStage::DoorDef && failureCode == code::FileNotFound)
-    tellSysopAndHandBack("ERROR WITH DOOR's DEF FILE");
-  if (std::optional<std::string> message = dropFileMessage()) tellSysopAndHandBack(*message);
+void trap(const Failure& failure) {
+  if (failure.code == code::DeviceIoError) return;
+  if (setupStage == SetupStage::DoorDef && failure.code == code::FileNotFound)
+    tellSysopAndHandBack(failure, "ERROR WITH DOOR's DEF FILE");
+  if (std::optional<std::string> message = dropFileMessage()) tellSysopAndHandBack(failure, *message);
 
-  const KnownFailure* known = knownFailure(failureCode);
-  if (!known) logAndEnd(failureCode);
+  const KnownFailure* known = knownFailure(failure.code);
+  if (!known) logAndEnd(failure);
   // Before DOOR.DEF has been read there is no line, caller or menu to go back to.
-  if (setupStage == SetupStage::DoorDef) tellSysopAndHandBack(known->message);
+  if (setupStage == SetupStage::DoorDef) tellSysopAndHandBack(failure, known->message);
+  logFailure(failure, known->message);
   printLine(known->message);
   if (known->asksPagePrompt) pagePrompt();  // a Q goes to the main menu from here
-  if (known->handsBack) endDoorKeepingLine();
+  if (known->handsBack) {
+    logCallEnd(failureText(failure) + ", caller handed back to the BBS");
+    endDoorKeepingLine();
+  }
 }
 
 }  // namespace
 
-void handleError(int failureCode) {
+void handleError(int failureCode, const std::string& cause) {
   try {
-    trap(failureCode);
-  } catch (const DoorFailure&) {
+    trap(Failure{failureCode, cause});
+  } catch (const DoorFailure& inTrap) {
     // Not re-entered: a failure in the trap's own output, prompt or log ends the door.
+    logEvent("failure " + std::to_string(inTrap.code) + " while the error trap handled failure " +
+             std::to_string(failureCode) + (inTrap.what()[0] ? std::string(": ") + inTrap.what() : ""));
+    logCallEnd("failure " + std::to_string(failureCode) + " and another in the error trap");
     endDoor();
   }
 }

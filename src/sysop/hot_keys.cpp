@@ -185,6 +185,7 @@ void forceOff() {
   // Set after the two lines, whose own time checks still use the old time left. Inside
   // a chat the minutes count from the chat's end, like the rest of the caller's time.
   setSecondsLeft(minutes * 60);
+  timeLimit.setBySysop = true;
   if (timeLimit.warnMinutes < 5) timeLimit.warnMinutes = 5;
   armTimeWarning();
   printLine("");

@@ -10,6 +10,7 @@
 
 #include "core/door_state.h"
 #include "core/numbers.h"
+#include "platform/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "term/input.h"
@@ -30,6 +31,8 @@ void startTimeLimit() {
 void checkTimeLimit(double now) {
   if (!timeLimit.started) return;
   if (secondsLeftAt(now) >= 0) return;  // the deadline's own second is the caller's
+  logCallEnd(timeLimit.setBySysop ? "forced off by the sysop (the time set with F8 ran out)"
+                                  : "time limit of" + numberText(doorConfig.doorMinutes) + " minutes");
   writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }

@@ -9,6 +9,7 @@ struct TimeLimit {
   bool started = false;
   double warnMinutes = 5;
   bool warningArmed = false;
+  bool setBySysop = false;  // the sysop's F8 answer set the time left
   // While paused (a chat) the caller's clock stands still at pausedSecondsLeft, and the
   // checks use that instead of the deadline.
   bool paused = false;

@@ -8,9 +8,11 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "platform/call_log.h"
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
+#include "platform/sysop_notes.h"
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/output.h"
@@ -62,16 +64,23 @@ void queueAfterSemicolon() {
 }
 
 [[noreturn]] void inactivityTimeOut() {
+  logCallEnd("inactivity, no input in " + doorConfig.inactivityMinutesText + " minutes");
   printLine("NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!");
   endDoor();
 }
 
-// The carrier has dropped; an end signal (the BBS dropping the node) counts as that, in
-// local mode too, and so does a local call without a keyboard, which nobody can answer.
-bool carrierLost() {
-  if (hangUpRequested) return true;
-  if (callerRecord.localMode) return !platform.console->hasKeyboard();
-  return lineIsOpen() && !(platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier);
+// Why the call is over as for a lost carrier, or nothing when it is not: an end
+// signal (the BBS dropping the node) counts as that, in local mode too, and so does a
+// local call without a keyboard, which nobody can answer.
+std::string carrierLostReason() {
+  if (hangUpRequested) return "hang-up signal " + endSignalName(hangUpRequested);
+  if (callerRecord.localMode)
+    return platform.console->hasKeyboard()
+               ? ""
+               : "a local call on a door without a sysop terminal, which nobody can answer";
+  if (lineIsOpen() && !(platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier))
+    return "carrier lost";
+  return "";
 }
 
 }  // namespace
@@ -161,7 +170,12 @@ void waitOnePass(const double* deadline) {
 bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 void checkCarrier() {
-  if (!carrierLost()) return;
+  std::string reason = carrierLostReason();
+  if (reason.empty()) return;
+  if (callerRecord.localMode && !hangUpRequested)
+    noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", caller's speed \"" +
+                     callerRecord.connectSpeed + "\") but the door has no sysop terminal: it ended");
+  logCallEnd(reason);
   if (callerRecord.snoop) {
     platform.console->write("(**CARRIER DROPPED**)");
     platform.console->newLine();
@@ -186,6 +200,7 @@ void endDoorKeepingLine() {
 }
 
 void returnToBbs() {
+  logCallEnd("returned to the BBS");
   printLine("Returning to " + doorConfig.bbsName);
   closeEverything();
   throw DoorEnded{};

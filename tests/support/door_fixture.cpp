@@ -6,6 +6,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "platform/call_log.h"
 #include "platform/end_signals.h"
 #include "platform/open_files.h"
 #include "platform/time_of_day.h"
@@ -33,6 +34,7 @@ void resetDoorState() {
   openFiles.dropFile.reset();
   resetHotKeys();
   hangUpRequested = 0;
+  callLog = CallLog{};
 }
 
 int failureOf(const std::function<void()>& fn) {
