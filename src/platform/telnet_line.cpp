@@ -479,6 +479,17 @@ class TelnetLine : public RemoteLink {
 
 bool isTelnetLineName(const std::string& comPort) { return parseLineName(comPort).has_value(); }
 
+std::string telnetListenProblem(const std::string& comPort) {
+  std::optional<ListenAddress> address = parseLineName(comPort);
+  if (!address) return "\"" + comPort + "\" needs a port from 1 to 65535";
+  try {
+    OwnedFd listening{listenOn(*address)};
+  } catch (const DoorFailure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendTimeoutMs) {
   return std::make_unique<TelnetLine>(comPort, sendTimeoutMs);
 }

@@ -13,6 +13,10 @@ std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort);
 // "TELNET:port" or "TELNET:address:port" with a port from 1 to 65535.
 bool isTelnetLineName(const std::string& comPort);
 
+// Why the door could not listen on the address of the line name now (bound and
+// released at once), empty when it could.
+std::string telnetListenProblem(const std::string& comPort);
+
 // As makeTelnetLine, with the time a send may wait for the caller to take anything
 // before it is failure 24 (normally defaultSendTimeoutMs).
 std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendTimeoutMs);
