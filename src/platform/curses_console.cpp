@@ -99,9 +99,26 @@ CursesConsole::~CursesConsole() {
   releaseSysopNotes();
 }
 
+namespace {
+
+// A terminal smaller than the PC screen gives its last row to a note saying so, in
+// place of screen rows (the status line among them) that would be cut off without a
+// word. shownRows and shownColumns: how much of the screen is drawn.
+std::string smallTerminalNote(int shownRows, int shownColumns) {
+  std::string note = "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) + " < 80x25, not shown:";
+  if (shownRows < ScreenModel::rows)
+    note += " rows " + std::to_string(shownRows + 1) + "-25 (25 is the status line)";
+  if (shownColumns < ScreenModel::columns) note += " columns " + std::to_string(shownColumns + 1) + "-80";
+  return note;
+}
+
+}  // namespace
+
 void CursesConsole::draw() {
   const bool colours = has_colors();
-  const int rows = LINES < ScreenModel::rows ? LINES : ScreenModel::rows;
+  const bool small = LINES < ScreenModel::rows || COLS < ScreenModel::columns;
+  int rows = LINES < ScreenModel::rows ? LINES : ScreenModel::rows;
+  if (small) --rows;
   const int columns = COLS < ScreenModel::columns ? COLS : ScreenModel::columns;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
@@ -118,6 +135,14 @@ void CursesConsole::draw() {
       mvadd_wch(row - 1, column - 1, &shown);
     }
   }
+  if (small) {
+    move(LINES - 1, 0);
+    clrtoeol();
+    attrset(A_REVERSE);
+    addnstr(smallTerminalNote(rows, columns).c_str(), COLS);
+    attrset(A_NORMAL);
+  }
+  if (rows < 1) rows = 1;
   int cursorRow = model_.cursorRow() <= rows ? model_.cursorRow() : rows;
   int cursorColumn = model_.cursorColumn() <= columns ? model_.cursorColumn() : columns;
   move(cursorRow - 1, cursorColumn - 1);

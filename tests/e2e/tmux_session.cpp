@@ -38,13 +38,14 @@ std::atomic<int> sessionCount{0};
 
 bool tmuxAvailable() { return system("command -v tmux >/dev/null 2>&1") == 0; }
 
-TmuxSession::TmuxSession(const std::string& directory, const std::string& command) {
+TmuxSession::TmuxSession(const std::string& directory, const std::string& command, int columns, int rows) {
   int number = sessionCount++;
   socket_ = "zaq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(number);
   statusFile_ = (std::filesystem::temp_directory_path() / (socket_ + ".status")).string();
   std::filesystem::remove(statusFile_);
   std::string script = "cd " + shellQuoted(directory) + " && " + command + "; echo $? > " + shellQuoted(statusFile_);
-  tmux("-f /dev/null new-session -d -x 80 -y 25 -s door " + shellQuoted("sh -c " + shellQuoted(script)));
+  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s door " +
+       shellQuoted("sh -c " + shellQuoted(script)));
 }
 
 TmuxSession::~TmuxSession() {

@@ -12,8 +12,9 @@ bool tmuxAvailable();
 
 class TmuxSession {
  public:
-  // Runs `command` through sh in `directory`. When it ends, its exit status is kept.
-  TmuxSession(const std::string& directory, const std::string& command);
+  // Runs `command` through sh in `directory` on a terminal of that size. When it
+  // ends, its exit status is kept.
+  TmuxSession(const std::string& directory, const std::string& command, int columns = 80, int rows = 25);
   ~TmuxSession();
 
   void sendKeys(const std::vector<std::string>& keys);  // tmux key names or literal text

@@ -127,6 +127,22 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   EXPECT_EQ(session.waitForExit(), 0) << session.screen();
 }
 
+// A sysop's terminal of 80 by 24 is told it hides the status line, in its last row.
+TEST(LocalCall, ATerminalSmallerThanTheScreenSaysWhatItHides) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
+  DoorDirectory directory;
+  directory.write("DOOR.DEF", doorDef("DOOR.SYS", "COM0"));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+  TmuxSession session(directory.path().string(), zaqreaderPath(), 80, 24);
+  ASSERT_TRUE(session.waitForScreen("The Vantrell Reader")) << session.screen();
+  ASSERT_TRUE(session.waitForScreen("Terminal 80x24 < 80x25, not shown: rows 24-25 (25 is the status line)"))
+      << session.screen();
+  session.sendKeys({"C", "Enter"});
+  ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
+  session.sendKeys({"2", "0", "Enter"});
+  EXPECT_EQ(session.waitForExit(), 0) << session.screen();
+}
+
 TEST(LocalCall, ASetUpFailureStaysOnTheSysopsScreen) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
   DoorDirectory directory;  // no DOOR.DEF
