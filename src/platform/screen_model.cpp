@@ -64,7 +64,9 @@ void ScreenModel::scrollUp() {
 }
 
 void ScreenModel::moveCursor(int row, int column) {
-  if (row < 1 || row > rows || column < 1 || column > columns) throw DoorFailure(code::IllegalFunctionCall);
+  if (row < 1 || row > rows || column < 1 || column > columns)
+    throw DoorFailure(code::IllegalFunctionCall, "cursor position row " + std::to_string(row) + ", column " +
+                                                     std::to_string(column) + " is off the 80x25 screen");
   cursorRow_ = row;
   cursorColumn_ = column;
   ++version_;
