@@ -6,11 +6,13 @@
 // keyboard a 0 and the next byte are a key with a scan code. Every wait ends: a
 // remote call times out after a minute without a line, and the fake clock stops any
 // wait past its pause limit (a local call, the F8 answer, a chat).
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "call/call.h"
 #include "core/door_state.h"
+#include "platform/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
@@ -74,8 +76,13 @@ double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard, tes
 
 }  // namespace
 
+// Each input's call ends in the call log: it runs in the scratch directory, where a
+// directory stands in the log's place, so the log is passed over and no file grows.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   installCallHooks();
+  std::filesystem::path scratch = std::filesystem::path(fuzz::scratchPath(callLogName)).parent_path();
+  std::filesystem::create_directory(scratch / callLogName);
+  std::filesystem::current_path(scratch);
   return 0;
 }
 
