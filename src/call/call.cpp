@@ -1,6 +1,7 @@
 #include "call/call.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/door_state.h"
 #include "core/failure.h"
@@ -9,6 +10,7 @@
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
 #include "setup/finish_setup.h"
+#include "setup/setup_check.h"
 #include "setup/start_up.h"
 #include "sysop/error_trap.h"
 #include "sysop/hot_keys.h"
@@ -87,6 +89,17 @@ void runMainMenuLoop(int firstFailure, const std::string& firstCause) {
   }
 }
 
+namespace {
+
+int runCheck(const CommandLine& commandLine) {
+  std::vector<std::string> bulletins;
+  for (const MenuEntry& entry : menuEntries)
+    if (!entry.fileName.empty()) bulletins.emplace_back(entry.fileName);
+  return runSetupCheck(commandLine, bulletins, stdout);
+}
+
+}  // namespace
+
 std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine) {
   commandLine = parseCommandLine(words);
   if (commandLine.error.empty() && (commandLine.help || commandLine.version)) {
@@ -96,6 +109,7 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words, Comman
   if (commandLine.error.empty()) commandLine.error = enterDoorDirectory(commandLine);
   if (commandLine.error.empty()) {
     if (commandLine.charset) doorConfig.charset = *commandLine.charset;
+    if (commandLine.check) return runCheck(commandLine);
     return std::nullopt;
   }
   std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
@@ -118,5 +132,6 @@ void runCall(const CommandLine& commandLine) {
   }
   runMainMenuLoop(setUpFailure, setUpCause);
 }
+
 
 }  // namespace zaq

@@ -101,15 +101,22 @@ CursesConsole::~CursesConsole() {
 
 namespace {
 
-// A terminal smaller than the PC screen gives its last row to a note saying so, in
-// place of screen rows (the status line among them) that would be cut off without a
-// word. shownRows and shownColumns: how much of the screen is drawn.
+// A terminal smaller than the PC screen shows a note saying so in its last row while
+// the screen's row there is blank (it is, but for the page prompt's row 24), so that
+// the rows cut off (the status line among them) are not lost without a word.
+// shownRows and shownColumns: how much of the screen fits.
 std::string smallTerminalNote(int shownRows, int shownColumns) {
   std::string note = "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) + " < 80x25, not shown:";
-  if (shownRows < ScreenModel::rows)
+  if (shownRows == ScreenModel::rows - 1)
+    note += " row 25 (the status line)";
+  else if (shownRows < ScreenModel::rows)
     note += " rows " + std::to_string(shownRows + 1) + "-25 (25 is the status line)";
   if (shownColumns < ScreenModel::columns) note += " columns " + std::to_string(shownColumns + 1) + "-80";
   return note;
+}
+
+bool blankRow(const ScreenModel& model, int row) {
+  return row >= 1 && row <= ScreenModel::rows && model.rowText(row).find_first_not_of(' ') == std::string::npos;
 }
 
 }  // namespace
@@ -117,8 +124,7 @@ std::string smallTerminalNote(int shownRows, int shownColumns) {
 void CursesConsole::draw() {
   const bool colours = has_colors();
   const bool small = LINES < ScreenModel::rows || COLS < ScreenModel::columns;
-  int rows = LINES < ScreenModel::rows ? LINES : ScreenModel::rows;
-  if (small) --rows;
+  const int rows = LINES < ScreenModel::rows ? LINES : ScreenModel::rows;
   const int columns = COLS < ScreenModel::columns ? COLS : ScreenModel::columns;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
@@ -135,14 +141,13 @@ void CursesConsole::draw() {
       mvadd_wch(row - 1, column - 1, &shown);
     }
   }
-  if (small) {
+  if (small && (LINES > ScreenModel::rows || blankRow(model_, LINES))) {
     move(LINES - 1, 0);
     clrtoeol();
     attrset(A_REVERSE);
     addnstr(smallTerminalNote(rows, columns).c_str(), COLS);
     attrset(A_NORMAL);
   }
-  if (rows < 1) rows = 1;
   int cursorRow = model_.cursorRow() <= rows ? model_.cursorRow() : rows;
   int cursorColumn = model_.cursorColumn() <= columns ? model_.cursorColumn() : columns;
   move(cursorRow - 1, cursorColumn - 1);

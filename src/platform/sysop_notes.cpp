@@ -1,7 +1,7 @@
 // Standard error is the caller's line when it is the same open file or device as the
 // line's receiving descriptor or the serial device DOOR.DEF names (which set-up may
-// not have opened yet), or, for a STDIO line or one not yet known, as standard input
-// or output.
+// not have opened yet), or, for a STDIO line or one not yet known to a headless door,
+// as standard input or output.
 #include "platform/sysop_notes.h"
 
 #include <sys/stat.h>
@@ -45,7 +45,8 @@ bool standardErrorIsDevice(const std::string& device) {
 }
 
 bool standardErrorIsCallersLine() {
-  const bool lineUnknown = doorConfig.comPort.empty();  // DOOR.DEF not read: it may be STDIO
+  // DOOR.DEF not read, so the line may be STDIO, unless the sysop's screen is on them.
+  const bool lineUnknown = doorConfig.comPort.empty() && platform.console && !platform.console->hasKeyboard();
   if ((notes.callerOnStandardIo || lineUnknown) &&
       (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)))
     return true;

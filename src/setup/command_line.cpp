@@ -51,6 +51,8 @@ const Option options[] = {
        return c.charset ? "" : "--charset \"" + quoted(v) + "\" is not cp437, utf-8 or auto";
      },
      "cp437, utf-8 or auto"},
+    {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
+     [](CommandLine& c, const std::string&) -> std::string { c.check = true; return ""; }},
     {"help", "", "show this summary and exit",
      [](CommandLine& c, const std::string&) -> std::string { c.help = true; return ""; }},
     {"version", "", "show the version and exit",

@@ -17,6 +17,7 @@ struct CommandLine {
   std::optional<std::string> line;       // --line: replaces DOOR.DEF item 4
   std::optional<std::string> doorDir;    // --door-dir: the door's directory
   std::optional<CharsetSetting> charset; // --charset: the caller's character set
+  bool check = false;  // --check: the set-up check instead of a call
   bool help = false;
   bool version = false;
   std::string error;  // a one-line message for a wrong option; empty when all is well

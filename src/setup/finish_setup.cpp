@@ -30,6 +30,8 @@ std::string dropFileKindName() {
       return "DORINFOx.DEF";
     case DropFileKind::RbbsRecord:
       return "RBBS-PC message file, record " + std::to_string(doorConfig.rbbsRecordNumber);
+    case DropFileKind::Door32Sys:
+      return "DOOR32.SYS";
   }
   return "";
 }

@@ -12,6 +12,7 @@
 #include "platform/call_log.h"
 #include "platform/open_files.h"
 #include "platform/probes.h"
+#include "platform/remote_link.h"
 #include "platform/text_file.h"
 #include "setup/finish_setup.h"
 #include "setup/start_up.h"
@@ -47,6 +48,8 @@ std::string dropFileKindText(DropFileKind kind) {
       return "a DORINFOx.DEF";
     case DropFileKind::RbbsRecord:
       return "an RBBS-PC message file, record " + std::to_string(doorConfig.rbbsRecordNumber);
+    case DropFileKind::Door32Sys:
+      return "a DOOR32.SYS";
   }
   return "";
 }
@@ -66,14 +69,20 @@ void readDropFile() {
     case DropFileKind::RbbsRecord:
       readRbbsRecord(path, doorConfig.rbbsRecordNumber);
       break;
+    case DropFileKind::Door32Sys:
+      readDoor32Sys(path);
+      break;
   }
+  if (doorConfig.comPort == door32LineName && !callerRecord.door32Line.empty())
+    doorConfig.comPort = callerRecord.door32Line;
   splitCallerName();
   openFiles.dropFile.reset();
 }
 
-bool checkDoorDef(Checks& checks) {
+bool checkDoorDef(Checks& checks, const CommandLine& commandLine) {
   try {
     readDoorDef();
+    applyHostOptions(commandLine);
   } catch (const DoorFailure& failure) {
     checks.problem(std::string(failure.what()) +
                    ". Fix: put DOOR.DEF in the door directory with its seven items, one a line");
@@ -110,6 +119,8 @@ void checkLine(Checks& checks) {
   }
   if (comPort == "COM0")
     checks.ok("line COM0: local mode, no line is opened");
+  else if (comPort.compare(0, 7, "SOCKET:") == 0 || comPort == door32LineName)
+    checks.ok("line " + comPort + ": the caller's descriptor, which the host passes at each call; not looked at");
   else if (comPort == "STDIO")
     checks.ok("line STDIO: the door's standard input and output, as the BBS hands them over");
   else
@@ -143,11 +154,11 @@ void checkBulletins(Checks& checks, const std::vector<std::string>& bulletinName
 
 }  // namespace
 
-int runSetupCheck(const std::string& commandTail, const std::vector<std::string>& bulletinNames,
+int runSetupCheck(const CommandLine& commandLine, const std::vector<std::string>& bulletinNames,
                   std::FILE* out) {
   Checks checks{out};
-  scanCommandLine(commandTail);
-  if (checkDoorDef(checks)) {
+  scanCommandLine(commandLine.tail);
+  if (checkDoorDef(checks, commandLine)) {
     checkDropFile(checks);
     checkLine(checks);
   } else {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "setup/command_line.h"
+
 namespace zaq {
 
-// commandTail: the rest of the command line (node, /C). Returns the exit status: 0
-// when every check holds, 1 otherwise.
-int runSetupCheck(const std::string& commandTail, const std::vector<std::string>& bulletinNames,
+// The command line as a call takes it (its tail, --drop-file, --line), in the door's
+// directory. Returns the exit status: 0 when every check holds, 1 otherwise.
+int runSetupCheck(const CommandLine& commandLine, const std::vector<std::string>& bulletinNames,
                   std::FILE* out);
 
 }  // namespace zaq

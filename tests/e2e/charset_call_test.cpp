@@ -73,8 +73,12 @@ TEST_F(CharsetCall, TelnetInAUtf8TerminalIsFoundOutAndSeesTheBoxCharacters) {
   EXPECT_NE(menu.find(repeated(fullBlock, 60)), std::string::npos) << menu;
   EXPECT_NE(menu.find("\u2590"), std::string::npos) << menu;  // the menu's right half blocks
   EXPECT_EQ(menu.find("Vantrell Reader"), std::string::npos) << menu;  // the screen was cleared
-  // The bulletin ends on the menu again at once: what it showed is read from the log.
+  // The bulletin's last page waits for C, then the menu comes again: what it showed
+  // is read from the log.
   terminal.sendKeys({"1", "Enter"});
+  ASSERT_TRUE(terminal.waitForScreen("HEADLINE LINE 3")) << terminal.screen();
+  ASSERT_TRUE(terminal.waitForScreen(continuePrompt)) << terminal.screen();
+  terminal.sendKeys({"C", "Enter"});
   ASSERT_TRUE(waitForLog("HEADLINE LINE 3", choicePrompt)) << terminal.screen();
   terminal.sendKeys({"2", "0", "Enter"});
   ASSERT_TRUE(terminal.waitForScreen("telnet ended")) << terminal.screen();

@@ -1,5 +1,7 @@
 #include "e2e/door_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -102,6 +104,15 @@ std::string dosLines(const std::vector<std::string>& lines) {
 
 std::string doorDef(const std::string& dropFile, const std::string& line) {
   return dosLines({"Pat", "Jones", dropFile, line, "TEST BBS", "2", "30"});
+}
+
+std::string afterShortDoorDefNote(const std::string& said) {
+  const std::string cause = " (failure 62: DOOR.DEF ends before item 4 (line); it needs 7 items)\n";
+  std::size_t end = said.find('\n');
+  std::string note = said.substr(0, end == std::string::npos ? said.size() : end + 1);
+  EXPECT_EQ(note.rfind("zaqreader: Error > 62 File >ZAQ Reader Date >", 0), 0u) << said;
+  EXPECT_TRUE(note.size() > cause.size() && note.substr(note.size() - cause.size()) == cause) << said;
+  return said.substr(note.size());
 }
 
 std::vector<std::string> numberedLines(const std::string& prefix, int count) {

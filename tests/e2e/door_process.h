@@ -35,6 +35,11 @@ inline const std::string choicePrompt = " SELECT A NUMBER ->";
 // The tests' DOOR.DEF: sysop Pat Jones, board TEST BBS, node 2, 30 minutes.
 std::string doorDef(const std::string& dropFile, const std::string& line);
 
+// What a door without a sysop screen wrote on standard error after its note of a
+// DOOR.DEF that ends after three items (a set-up failure, logged to ERRORS.DOR), which
+// is checked to be the first line.
+std::string afterShortDoorDefNote(const std::string& said);
+
 // "PREFIX LINE 1" to "PREFIX LINE count".
 std::vector<std::string> numberedLines(const std::string& prefix, int count);
 

@@ -216,7 +216,7 @@ TEST(FullDisk, TheLogRecordIsLostButTheDoorEndsAndSaysSo) {
     DoorProcess door(directory, {}, DoorProcess::User::Same,
                      {"/dev/null", (elsewhere.path() / "door.stderr").string()});
     EXPECT_EQ(door.waitForExit(), 0);
-    const std::string said = elsewhere.read("door.stderr");
+    const std::string said = afterShortDoorDefNote(elsewhere.read("door.stderr"));
     if (full) {
       EXPECT_EQ(directory.read("ERRORS.DOR"), "");
       EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 ", 0), 0u)
@@ -256,7 +256,7 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   chmod(path.c_str(), 0700);
-  const std::string said = directory.read("door.stderr");
+  const std::string said = afterShortDoorDefNote(directory.read("door.stderr"));
   EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: Permission denied; record lost: Error > 62 ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }

@@ -39,6 +39,8 @@ void answerTitleReadHeadlinesAndReturn(CallerLine& caller) {
   ASSERT_TRUE(caller.waitFor(choicePrompt));
   caller.type("1\r");
   ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3"));
+  ASSERT_TRUE(caller.waitFor(continuePrompt));  // the bulletin's last page
+  caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt));
   caller.type("20\r");
   ASSERT_TRUE(caller.waitFor("Returning to TEST BBS"));
@@ -125,6 +127,8 @@ TEST(HostStart, CallersSocketInheritedAsADescriptor) {
     ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.shown();
     EXPECT_NE(caller.wire().find("BYTE \xff\xff ON"), std::string::npos);  // 255 doubled on the wire
     EXPECT_NE(caller.commands().find(iac(WILL, echoOption)), std::string::npos);
+    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.shown();  // the bulletin's last page
+    caller.send("C\r\n");
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.shown();
     if (c.hangUpAtTheMenu) {
       caller.hangUp(true);  // a reset: the carrier is lost

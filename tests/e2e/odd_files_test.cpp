@@ -109,7 +109,7 @@ TEST(ErrorsDorIsALink, NothingIsWrittenThroughItAndTheLossIsSaid) {
     EXPECT_TRUE(fs::is_symlink(directory.path() / "ERRORS.DOR"));
     EXPECT_EQ(directory.read("victim.txt"), "kept\n");
     EXPECT_FALSE(directory.exists("made.txt"));
-    const std::string said = directory.read("door.stderr");
+    const std::string said = afterShortDoorDefNote(directory.read("door.stderr"));
     EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: ", 0), 0u) << said;
     EXPECT_NE(said.find("; record lost: Error > 62 File >ZAQ Reader Date >"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
@@ -130,10 +130,8 @@ TEST(BulletinIsALink, IsReadThroughAndNothingIsCreatedThroughIt) {
     DoorProcess door(directory, {});
     chooseHeadlines(caller);
     ASSERT_TRUE(caller.waitFor(dangling ? "FILE NOT FOUND" : "LINKED LINE 3")) << caller.received();
-    if (dangling) {
-      ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-      caller.type("C\r");
-    }
+    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the error's, or the last page's
+    caller.type("C\r");
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
     caller.type("20\r");
     ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();

@@ -38,11 +38,12 @@ class SetupCheck : public ::testing::Test {
     return names;
   }
   // Runs the check; its exit status, with the lines it printed in `lines`.
-  int check(std::vector<std::string>& lines, DoorProcess::User user = DoorProcess::User::Same) {
+  int check(std::vector<std::string>& lines, DoorProcess::User user = DoorProcess::User::Same,
+            std::vector<std::string> arguments = {"--check", "1"}) {
     directory.write("check.out", "");  // for a check run as nobody, and in a directory it may not write
     chmod((directory.path() / "check.out").c_str(), 0666);
     std::set<std::string> before = files();
-    DoorProcess door(directory, {"--check", "1"}, user, {"check.out"});  // its output, and input
+    DoorProcess door(directory, arguments, user, {"check.out", ""});  // its output, and input
     int status = door.waitForExit();
     EXPECT_EQ(files(), before) << "the check created or removed a file";
     lines.clear();
@@ -141,6 +142,23 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
     EXPECT_NE(problemLines(lines).find(c.named), std::string::npos) << problemLines(lines);
   }
   close(busy);
+}
+
+// The host's options count as in a call: --drop-file and --line replace DOOR.DEF's,
+// and --door-dir is the directory checked.
+TEST_F(SetupCheck, TheHostsOptionsAreCheckedAsACallTakesThem) {
+  std::filesystem::create_directory(directory.path() / "node2");
+  directory.write("node2/DROP.SYS", pcboardDropFile("MARY JONES", "9600"));
+  std::filesystem::remove(directory.path() / "DOOR.SYS");
+  std::vector<std::string> lines;
+  EXPECT_EQ(check(lines, DoorProcess::User::Same, {"--drop-file", "node2/DROP.SYS", "--check"}), 0)
+      << problemLines(lines);
+  EXPECT_NE(lines[1].find("caller MARY JONES, speed \"9600\""), std::string::npos) << lines[1];
+
+  EXPECT_EQ(check(lines, DoorProcess::User::Same, {"--check", "--drop-file", "node2/DROP.SYS", "--line", "COM7"}), 1);
+  EXPECT_EQ(problems(lines), 1) << problemLines(lines);
+  EXPECT_NE(problemLines(lines).find("line COM7: \"COM7\" is not a line name the door knows"), std::string::npos)
+      << problemLines(lines);
 }
 
 // A door directory its user may not write: ERRORS.DOR and the log could not be kept.

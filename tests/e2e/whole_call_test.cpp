@@ -127,18 +127,20 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   EXPECT_EQ(session.waitForExit(), 0) << session.screen();
 }
 
-// A sysop's terminal of 80 by 24 is told it hides the status line, in its last row.
+// A sysop's terminal of 80 by 24 shows the title's prompt in its last row, and the
+// note that it hides the status line there while that row is blank.
 TEST(LocalCall, ATerminalSmallerThanTheScreenSaysWhatItHides) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
   DoorDirectory directory;
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", "COM0"));
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   TmuxSession session(directory.path().string(), zaqreaderPath(), 80, 24);
-  ASSERT_TRUE(session.waitForScreen("The Vantrell Reader")) << session.screen();
-  ASSERT_TRUE(session.waitForScreen("Terminal 80x24 < 80x25, not shown: rows 24-25 (25 is the status line)"))
-      << session.screen();
+  ASSERT_TRUE(session.waitForScreen(continuePrompt)) << session.screen();  // row 24 as the door draws it
   session.sendKeys({"C", "Enter"});
   ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
+  // The menu leaves row 24 blank: the note stands there.
+  ASSERT_TRUE(session.waitForScreen("Terminal 80x24 < 80x25, not shown: row 25 (the status line)"))
+      << session.screen();
   session.sendKeys({"2", "0", "Enter"});
   EXPECT_EQ(session.waitForExit(), 0) << session.screen();
 }

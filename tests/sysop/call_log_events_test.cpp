@@ -4,15 +4,13 @@
 #include <csignal>
 #include <sstream>
 
+#include "call/call.h"
+#include "core/door_state.h"
+#include "core/failure.h"
 #include "platform/call_log.h"
 #include "platform/end_signals.h"
-#include "reader/reader.h"
-#include "setup/door_state.h"
-#include "setup/finish_setup.h"
-#include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "sysop/error_trap.h"
-#include "sysop/failure.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
@@ -37,17 +35,9 @@ class CallLogEventsTest : public DoorTest {
   // The program from start-up to its end, as main runs it, with this command tail.
   bool runsToTheEnd(const std::string& tail) {
     return endsDoor([&tail] {
-      int setUpFailure = 0;
-      std::string cause;
-      try {
-        startUp(tail);
-        finishSetup();
-      } catch (const ReturnToMenu&) {
-      } catch (const DoorFailure& failure) {
-        setUpFailure = failure.code;
-        cause = failure.what();
-      }
-      runMainMenuLoop(setUpFailure, cause);
+      CommandLine commandLine;
+      commandLine.tail = tail;
+      runCall(commandLine);
     });
   }
   void writeDoorDef(const std::string& dropFile, const std::string& comPort) {

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "call/call.h"
+#include "core/failure.h"
 #include "platform/code_page_437.h"
 #include "platform/model_console.h"
 #include "platform/platform.h"
-#include "reader/reader.h"
-#include "setup/finish_setup.h"
-#include "setup/start_up.h"
-#include "setup/time_of_day.h"
-#include "sysop/failure.h"
-#include "term/output.h"
+#include "platform/time_of_day.h"
 
 namespace {
 
@@ -184,19 +181,6 @@ std::string svgOf(const zaq::ScreenModel& screen) {
   return svg + "</svg>\n";
 }
 
-// The call as main runs it, from start-up to the return to the BBS.
-void runCall() {
-  int setUpFailure = 0;
-  try {
-    zaq::startUp("");
-    zaq::finishSetup();
-  } catch (const zaq::ReturnToMenu&) {
-  } catch (const zaq::DoorFailure& failure) {
-    setUpFailure = failure.code;
-  }
-  zaq::runMainMenuLoop(setUpFailure);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,10 +203,10 @@ int main(int argc, char** argv) {
   PictureConsole console({"C\r", "1\r", "Q\r", "20\r"});
   zaq::platform.clock = &clock;
   zaq::platform.console = &console;
-  zaq::installOutputChecks();
+  zaq::installCallHooks();
   zaq::startClockDays();
   try {
-    runCall();
+    zaq::runCall(zaq::CommandLine{});
   } catch (const zaq::DoorEnded&) {
   }
   fs::current_path(out.parent_path());
