@@ -1,17 +1,14 @@
-// The call log's lines and their append. The file is opened for each line with
-// O_APPEND and written in one write(), so lines of several doors land whole; it is
-// never followed through a link or waited on (a FIFO), and only a regular file is
-// written.
+// The call log's lines and their append, which is the door's one append of a text
+// file (as ERRORS.DOR's): opened for each line with O_APPEND and written in one
+// write(), so lines of several doors land whole; never through a link, never waiting
+// (a FIFO), only into a regular file.
 #include "platform/call_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
+#include "core/failure.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 
 namespace zaq {
 
@@ -28,18 +25,12 @@ std::string timestamp() {
   return text;
 }
 
+// A line the log cannot take is lost without a word: the call goes on as it would.
 void appendLine(const std::string& line) {
-  int fd;
-  do fd = ::open(callLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  struct stat file {};
-  if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
-    ssize_t written;
-    do written = ::write(fd, line.data(), line.size());
-    while (written < 0 && errno == EINTR);
+  try {
+    appendToFile(callLogName, line);
+  } catch (const DoorFailure&) {
   }
-  ::close(fd);
 }
 
 }  // namespace
