@@ -24,6 +24,8 @@ class LineOfTheDoor : public ::testing::Test {
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
     caller.type("1\r");
     ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
+    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the bulletin's last page
+    caller.type("C\r");
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
     caller.type("20\r");
     ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
