@@ -133,5 +133,4 @@ void runCall(const CommandLine& commandLine) {
   runMainMenuLoop(setUpFailure, setUpCause);
 }
 
-
 }  // namespace zaq

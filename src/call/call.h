@@ -30,7 +30,8 @@ void installCallHooks();
 // on standard output and a wrong option (or a door directory that cannot be entered)
 // as one line on standard error, and the exit status for them (0, 2) is given, with
 // no call; so is --check's (0, 1), after the set-up check of DOOR.DEF, the drop file,
-// the line, the files the door appends to and the menu's bulletins. Otherwise the door directory is the current one now, and nothing is given.
+// the line, the files the door appends to and the menu's bulletins. Otherwise the
+// door directory is the current one now, and nothing is given.
 std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine);
 
 // Whether the caller's line is the door's own standard input or output, so that the
