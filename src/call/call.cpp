@@ -5,6 +5,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "platform/call_log.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
@@ -63,6 +64,7 @@ void finishSetup() {
   if (callerRecord.snoop || callerRecord.localMode) drawStatusLine();
   pollingPoint();
   chooseCallerCharset();
+  if (callerConnected()) logEvent("caller's character set: " + callerCharsetDescription());
   askColour();
   pollingPoint();
   startTimeLimit();

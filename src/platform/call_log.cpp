@@ -8,6 +8,7 @@
 
 #include "core/failure.h"
 #include "platform/platform.h"
+#include "platform/sysop_notes.h"
 #include "platform/text_file.h"
 
 namespace zaq {
@@ -25,11 +26,16 @@ std::string timestamp() {
   return text;
 }
 
-// A line the log cannot take is lost without a word: the call goes on as it would.
+// A line the log cannot take is lost and the call goes on as it would. The first loss
+// of a run is said on standard error (never the caller's line); the lines after it
+// would only repeat it.
 void appendLine(const std::string& line) {
   try {
     appendToFile(callLogName, line);
-  } catch (const DoorFailure&) {
+  } catch (const DoorFailure& failure) {
+    if (callLog.lossNoted) return;
+    callLog.lossNoted = true;
+    noteLostRecord(failure.what(), std::string_view(line).substr(0, line.size() - 1));
   }
 }
 

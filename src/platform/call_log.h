@@ -15,6 +15,7 @@ inline constexpr const char callLogName[] = "ZAQREAD.LOG";
 struct CallLog {
   std::string node = "-";  // the command line's leading number, "-" when not above 0
   bool endLogged = false;
+  bool lossNoted = false;  // a line that could not be written has been said on standard error
 };
 
 extern CallLog callLog;

@@ -50,6 +50,7 @@ TEST(CallLog, AWholeCallAndACallerWhoHangsUp) {
     EXPECT_EQ(logEvents(directory),
               (std::vector<std::string>{"node 1 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard "
                                         "DOOR.SYS), remote on line " + caller.devicePath() + " at 2400 bps",
+                                        "node 1 caller's character set: cp437",
                                         hangsUp ? "node 1 call end: carrier lost"
                                                 : "node 1 call end: returned to the BBS"}));
   }

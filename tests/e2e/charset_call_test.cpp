@@ -88,6 +88,10 @@ TEST_F(CharsetCall, TelnetInAUtf8TerminalIsFoundOutAndSeesTheBoxCharacters) {
   std::string log = directory.read("caller.log");
   EXPECT_NE(log.find("PRICE \u00a35 \u2588\u2592 END"), std::string::npos) << log;
   EXPECT_EQ(log.find('\f'), std::string::npos);  // every clearing went as ESC [ H ESC [ 2 J
+  const std::string callLog = directory.read("ZAQREAD.LOG");
+  EXPECT_NE(callLog.find("caller's character set: utf-8 (auto: the terminal moved 1 column)\n"),
+            std::string::npos)
+      << callLog;
 }
 
 // A terminal that answers with its cursor two columns on, and one that never answers:
@@ -95,11 +99,11 @@ TEST_F(CharsetCall, TelnetInAUtf8TerminalIsFoundOutAndSeesTheBoxCharacters) {
 TEST_F(CharsetCall, An8BitTerminalAndASilentOneGetCodePage437) {
   struct Case {
     const char* terminal;
-    std::string answers, erase;
+    std::string answers, erase, logged;
   };
   const Case cases[] = {
-      {"8-bit", "\x1b[3;5R\x1b[3;7R", "\x1b[3;5H  \x1b[3;5H"},
-      {"silent", "", "\b\b  \b\b"},
+      {"8-bit", "\x1b[3;5R\x1b[3;7R", "\x1b[3;5H  \x1b[3;5H", "cp437 (auto: the terminal moved 2 columns)"},
+      {"silent", "", "\b\b  \b\b", "cp437 (auto: no answer from the terminal)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
@@ -123,6 +127,8 @@ TEST_F(CharsetCall, An8BitTerminalAndASilentOneGetCodePage437) {
     caller.hangUp();
     EXPECT_EQ(door->waitForExit(5), 0);
     EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+    const std::string callLog = directory.read("ZAQREAD.LOG");
+    EXPECT_NE(callLog.find("caller's character set: " + c.logged + "\n"), std::string::npos) << callLog;
   }
 }
 

@@ -197,6 +197,14 @@ class FullDirectory {
   bool mounted_ = false;
 };
 
+// A door directory that takes no file says the call log's first lost line on standard
+// error, once; what follows it is returned.
+std::string afterLostCallLogNote(const std::string& said, const std::string& reason) {
+  EXPECT_EQ(said.rfind("zaqreader: ZAQREAD.LOG: " + reason + "; record lost: ", 0), 0u) << said;
+  std::size_t end = said.find('\n');
+  return end == std::string::npos ? "" : said.substr(end + 1);
+}
+
 // A failure that the door logs (DOOR.DEF ends after three items) with ERRORS.DOR a
 // regular file and with the door directory on a full disk: the record is written in
 // the first case; in the second the door ends all the same, without it, and says so
@@ -216,7 +224,9 @@ TEST(FullDisk, TheLogRecordIsLostButTheDoorEndsAndSaysSo) {
     DoorProcess door(directory, {}, DoorProcess::User::Same,
                      {"/dev/null", (elsewhere.path() / "door.stderr").string()});
     EXPECT_EQ(door.waitForExit(), 0);
-    const std::string said = afterShortDoorDefNote(elsewhere.read("door.stderr"));
+    const std::string written = elsewhere.read("door.stderr");
+    const std::string said =
+        afterShortDoorDefNote(full ? afterLostCallLogNote(written, "No space left on device") : written);
     if (full) {
       EXPECT_EQ(directory.read("ERRORS.DOR"), "");
       EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 ", 0), 0u)
@@ -256,7 +266,8 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   chmod(path.c_str(), 0700);
-  const std::string said = afterShortDoorDefNote(directory.read("door.stderr"));
+  const std::string said =
+      afterShortDoorDefNote(afterLostCallLogNote(directory.read("door.stderr"), "Permission denied"));
   EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: Permission denied; record lost: Error > 62 ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
