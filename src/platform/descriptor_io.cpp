@@ -55,6 +55,14 @@ bool farEndPresent(int inFd, int outFd) {
   return true;
 }
 
+bool CarrierLooks::due() {
+  constexpr double lookEverySeconds = 0.001;
+  const double now = monotonicNow();
+  if (lastLook_ >= 0 && now - lastLook_ < lookEverySeconds) return false;
+  lastLook_ = now;
+  return true;
+}
+
 SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
   SendResult result;
   double lastProgress = monotonicNow();

@@ -46,6 +46,19 @@ Received receiveSome(int fd, void* buffer, std::size_t limit);
 // to be read do not hide a hang-up.
 bool farEndPresent(int inFd, int outFd);
 
+// How often a line looks at its far end for the carrier check, which runs after every
+// output: at most once a millisecond, so that a bulletin's lines cost no system call
+// for it. Between looks a hang-up shows as an error from the next send (a terminal's
+// EIO, a pipe's or socket's EPIPE or reset) or as the end of input on the next read.
+class CarrierLooks {
+ public:
+  // True when a millisecond or more has passed since the last look, which this starts.
+  bool due();
+
+ private:
+  double lastLook_ = -1;  // monotonicNow() of the last look; none yet
+};
+
 enum class SendEnd {
   AllSent,
   WouldWait,   // fd took no more, and the send was not to wait

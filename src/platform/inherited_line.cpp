@@ -132,6 +132,7 @@ class InheritedLine : public RemoteLink {
   }
   void writeIoPort(std::uint16_t address, std::uint8_t value) override { inner_->writeIoPort(address, value); }
   int receiveFd() const override { return inner_->receiveFd(); }
+  int carrierPollMs() const override { return inner_->carrierPollMs(); }
 
  private:
   // Only while the descriptor is still the host's socket: the line closes it.

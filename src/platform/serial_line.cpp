@@ -88,8 +88,14 @@ void SerialLine::send(std::string_view bytes) {
   if (sendAll(fd_, false, bytes, sendTimeoutMs_).end == SendEnd::CallerGone) farEndGone_ = true;
 }
 
-int SerialLine::bytesWaiting() {
+void SerialLine::fill() {
   if (open_ && !farEndGone_ && received_.fillFrom(fd_).callerGone) farEndGone_ = true;
+}
+
+// Bytes already read are served first; the device is read again once they are taken,
+// so that a key read by the carrier check is echoed with no read in between.
+int SerialLine::bytesWaiting() {
+  if (received_.size() == 0) fill();
   return static_cast<int>(received_.size());
 }
 
@@ -98,19 +104,31 @@ unsigned char SerialLine::receiveByte() {
   return received_.take();
 }
 
-// Asked once: the carrier is checked after every output, and a device either has
-// modem lines or never will.
+// Asked once: a device either has modem lines or never will.
 bool SerialLine::hasModemLines() {
   if (!modemLines_) modemLines_ = modemLines(fd_).has_value();
   return *modemLines_;
 }
 
+std::optional<int> SerialLine::currentModemLines() {
+  if (looks_.due() || !lastModemLines_) lastModemLines_ = modemLines(fd_);
+  return lastModemLines_;
+}
+
+// Without modem lines, a look is a read: once the far end has gone it gives the end of
+// input or an error, as a poll would, and a key it finds is the one the door takes next.
+// Before the line is open, or with the receive queue full, the look is a poll.
 bool SerialLine::carrierPresent() {
   if (hasModemLines()) {
-    std::optional<int> lines = modemLines(fd_);
+    std::optional<int> lines = currentModemLines();
     return lines && (modemStatusOf(*lines) & modemStatusCarrier) != 0;
   }
-  if (!farEndGone_ && !farEndPresent(fd_, fd_)) farEndGone_ = true;
+  if (!farEndGone_ && looks_.due()) {
+    if (open_ && received_.wantsMore())
+      fill();
+    else if (!farEndPresent(fd_, fd_))
+      farEndGone_ = true;
+  }
   return !farEndGone_;
 }
 
@@ -123,7 +141,7 @@ std::uint8_t SerialLine::readIoPort(std::uint16_t address) {
     return dtr_ ? modemControlDtr : 0;
   }
   // Lines that cannot be read show as all off: no carrier, so the call ends.
-  int lines = modemLines(fd_).value_or(0);
+  int lines = currentModemLines().value_or(0);
   return status ? modemStatusOf(lines) : modemControlOf(lines);
 }
 
@@ -133,6 +151,7 @@ void SerialLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
   // DTR is raised as the door hands the caller back and ends: a device that refuses
   // has nobody left to be told, and the register then reads what the device has.
   if (hasModemLines() && !setDtr(fd_, on)) return;
+  lastModemLines_.reset();  // DTR reads back as set
   dtr_ = on;
 }
 

@@ -44,7 +44,11 @@ class SerialLine : public RemoteLink {
  private:
   enum class Acquired { Yes, Unavailable, Locked };
   Acquired acquireDevice();
+  void fill();  // one read into the receive queue, while the far end is there
   bool hasModemLines();
+  // The modem lines, read again at most once a millisecond: the carrier is checked
+  // after every output.
+  std::optional<int> currentModemLines();
   bool carrierPresent();
 
   std::string devicePath_;
@@ -54,6 +58,8 @@ class SerialLine : public RemoteLink {
   bool open_ = false;
   bool farEndGone_ = false;
   std::optional<bool> modemLines_;  // known once first asked
+  std::optional<int> lastModemLines_;
+  CarrierLooks looks_;
   bool dtr_ = false;
   int speedSet_ = 0;
   RawMode rawMode_;

@@ -24,6 +24,14 @@ bool isSocket(int fd) {
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// One descriptor twice, or two open on the same socket, terminal or file.
+bool sameFile(int a, int b) {
+  if (a == b) return true;
+  struct stat first {}, second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 void StdioLine::open(const std::string& spec) {
@@ -44,6 +52,9 @@ void StdioLine::open(const std::string& spec) {
     throw DoorFailure(code::LineNotOpened, std::string("cannot set up STDIO: ") + std::strerror(error));
   }
   outIsSocket_ = isSocket(outFd_);
+  // A socket's or a terminal's reads end when the far end hangs up; a file's or
+  // /dev/null's end at once, hung up or not.
+  oneConnection_ = sameFile(inFd_, outFd_) && (outIsSocket_ || isatty(inFd_));
   open_ = true;
 }
 
@@ -67,8 +78,14 @@ void StdioLine::send(std::string_view bytes) {
   if (sendAll(outFd_, outIsSocket_, bytes, sendTimeoutMs_).end == SendEnd::CallerGone) farEndGone_ = true;
 }
 
-int StdioLine::bytesWaiting() {
+void StdioLine::fill() {
   if (open_ && !farEndGone_ && received_.fillFrom(inFd_).callerGone) farEndGone_ = true;
+}
+
+// Bytes already read are served first; input is read again once they are taken, so
+// that a key read by the carrier check is echoed with no read in between.
+int StdioLine::bytesWaiting() {
+  if (received_.size() == 0) fill();
   return static_cast<int>(received_.size());
 }
 
@@ -83,8 +100,22 @@ bool StdioLine::hasModemLines() {
   return *modemLines_;
 }
 
+// On one connection a look is a read: once the far end has gone it gives the end of
+// input or an error, as a poll would, and a key it finds is the one the door takes next.
+// Otherwise (two pipes, say, where a read would not see the reader of output gone), and
+// before the line is open or with the receive queue full, the look polls both.
+std::optional<int> StdioLine::currentModemLines() {
+  if (looks_.due() || !lastModemLines_) lastModemLines_ = modemLines(inFd_);
+  return lastModemLines_;
+}
+
 bool StdioLine::carrierPresent() {
-  if (!farEndGone_ && !farEndPresent(inFd_, outFd_)) farEndGone_ = true;
+  if (!farEndGone_ && looks_.due()) {
+    if (open_ && oneConnection_ && received_.wantsMore())
+      fill();
+    else if (!farEndPresent(inFd_, outFd_))
+      farEndGone_ = true;
+  }
   return !farEndGone_;
 }
 
@@ -95,7 +126,7 @@ std::uint8_t StdioLine::readIoPort(std::uint16_t address) {
     if (status) return carrierPresent() ? 0xB0 : 0x00;
     return dtr_ ? modemControlDtr : 0;
   }
-  int lines = modemLines(inFd_).value_or(0);
+  int lines = currentModemLines().value_or(0);
   return status ? modemStatusOf(lines) : modemControlOf(lines);
 }
 
@@ -104,6 +135,7 @@ void StdioLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
   const bool on = (value & modemControlDtr) != 0;
   // As on the serial line: refused at the hand-back, with nobody left to tell.
   if (hasModemLines() && !setDtr(inFd_, on)) return;
+  lastModemLines_.reset();  // DTR reads back as set
   dtr_ = on;
 }
 

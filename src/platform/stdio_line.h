@@ -34,9 +34,16 @@ class StdioLine : public RemoteLink {
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int receiveFd() const override { return inFd_; }
+  // A hang-up wakes a wait on input when input and output are one connection (a
+  // socket, a terminal) without modem lines; the reader of a separate output can go
+  // unseen, and a carrier detect line has to be read, so there a wait wakes once a second.
+  int carrierPollMs() const override { return oneConnection_ && !modemLines_.value_or(true) ? -1 : 1000; }
 
  private:
+  void fill();  // one read into the receive queue, while the far end is there
   bool hasModemLines();
+  // The modem lines of a serial port on input, read again at most once a millisecond.
+  std::optional<int> currentModemLines();
   bool carrierPresent();  // of descriptors without modem lines
   void giveFlagsBack();
 
@@ -44,9 +51,12 @@ class StdioLine : public RemoteLink {
   int sendTimeoutMs_;
   bool open_ = false;
   bool outIsSocket_ = false;
+  bool oneConnection_ = false;  // input and output are one socket or terminal
   bool farEndGone_ = false;
   bool dtr_ = true;
   std::optional<bool> modemLines_;  // known once first asked
+  std::optional<int> lastModemLines_;
+  CarrierLooks looks_;
   int savedInFlags_ = -1, savedOutFlags_ = -1;
   RawMode rawMode_;
   ReceiveQueue received_;

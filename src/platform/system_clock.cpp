@@ -1,5 +1,5 @@
-// The real clock: localtime_r for the wall clock, CLOCK_MONOTONIC for intervals,
-// poll() for the pause, which an end signal cuts short.
+// The real clock: localtime_r for the wall clock, once per second of CLOCK_REALTIME,
+// CLOCK_MONOTONIC for intervals, poll() for the pause, which an end signal cuts short.
 #include "platform/system_clock.h"
 
 #include <poll.h>
@@ -11,12 +11,19 @@
 
 namespace zaq {
 
+// Every output reads the clock for its time checks: the calendar is worked out again
+// only when the second has changed.
 WallTime SystemClock::now() {
-  std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return WallTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour,        local.tm_min,     local.tm_sec};
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  if (ts.tv_sec != shownSecond_) {
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    shown_ = WallTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour,        local.tm_min,     local.tm_sec};
+    shownSecond_ = ts.tv_sec;
+  }
+  return shown_;
 }
 
 double monotonicNow() {

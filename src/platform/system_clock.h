@@ -2,6 +2,8 @@
 // intervals, and poll() on the door's descriptors as its one way of sleeping.
 #pragma once
 
+#include <ctime>
+
 #include "core/clock.h"
 
 namespace zaq {
@@ -17,6 +19,10 @@ class SystemClock : public Clock {
   // Returns early when a descriptor is readable or hung up, or when an end signal has
   // come; any other signal cuts the sleep short only to resume it for the time left.
   void pause(const std::vector<int>& fds, int timeoutMs) override;
+
+ private:
+  WallTime shown_;  // the time of day of second shownSecond_ of the calendar
+  std::time_t shownSecond_ = -1;  // none yet: no clock reads the second before 1970
 };
 
 }  // namespace zaq

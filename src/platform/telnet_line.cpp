@@ -285,6 +285,8 @@ class TelnetLine : public RemoteLink {
   }
 
   int receiveFd() const override { return connection_; }
+  // The caller's close or reset makes the socket readable: it wakes every wait.
+  int carrierPollMs() const override { return -1; }
 
  private:
   // Listens until a caller has connected and stayed through the negotiation, then
@@ -435,9 +437,17 @@ class TelnetLine : public RemoteLink {
         [this](const std::string& bytes) { pending_ += bytes; });
   }
 
+  // A look, at most once a millisecond, is a read: once the caller has gone it gives
+  // the end of the stream or a reset, as a poll would. With the receive queue full it
+  // is a poll.
   bool carrierPresent() {
     if (!isOpen() || peerGone_) return false;
-    if (!farEndPresent(connection_, connection_)) peerGone_ = true;
+    if (looks_.due()) {
+      if (received_.wantsMore())
+        bytesWaiting();
+      else if (!farEndPresent(connection_, connection_))
+        peerGone_ = true;
+    }
     return !peerGone_;
   }
 
@@ -473,6 +483,7 @@ class TelnetLine : public RemoteLink {
   bool dtr_ = true;
   std::string pending_;  // bytes for the wire, protocol included, not yet sent
   ReceiveQueue received_;
+  CarrierLooks looks_;
 };
 
 }  // namespace
