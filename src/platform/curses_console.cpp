@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/code_page_437.h"
+#include "platform/end_signals.h"
 #include "platform/last_screen.h"
 #include "platform/sysop_notes.h"
 #include "platform/terminal_restore.h"
@@ -76,6 +78,7 @@ std::unique_ptr<CursesConsole> CursesConsole::start() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(escapeDelayMs);
+  wakeSleepsOn(SIGWINCH);  // curses's own handler, installed by newterm(), runs first
   if (has_colors()) {
     start_color();
     for (int foreground = 0; foreground < 8; ++foreground)

@@ -23,11 +23,10 @@ class CursesConsole : public ModelConsole {
   std::string pollKey() override;
   std::vector<HotKey> takeHotKeyPresses() override;
   int keyboardFd() const override { return 0; }
-  // Draws the model when it has changed since the last drawing.
+  // Draws the model when it has changed since the last drawing, or the terminal has
+  // been resized. A resize (SIGWINCH) ends the wait, and curses learns of it as the
+  // door asks for keys next, so a wait needs no wake-ups of its own.
   void refresh() override;
-  // curses learns that the terminal was resized only when it is asked for keys, so a
-  // wait wakes once a second to ask and to draw the screen again at the new size.
-  int refreshEveryMs() const override { return 1000; }
 
  private:
   CursesConsole() = default;

@@ -48,12 +48,15 @@ bool farEndPresent(int inFd, int outFd);
 
 // How often a line looks at its far end for the carrier check, which runs after every
 // output: at most once a millisecond, so that a bulletin's lines cost no system call
-// for it. Between looks a hang-up shows as an error from the next send (a terminal's
-// EIO, a pipe's or socket's EPIPE or reset) or as the end of input on the next read.
+// for it. Between looks a hang-up shows as an error from the next send (a pipe's or
+// socket's EPIPE or reset, which is the caller gone; a terminal's EIO, after which the
+// next check looks) or as the end of input on the next read.
 class CarrierLooks {
  public:
   // True when a millisecond or more has passed since the last look, which this starts.
   bool due();
+  // The next check looks, however soon it comes: a send has failed.
+  void lookNext() { lastLook_ = -1; }
 
  private:
   double lastLook_ = -1;  // monotonicNow() of the last look; none yet

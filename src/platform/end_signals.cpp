@@ -32,6 +32,21 @@ void onEndSignal(int signalNumber) {
   errno = savedErrno;
 }
 
+// What wakeSleepsOn found installed, by signal number.
+std::array<struct sigaction, NSIG> handlersBefore{};
+
+void onWakingSignal(int signalNumber, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  const struct sigaction& before = handlersBefore[static_cast<std::size_t>(signalNumber)];
+  if (before.sa_flags & SA_SIGINFO)
+    before.sa_sigaction(signalNumber, info, context);
+  else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
+    before.sa_handler(signalNumber);
+  const char wake = 1;
+  [[maybe_unused]] ssize_t ignored = write(wakeWriter, &wake, 1);
+  errno = savedErrno;
+}
+
 void drainWakePipe() {
   char bytes[64];
   while (read(wakeReader, bytes, sizeof bytes) > 0) {
@@ -69,6 +84,18 @@ void installEndSignalHandlers() {
   end.sa_handler = onEndSignal;
   sigemptyset(&end.sa_mask);
   for (int signalNumber : {SIGHUP, SIGTERM, SIGINT}) sigaction(signalNumber, &end, nullptr);
+}
+
+void wakeSleepsOn(int signalNumber) {
+  struct sigaction current {};
+  if (sigaction(signalNumber, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onWakingSignal) return;  // already
+  handlersBefore[static_cast<std::size_t>(signalNumber)] = current;
+  struct sigaction waking {};
+  waking.sa_sigaction = onWakingSignal;
+  waking.sa_flags = SA_SIGINFO | (current.sa_flags & SA_RESTART);
+  sigemptyset(&waking.sa_mask);
+  sigaction(signalNumber, &waking, nullptr);
 }
 
 int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs) {

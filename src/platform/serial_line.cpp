@@ -85,7 +85,9 @@ void SerialLine::close() {
 
 void SerialLine::send(std::string_view bytes) {
   if (!open_ || farEndGone_) return;
-  if (sendAll(fd_, false, bytes, sendTimeoutMs_).end == SendEnd::CallerGone) farEndGone_ = true;
+  const SendEnd end = sendAll(fd_, false, bytes, sendTimeoutMs_).end;
+  if (end == SendEnd::CallerGone) farEndGone_ = true;
+  if (end != SendEnd::AllSent) looks_.lookNext();
 }
 
 void SerialLine::fill() {

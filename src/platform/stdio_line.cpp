@@ -75,7 +75,9 @@ void StdioLine::close() {
 
 void StdioLine::send(std::string_view bytes) {
   if (!open_ || farEndGone_) return;
-  if (sendAll(outFd_, outIsSocket_, bytes, sendTimeoutMs_).end == SendEnd::CallerGone) farEndGone_ = true;
+  const SendEnd end = sendAll(outFd_, outIsSocket_, bytes, sendTimeoutMs_).end;
+  if (end == SendEnd::CallerGone) farEndGone_ = true;
+  if (end != SendEnd::AllSent) looks_.lookNext();
 }
 
 void StdioLine::fill() {

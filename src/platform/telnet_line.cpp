@@ -467,6 +467,7 @@ class TelnetLine : public RemoteLink {
       throw;
     }
     if (result.end == SendEnd::CallerGone) peerGone_ = true;
+    if (result.end == SendEnd::Dropped) looks_.lookNext();
     pending_.erase(0, result.end == SendEnd::WouldWait ? result.sent : pending_.size());
   }
 

@@ -64,5 +64,34 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   EXPECT_EQ(sysop.waitForExit(), 0);
 }
 
+// The door waits at its menu with no key to come; a resized terminal is drawn again
+// all the same, at its new size and in full once it is back to 80 by 25. The screen is
+// blanked first, so that what shows is the door's drawing, not what tmux kept.
+TEST(SysopsTerminal, IsDrawnAgainWhenResized) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
+  DoorDirectory directory;
+  CallerLine caller;
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS", "5", "30"}));
+  TmuxSession sysop(directory.path().string(), "LANG=C.UTF-8 " + zaqreaderPath());
+  ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT")) << caller.received();
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(" SELECT A NUMBER ->")) << caller.received();
+  ASSERT_TRUE(sysop.waitForScreen("[F8] ForceOff")) << sysop.screen();
+
+  sysop.wipeScreen();
+  ASSERT_FALSE(sysop.waitForScreen("ForceOff", 0.3)) << sysop.screen();
+  sysop.resize(60, 12);
+  ASSERT_TRUE(sysop.waitForScreen("today's news, one category\n")) << sysop.screen();  // cut at column 60
+  sysop.wipeScreen();
+  sysop.resize(80, 25);
+  ASSERT_TRUE(sysop.waitForScreen("[F8] ForceOff")) << sysop.screen();
+  EXPECT_NE(sysop.screen().find("today's news, one category at a time"), std::string::npos) << sysop.screen();
+
+  caller.type("20\r");
+  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+  EXPECT_EQ(sysop.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace zaq::e2e

@@ -65,6 +65,15 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
 
 std::string TmuxSession::screen() { return tmux("capture-pane -p -t door"); }
 
+void TmuxSession::resize(int columns, int rows) {
+  tmux("resize-window -t door -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+void TmuxSession::wipeScreen() {
+  tmux("send-keys -R -t door");
+  tmux("clear-history -t door");
+}
+
 std::string TmuxSession::screenWithColours() { return tmux("capture-pane -p -e -t door"); }
 
 bool TmuxSession::waitForScreen(const std::string& text, double seconds) {

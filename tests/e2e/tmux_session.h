@@ -21,6 +21,8 @@ class TmuxSession {
   std::string screen();                                  // the visible screen, one line per row
   std::string screenWithColours();                       // the same with escape sequences
   bool waitForScreen(const std::string& text, double seconds = 10);
+  void resize(int columns, int rows);  // as a sysop resizing the terminal's window
+  void wipeScreen();                   // blanks the screen behind the program's back
   // The command's exit status once it has ended, or -1 when it has not ended in time.
   int waitForExit(double seconds = 10);
 

@@ -112,6 +112,29 @@ TEST_F(PseudoTerminalLine, ClosingTheFarEndIsCarrierLostAndSendingThenIsNoError)
   EXPECT_EQ(line->bytesWaiting(), 0);
 }
 
+// The carrier check looks at the far end at most once a millisecond. A hang-up just
+// after a look shows as the next send fails, so that a bulletin stops within a line.
+TEST_F(PseudoTerminalLine, AHangUpJustAfterALookShowsAtTheNextSend) {
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  EXPECT_TRUE(carrier(*line));
+  hangUp();
+  line->send("HEADLINE\r\n");
+  EXPECT_FALSE(carrier(*line));
+}
+
+// A look reads the line: the keys it finds are the caller's next keys, in order.
+TEST_F(PseudoTerminalLine, KeysReadByTheCarrierCheckAreKept) {
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  ASSERT_EQ(write(master_, "1\r", 2), 2);
+  pollfd readable{line->receiveFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  EXPECT_TRUE(carrier(*line));
+  EXPECT_EQ(takeReceived(*line, 2), "1\r");
+  EXPECT_TRUE(carrier(*line));
+}
+
 TEST_F(PseudoTerminalLine, SpeedsWithoutAConstantAreSetExactly) {
   for (int speed : {14400, 28800, 33600, 9600, 115200}) {
     SerialLine line(slavePath_);
