@@ -179,6 +179,7 @@ void bulletin(const char* path) {
     from = end + 2;
   }
   close(file);
+  pagePrompt(blue);  // the last page stays until the caller answers
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The real clock: localtime_r for the wall clock, once per second of CLOCK_REALTIME,
+// The real clock: localtime_r for the wall clock, once per second of the system calendar,
 // CLOCK_MONOTONIC for intervals, poll() for the pause, which an end signal cuts short.
 #include "platform/system_clock.h"
 
@@ -12,10 +12,12 @@
 namespace zaq {
 
 // Every output reads the clock for its time checks: the calendar is worked out again
-// only when the second has changed.
+// only when the second has changed. The coarse clock is the one time() reads, whose
+// second begins up to a clock tick after CLOCK_REALTIME's: a wait that sleeps to the
+// next second (millisecondsToNextSecond) wakes just before it.
 WallTime SystemClock::now() {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec != shownSecond_) {
     std::tm local{};
     localtime_r(&ts.tv_sec, &local);
