@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 
 #include "platform/code_page_437.h"
@@ -78,7 +77,7 @@ std::unique_ptr<CursesConsole> CursesConsole::start() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(escapeDelayMs);
-  wakeSleepsOn(SIGWINCH);  // curses's own handler, installed by newterm(), runs first
+  wakeSleepsOnResize();  // curses's own handler, installed by newterm(), runs first
   if (has_colors()) {
     start_color();
     for (int foreground = 0; foreground < 8; ++foreground)

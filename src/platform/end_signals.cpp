@@ -32,12 +32,12 @@ void onEndSignal(int signalNumber) {
   errno = savedErrno;
 }
 
-// What wakeSleepsOn found installed, by signal number.
-std::array<struct sigaction, NSIG> handlersBefore{};
+// The SIGWINCH handler that wakeSleepsOnResize found installed.
+struct sigaction resizeHandlerBefore {};
 
-void onWakingSignal(int signalNumber, siginfo_t* info, void* context) {
+void onResize(int signalNumber, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  const struct sigaction& before = handlersBefore[static_cast<std::size_t>(signalNumber)];
+  const struct sigaction& before = resizeHandlerBefore;
   if (before.sa_flags & SA_SIGINFO)
     before.sa_sigaction(signalNumber, info, context);
   else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
@@ -86,16 +86,16 @@ void installEndSignalHandlers() {
   for (int signalNumber : {SIGHUP, SIGTERM, SIGINT}) sigaction(signalNumber, &end, nullptr);
 }
 
-void wakeSleepsOn(int signalNumber) {
+void wakeSleepsOnResize() {
   struct sigaction current {};
-  if (sigaction(signalNumber, nullptr, &current) != 0) return;
-  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onWakingSignal) return;  // already
-  handlersBefore[static_cast<std::size_t>(signalNumber)] = current;
+  if (sigaction(SIGWINCH, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onResize) return;  // already
+  resizeHandlerBefore = current;
   struct sigaction waking {};
-  waking.sa_sigaction = onWakingSignal;
+  waking.sa_sigaction = onResize;
   waking.sa_flags = SA_SIGINFO | (current.sa_flags & SA_RESTART);
   sigemptyset(&waking.sa_mask);
-  sigaction(signalNumber, &waking, nullptr);
+  sigaction(SIGWINCH, &waking, nullptr);
 }
 
 int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs) {

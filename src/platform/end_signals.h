@@ -26,15 +26,15 @@ std::string endSignalName(int signalNumber);
 // Installs the handlers for the three signals, once.
 void installEndSignalHandlers();
 
-// Makes a signal end a sleep too (SIGWINCH, so that the sysop's screen is drawn again at
-// its new size at once): the handler installed until now (curses's) still runs first.
-// After installEndSignalHandlers.
-void wakeSleepsOn(int signalNumber);
+// Makes a resized terminal (SIGWINCH) end a sleep too, so that the sysop's screen is
+// drawn again at its new size at once: the handler installed until now (curses's) still
+// runs first. After installEndSignalHandlers.
+void wakeSleepsOnResize();
 
 // poll() on the descriptors for at most timeoutMs (-1: no limit), returning at once
-// when an end signal has come or comes meanwhile (then 0, with no revents), or a signal
-// given to wakeSleepsOn (0 when nothing else is ready). Otherwise what poll() returns;
-// -1 with EINTR for any other signal.
+// when an end signal has come or comes meanwhile (then 0, with no revents), or a resize
+// after wakeSleepsOnResize (0 when nothing else is ready). Otherwise what poll()
+// returns; -1 with EINTR for any other signal.
 int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs);
 
 }  // namespace zaq

@@ -17,7 +17,7 @@ class SystemClock : public Clock {
   double monotonicSeconds() override;
   int millisecondsToNextSecond() override;
   // Returns early when a descriptor is readable or hung up, or when an end signal or a
-  // signal given to wakeSleepsOn (a resized terminal) has come; any other signal cuts the
+  // resized terminal (wakeSleepsOnResize) has come; any other signal cuts the
   // sleep short only to resume it for the time left.
   void pause(const std::vector<int>& fds, int timeoutMs) override;
 
