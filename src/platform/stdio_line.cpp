@@ -27,7 +27,8 @@ bool isSocket(int fd) {
 // One descriptor twice, or two open on the same socket, terminal or file.
 bool sameFile(int a, int b) {
   if (a == b) return true;
-  struct stat first {}, second {};
+  struct stat first {};
+  struct stat second {};
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }

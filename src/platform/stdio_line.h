@@ -37,7 +37,9 @@ class StdioLine : public RemoteLink {
   // A hang-up wakes a wait on input when input and output are one connection (a
   // socket, a terminal) without modem lines; the reader of a separate output can go
   // unseen, and a carrier detect line has to be read, so there a wait wakes once a second.
-  int carrierPollMs() const override { return oneConnection_ && !modemLines_.value_or(true) ? -1 : 1000; }
+  int carrierPollMs() const override {
+    return oneConnection_ && !modemLines_.value_or(true) ? -1 : 1000;
+  }
 
  private:
   void fill();  // one read into the receive queue, while the far end is there

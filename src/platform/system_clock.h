@@ -22,7 +22,7 @@ class SystemClock : public Clock {
   void pause(const std::vector<int>& fds, int timeoutMs) override;
 
  private:
-  WallTime shown_;  // the time of day of second shownSecond_ of the calendar
+  WallTime shown_;                // the time of day of second shownSecond_ of the calendar
   std::time_t shownSecond_ = -1;  // none yet: no clock reads the second before 1970
 };
 

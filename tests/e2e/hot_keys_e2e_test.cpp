@@ -72,7 +72,8 @@ TEST(SysopsTerminal, IsDrawnAgainWhenResized) {
   DoorDirectory directory;
   CallerLine caller;
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
-  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS", "5", "30"}));
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS",
+                                        "5", "30"}));
   TmuxSession sysop(directory.path().string(), "LANG=C.UTF-8 " + zaqreaderPath());
   ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT")) << caller.received();
   caller.type("C\r");
@@ -82,11 +83,13 @@ TEST(SysopsTerminal, IsDrawnAgainWhenResized) {
   sysop.wipeScreen();
   ASSERT_FALSE(sysop.waitForScreen("ForceOff", 0.3)) << sysop.screen();
   sysop.resize(60, 12);
-  ASSERT_TRUE(sysop.waitForScreen("today's news, one category\n")) << sysop.screen();  // cut at column 60
+  // The title's line, cut at column 60.
+  ASSERT_TRUE(sysop.waitForScreen("today's news, one category\n")) << sysop.screen();
   sysop.wipeScreen();
   sysop.resize(80, 25);
   ASSERT_TRUE(sysop.waitForScreen("[F8] ForceOff")) << sysop.screen();
-  EXPECT_NE(sysop.screen().find("today's news, one category at a time"), std::string::npos) << sysop.screen();
+  EXPECT_NE(sysop.screen().find("today's news, one category at a time"), std::string::npos)
+      << sysop.screen();
 
   caller.type("20\r");
   ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
