@@ -26,29 +26,6 @@ namespace zaq {
 
 namespace {
 
-class FailingLine : public RemoteLink {
- public:
-  explicit FailingLine(std::string reason) : reason_(std::move(reason)) {}
-  void open(const std::string&) override {
-    if (platform.console) {
-      platform.console->write(reason_);
-      platform.console->newLine();
-    }
-    if (!platform.console || !platform.console->hasKeyboard()) std::fprintf(stderr, "zaqreader: %s\n", reason_.c_str());
-    throw DoorFailure(code::LineNotOpened, reason_);
-  }
-  bool isOpen() const override { return false; }
-  void send(std::string_view) override {}
-  int bytesWaiting() override { return 0; }
-  unsigned char receiveByte() override { return 0; }
-  void close() override {}
-  std::uint8_t readIoPort(std::uint16_t) override { return 0; }
-  void writeIoPort(std::uint16_t, std::uint8_t) override {}
-
- private:
-  std::string reason_;
-};
-
 // The decimal number after "SOCKET:", or nothing.
 std::optional<int> descriptorNumber(const std::string& digits) {
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
@@ -158,10 +135,6 @@ std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName) {
   Kind kind = kindOf(*fd, why);
   if (kind == Kind::Unusable) return makeFailingLine("line " + lineName + ": descriptor " + digits + " " + why);
   return std::make_unique<InheritedLine>(lineName, *fd, kind);
-}
-
-std::unique_ptr<RemoteLink> makeFailingLine(std::string reason) {
-  return std::make_unique<FailingLine>(std::move(reason));
 }
 
 }  // namespace zaq

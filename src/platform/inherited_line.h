@@ -16,9 +16,4 @@ namespace zaq {
 // fails and says why.
 std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName);
 
-// A line that cannot be opened: opening reports `reason` to the sysop (on the local
-// screen, and on standard error when the door has no screen of its own) and fails
-// with code 64. It reads no carrier.
-std::unique_ptr<RemoteLink> makeFailingLine(std::string reason);
-
 }  // namespace zaq

@@ -6,8 +6,12 @@
 
 #include <strings.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "core/failure.h"
 #include "platform/inherited_line.h"
+#include "platform/platform.h"
 #include "platform/serial_line.h"
 #include "platform/stdio_line.h"
 #include "platform/telnet_line.h"
@@ -16,16 +20,21 @@ namespace zaq {
 
 namespace {
 
-// COM0 and names of no line: opening fails, the registers read no carrier, and
-// whatever is written goes nowhere.
-class UnavailableLine : public RemoteLink {
+// COM0, names of no line and descriptors that cannot serve: opening fails, the
+// registers read no carrier, and whatever is written goes nowhere.
+class FailingLine : public RemoteLink {
  public:
-  explicit UnavailableLine(std::string comPort) : comPort_(std::move(comPort)) {}
+  FailingLine(std::string reason, bool tellSysop) : reason_(std::move(reason)), tellSysop_(tellSysop) {}
   void open(const std::string&) override {
-    throw DoorFailure(code::LineNotOpened,
-                      "cannot open line \"" + comPort_ + "\": " +
-                          (comPort_ == "COM0" ? std::string("COM0 is local mode, which opens no line")
-                                              : "not a line name the door knows"));
+    if (tellSysop_) {
+      if (platform.console) {
+        platform.console->write(reason_);
+        platform.console->newLine();
+      }
+      if (!platform.console || !platform.console->hasKeyboard())
+        std::fprintf(stderr, "zaqreader: %s\n", reason_.c_str());
+    }
+    throw DoorFailure(code::LineNotOpened, reason_);
   }
   bool isOpen() const override { return false; }
   void send(std::string_view) override {}
@@ -36,7 +45,8 @@ class UnavailableLine : public RemoteLink {
   void writeIoPort(std::uint16_t, std::uint8_t) override {}
 
  private:
-  std::string comPort_;
+  std::string reason_;
+  bool tellSysop_;
 };
 
 // DOS device names are case-blind, so com1 names the first port as COM1 does.
@@ -67,7 +77,14 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
   // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.
   if (comPort == door32LineName)
     return makeFailingLine("line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
-  return std::make_unique<UnavailableLine>(comPort);
+  return makeFailingLine("cannot open line \"" + comPort + "\": " +
+                             (comPort == "COM0" ? std::string("COM0 is local mode, which opens no line")
+                                                : "not a line name the door knows"),
+                         false);
+}
+
+std::unique_ptr<RemoteLink> makeFailingLine(std::string reason, bool tellSysop) {
+  return std::make_unique<FailingLine>(std::move(reason), tellSysop);
 }
 
 }  // namespace zaq

@@ -58,6 +58,12 @@ inline constexpr char door32LineName[] = "DOOR32";
 // The line that DOOR.DEF item 4 names; opening it may still fail.
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
 
+// A line that cannot be opened: opening fails with code 64 and `reason`, and with
+// tellSysop it first says the reason on the local screen (and on standard error when
+// the door has no screen of its own). It reads no carrier, and what is written to it
+// goes nowhere.
+std::unique_ptr<RemoteLink> makeFailingLine(std::string reason, bool tellSysop = true);
+
 // The device a serial line name opens (COM1..COM4 are /dev/ttyS0..3, a path is
 // itself), empty for the names of other lines.
 std::string serialDevicePath(const std::string& comPort);
