@@ -54,27 +54,9 @@ std::string dropFileKindText(DropFileKind kind) {
   return "";
 }
 
-void readDropFile() {
-  const std::string& path = doorConfig.dropFilePath;
-  switch (doorConfig.dropFileKind) {
-    case DropFileKind::PcboardSys:
-      readPcboardSys(path);
-      break;
-    case DropFileKind::CallinfoBbs:
-      readCallinfoBbs(path);
-      break;
-    case DropFileKind::DorinfoDef:
-      readDorinfoDef(path);
-      break;
-    case DropFileKind::RbbsRecord:
-      readRbbsRecord(path, doorConfig.rbbsRecordNumber);
-      break;
-    case DropFileKind::Door32Sys:
-      readDoor32Sys(path);
-      break;
-  }
-  if (doorConfig.comPort == door32LineName && !callerRecord.door32Line.empty())
-    doorConfig.comPort = callerRecord.door32Line;
+// The drop file as a call reads it, and the caller's name split as set-up splits it.
+void readDropFileAsACall() {
+  readDropFile();
   splitCallerName();
   openFiles.dropFile.reset();
 }
@@ -98,7 +80,7 @@ void checkDropFile(Checks& checks) {
   std::string what = "drop file, read as " + dropFileKindText(doorConfig.dropFileKind) +
                      " by the last three letters of its name";
   try {
-    readDropFile();
+    readDropFileAsACall();
   } catch (const DoorFailure& failure) {
     checks.problem(what + ": " + failure.what() +
                    ". Fix: DOOR.DEF item 3 must be the path where the BBS writes this node's drop file; "

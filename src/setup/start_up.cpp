@@ -156,28 +156,7 @@ bool lineIsOnStandardIo(const CommandLine& commandLine) {
          descriptor.find_first_not_of("0123456789") == std::string::npos && std::stoi(descriptor) <= 1;
 }
 
-void startUp(const CommandLine& commandLine) {
-  runPollingPoint();
-  setupStage = SetupStage::None;
-  doorConfig.doorName = "ZAQ Reader";
-
-  runPollingPoint();
-  scanCommandLine(commandLine.tail);
-
-  runPollingPoint();
-  setupStage = SetupStage::DoorDef;
-  readDoorDef();
-  applyHostOptions(commandLine);
-
-  runPollingPoint();
-  chooseRegisterAddresses();
-  // The line DOOR32 names is known once the drop file has been read.
-  if (doorConfig.comPort != door32LineName) platform.connectLine(doorConfig.comPort);
-
-  runPollingPoint();
-  doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
-
-  runPollingPoint();
+void readDropFile() {
   const std::string& path = doorConfig.dropFilePath;
   switch (doorConfig.dropFileKind) {
     case DropFileKind::PcboardSys:
@@ -202,10 +181,35 @@ void startUp(const CommandLine& commandLine) {
       break;
   }
 
-  if (doorConfig.comPort == door32LineName) {
-    if (!callerRecord.door32Line.empty()) doorConfig.comPort = callerRecord.door32Line;
-    platform.connectLine(doorConfig.comPort);
-  }
+  if (doorConfig.comPort == door32LineName && !callerRecord.door32Line.empty())
+    doorConfig.comPort = callerRecord.door32Line;
+}
+
+void startUp(const CommandLine& commandLine) {
+  runPollingPoint();
+  setupStage = SetupStage::None;
+  doorConfig.doorName = "ZAQ Reader";
+
+  runPollingPoint();
+  scanCommandLine(commandLine.tail);
+
+  runPollingPoint();
+  setupStage = SetupStage::DoorDef;
+  readDoorDef();
+  applyHostOptions(commandLine);
+
+  runPollingPoint();
+  chooseRegisterAddresses();
+  // The line DOOR32 names is known once the drop file has been read.
+  if (doorConfig.comPort != door32LineName) platform.connectLine(doorConfig.comPort);
+
+  runPollingPoint();
+  doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
+
+  runPollingPoint();
+  const bool lineFromDropFile = doorConfig.comPort == door32LineName;
+  readDropFile();
+  if (lineFromDropFile) platform.connectLine(doorConfig.comPort);
 }
 
 }  // namespace zaq

@@ -33,8 +33,11 @@ std::string enterDoorDirectory(CommandLine& commandLine);
 // and reports their failures, so an unreadable file here just means no.
 bool lineIsOnStandardIo(const CommandLine& commandLine);
 
-// The whole start-up sequence, ending with the reader of the chosen kind. With the
-// line DOOR32, the line of the DOOR32.SYS just read becomes doorConfig.comPort.
+// The reader of doorConfig.dropFileKind, with its set-up stage. With the line DOOR32,
+// the line of the DOOR32.SYS just read becomes doorConfig.comPort.
+void readDropFile();
+
+// The whole start-up sequence, ending with the drop file's reader.
 void startUp(const CommandLine& commandLine);
 
 void readPcboardSys(const std::string& path);
