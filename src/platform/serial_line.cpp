@@ -1,8 +1,6 @@
-// The line over a terminal device: locked for the call, raw mode at the configured
-// speed and format, a bounded receive queue filled from the device whenever the door
-// asks, sending that waits out a full device, and the two UART registers served from
-// the device's modem lines (or, where it has none, from whether the far end is still
-// there).
+// The line over a terminal device: opened and locked when first needed, HUPCL
+// cleared, raw mode at the configured speed and format; receiving, sending and the
+// two UART registers are the descriptor line's, over the device.
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
@@ -17,16 +15,17 @@
 
 namespace zaq {
 
+// The device's descriptor is both ways of the line, once acquired.
 SerialLine::SerialLine(std::string devicePath, int sendTimeoutMs)
-    : devicePath_(std::move(devicePath)), sendTimeoutMs_(sendTimeoutMs) {}
+    : DescriptorLine(-1, -1, sendTimeoutMs), devicePath_(std::move(devicePath)) {}
 
 SerialLine::~SerialLine() {
   close();
-  if (fd_ >= 0) ::close(fd_);
+  if (inFd_ >= 0) ::close(inFd_);
 }
 
 SerialLine::Acquired SerialLine::acquireDevice() {
-  if (fd_ >= 0) return Acquired::Yes;
+  if (inFd_ >= 0) return Acquired::Yes;
   int fd = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     openError_ = errno;
@@ -52,8 +51,7 @@ SerialLine::Acquired SerialLine::acquireDevice() {
       return Acquired::Unavailable;
     }
   }
-  fd_ = fd;
-  dtr_ = true;
+  inFd_ = outFd_ = fd;
   return Acquired::Yes;
 }
 
@@ -73,7 +71,7 @@ void SerialLine::open(const std::string& spec) {
   }
   if (acquired != Acquired::Yes)
     throw DoorFailure(code::LineNotOpened, "cannot open line " + devicePath_ + ": " + std::strerror(openError_));
-  if (isatty(fd_)) speedSet_ = rawMode_.apply(fd_, *settings);
+  if (isatty(inFd_)) speedSet_ = rawMode_.apply(inFd_, *settings);
   open_ = true;
 }
 
@@ -81,80 +79,6 @@ void SerialLine::close() {
   if (!open_) return;
   rawMode_.giveBack();
   open_ = false;
-}
-
-void SerialLine::send(std::string_view bytes) {
-  if (!open_ || farEndGone_) return;
-  const SendEnd end = sendAll(fd_, false, bytes, sendTimeoutMs_).end;
-  if (end == SendEnd::CallerGone) farEndGone_ = true;
-  if (end != SendEnd::AllSent) looks_.lookNext();
-}
-
-void SerialLine::fill() {
-  if (open_ && !farEndGone_ && received_.fillFrom(fd_).callerGone) farEndGone_ = true;
-}
-
-// Bytes already read are served first; the device is read again once they are taken,
-// so that a key read by the carrier check is echoed with no read in between.
-int SerialLine::bytesWaiting() {
-  if (received_.size() == 0) fill();
-  return static_cast<int>(received_.size());
-}
-
-unsigned char SerialLine::receiveByte() {
-  if (received_.size() == 0) bytesWaiting();
-  return received_.take();
-}
-
-// Asked once: a device either has modem lines or never will.
-bool SerialLine::hasModemLines() {
-  if (!modemLines_) modemLines_ = modemLines(fd_).has_value();
-  return *modemLines_;
-}
-
-std::optional<int> SerialLine::currentModemLines() {
-  if (looks_.due() || !lastModemLines_) lastModemLines_ = modemLines(fd_);
-  return lastModemLines_;
-}
-
-// Without modem lines, a look is a read: once the far end has gone it gives the end of
-// input or an error, as a poll would, and a key it finds is the one the door takes next.
-// Before the line is open, or with the receive queue full, the look is a poll.
-bool SerialLine::carrierPresent() {
-  if (hasModemLines()) {
-    std::optional<int> lines = currentModemLines();
-    return lines && (modemStatusOf(*lines) & modemStatusCarrier) != 0;
-  }
-  if (!farEndGone_ && looks_.due()) {
-    if (open_ && received_.wantsMore())
-      fill();
-    else if (!farEndPresent(fd_, fd_))
-      farEndGone_ = true;
-  }
-  return !farEndGone_;
-}
-
-std::uint8_t SerialLine::readIoPort(std::uint16_t address) {
-  const bool status = isModemStatusAddress(address);
-  if (!status && !isModemControlAddress(address)) return 0xFF;
-  if (acquireDevice() != Acquired::Yes) return 0;
-  if (!hasModemLines()) {
-    if (status) return carrierPresent() ? 0xB0 : 0x00;
-    return dtr_ ? modemControlDtr : 0;
-  }
-  // Lines that cannot be read show as all off: no carrier, so the call ends.
-  int lines = currentModemLines().value_or(0);
-  return status ? modemStatusOf(lines) : modemControlOf(lines);
-}
-
-void SerialLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
-  if (!isModemControlAddress(address) || acquireDevice() != Acquired::Yes) return;
-  const bool on = (value & modemControlDtr) != 0;
-  // DTR is raised as the door hands the caller back and ends: a device that refuses
-  // has nobody left to be told, and the register then reads what the device has.
-  if (hasModemLines() && !setDtr(fd_, on)) return;
-  lastModemLines_.reset();  // DTR reads back as set
-  dtr_ = on;
 }
 
 }  // namespace zaq
