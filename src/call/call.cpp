@@ -104,18 +104,20 @@ int runCheck(const CommandLine& commandLine) {
 
 std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine) {
   commandLine = parseCommandLine(words);
-  if (commandLine.error.empty() && (commandLine.help || commandLine.version)) {
-    std::fputs((commandLine.help ? usageText() : versionText()).c_str(), stdout);
-    return 0;
-  }
-  if (commandLine.error.empty()) commandLine.error = enterDoorDirectory(commandLine);
   if (commandLine.error.empty()) {
-    if (commandLine.charset) doorConfig.charset = *commandLine.charset;
-    if (commandLine.check) return runCheck(commandLine);
-    return std::nullopt;
+    if (commandLine.help || commandLine.version) {
+      std::fputs((commandLine.help ? usageText() : versionText()).c_str(), stdout);
+      return 0;
+    }
+    commandLine.error = enterDoorDirectory(commandLine);
   }
-  std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
-  return 2;
+  if (!commandLine.error.empty()) {
+    std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
+    return 2;
+  }
+  if (commandLine.charset) doorConfig.charset = *commandLine.charset;
+  if (commandLine.check) return runCheck(commandLine);
+  return std::nullopt;
 }
 
 bool callerIsOnStandardIo(const CommandLine& commandLine) { return lineIsOnStandardIo(commandLine); }
