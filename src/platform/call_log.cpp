@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/failure.h"
+#include "core/plain_text.h"
 #include "platform/platform.h"
 #include "platform/sysop_notes.h"
 #include "platform/text_file.h"
@@ -44,12 +45,7 @@ void appendLine(const std::string& line) {
 void setCallLogNode(long node) { callLog.node = node > 0 ? std::to_string(node) : "-"; }
 
 void logEvent(std::string_view event) {
-  std::string line = timestamp() + " node " + callLog.node + " ";
-  for (char c : event) {
-    auto byte = static_cast<unsigned char>(c);
-    line += (byte < 32 || byte == 127) ? '?' : c;
-  }
-  line += '\n';
+  std::string line = timestamp() + " node " + callLog.node + " " + controlsAsQuestionMarks(event) + '\n';
   appendLine(line);
 }
 

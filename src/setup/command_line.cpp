@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/plain_text.h"
+
 namespace zaq {
 
 namespace {
@@ -20,13 +22,6 @@ struct Option {
   std::string (*apply)(CommandLine&, const std::string& value);
   std::string_view values = "";  // what a missing value's message lists, when not valueName
 };
-
-// A word as an error message quotes it: control bytes as '?', so the message stays one line.
-std::string quoted(std::string word) {
-  for (char& c : word)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return word;
-}
 
 // "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
 std::optional<CharsetSetting> charsetNamed(std::string name) {
@@ -48,7 +43,7 @@ const Option options[] = {
     {"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
-       return c.charset ? "" : "--charset \"" + quoted(v) + "\" is not cp437, utf-8 or auto";
+       return c.charset ? "" : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
      },
      "cp437, utf-8 or auto"},
     {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
@@ -92,7 +87,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const Option* option = findOption(name);
     if (!option) {
-      result.error = "unknown option --" + quoted(name) + " (zaqreader --help lists the options)";
+      result.error =
+          "unknown option --" + controlsAsQuestionMarks(name) + " (zaqreader --help lists the options)";
       return result;
     }
     std::string value;

@@ -9,6 +9,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "core/plain_text.h"
 #include "platform/call_log.h"
 #include "platform/open_files.h"
 #include "platform/probes.h"
@@ -26,10 +27,8 @@ struct Checks {
   std::FILE* out;
   bool allHold = true;
 
-  void print(const char* verdict, std::string what) {
-    for (char& c : what)
-      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    std::fprintf(out, "%-9s%s\n", verdict, what.c_str());
+  void print(const char* verdict, const std::string& what) {
+    std::fprintf(out, "%-9s%s\n", verdict, controlsAsQuestionMarks(what).c_str());
   }
   void ok(const std::string& what) { print("ok", what); }
   void problem(const std::string& what) {
