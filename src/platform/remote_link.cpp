@@ -6,7 +6,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "core/failure.h"
@@ -26,13 +25,11 @@ class FailingLine : public RemoteLink {
  public:
   FailingLine(std::string reason, bool tellSysop) : reason_(std::move(reason)), tellSysop_(tellSysop) {}
   void open(const std::string&) override {
-    if (tellSysop_) {
-      if (platform.console) {
-        platform.console->write(reason_);
-        platform.console->newLine();
-      }
-      if (!platform.console || !platform.console->hasKeyboard())
-        std::fprintf(stderr, "zaqreader: %s\n", reason_.c_str());
+    // A door without a sysop screen says the reason with its set-up failure, on
+    // standard error (sysop_notes.h).
+    if (tellSysop_ && platform.console) {
+      platform.console->write(reason_);
+      platform.console->newLine();
     }
     throw DoorFailure(code::LineNotOpened, reason_);
   }

@@ -59,9 +59,8 @@ inline constexpr char door32LineName[] = "DOOR32";
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
 
 // A line that cannot be opened: opening fails with code 64 and `reason`, and with
-// tellSysop it first says the reason on the local screen (and on standard error when
-// the door has no screen of its own). It reads no carrier, and what is written to it
-// goes nowhere.
+// tellSysop it first says the reason on the local screen. It reads no carrier, and
+// what is written to it goes nowhere.
 std::unique_ptr<RemoteLink> makeFailingLine(std::string reason, bool tellSysop = true);
 
 // The device a serial line name opens (COM1..COM4 are /dev/ttyS0..3, a path is

@@ -240,7 +240,9 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "38400"));
   ShellRun notOpen = runDoor(directory, "");
   EXPECT_EQ(notOpen.status, 0);
-  EXPECT_NE(notOpen.err.find("zaqreader: line SOCKET:9: descriptor 9 is not open\n"), std::string::npos) << notOpen.err;
+  // Said once, with the set-up failure it causes.
+  EXPECT_EQ(notOpen.err,
+            "zaqreader: ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: line SOCKET:9: descriptor 9 is not open)\n");
   ShellRun aFile = runDoor(directory, "", "9<DOOR.DEF");
   EXPECT_NE(aFile.err.find("descriptor 9 is a file, neither a socket nor a terminal"), std::string::npos) << aFile.err;
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));  // a set-up failure: the caller is handed back
