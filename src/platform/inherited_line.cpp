@@ -1,26 +1,23 @@
 // SOCKET:N. The descriptor is looked at once, when the line is made: a terminal
-// becomes a serial line on it, a connected stream socket a telnet line over it, and
+// becomes a STDIO line on it, a connected stream socket a telnet line over it, and
 // anything else a line that fails to open with the reason. The telnet line makes the
 // socket non-blocking; the socket's file is shared with the host, so its flags are
 // put back when the line closes.
 #include "platform/inherited_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/descriptor_io.h"
 #include "platform/stdio_line.h"
 #include "platform/telnet_line.h"
-#include "core/failure.h"
 
 namespace zaq {
 
@@ -69,7 +66,7 @@ Kind kindOf(int fd, std::string& why) {
   return Kind::Socket;
 }
 
-// The serial or telnet line on the inherited descriptor, under the line's own name:
+// The STDIO or telnet line on the inherited descriptor, under the line's own name:
 // the configuration text begins with "SOCKET:N", which the line underneath does not
 // know, so the speed and format after it are handed on alone.
 class InheritedLine : public RemoteLink {
@@ -100,11 +97,8 @@ class InheritedLine : public RemoteLink {
   }
   // Before the telnet line is open, the caller is there while the connection is.
   std::uint8_t readIoPort(std::uint16_t address) override {
-    if (socket_ && !inner_->isOpen() && isModemStatusAddress(address)) {
-      pollfd connection{fd_, POLLRDHUP, 0};
-      poll(&connection, 1, 0);
-      return (connection.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) ? 0x00 : 0xB0;
-    }
+    if (socket_ && !inner_->isOpen() && isModemStatusAddress(address))
+      return farEndPresent(fd_, fd_) ? 0xB0 : 0x00;
     return inner_->readIoPort(address);
   }
   void writeIoPort(std::uint16_t address, std::uint8_t value) override { inner_->writeIoPort(address, value); }

@@ -1,6 +1,6 @@
 // The line on a descriptor the door inherited from its BBS host, named SOCKET:N: a
 // connected socket is the caller's telnet connection (the host has accepted it, so
-// the door does not listen), a terminal is run as a serial line.
+// the door does not listen), a terminal is run as a STDIO line on that descriptor.
 #pragma once
 
 #include <memory>
