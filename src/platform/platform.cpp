@@ -21,12 +21,12 @@ bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
 
 namespace {
 
-void pauseOn(bool watchLine, int timeoutMs) {
+// fd: the one descriptor watched besides the keyboard, or -1.
+void pauseOn(int fd, int timeoutMs) {
   std::vector<int> fds;
   if (platform.console && platform.console->keyboardFd() >= 0)
     fds.push_back(platform.console->keyboardFd());
-  if (watchLine && lineIsOpen() && platform.line->receiveFd() >= 0)
-    fds.push_back(platform.line->receiveFd());
+  if (fd >= 0) fds.push_back(fd);
   if (platform.console) {
     platform.console->refresh();
     int refreshMs = platform.console->refreshEveryMs();
@@ -37,8 +37,10 @@ void pauseOn(bool watchLine, int timeoutMs) {
 
 }  // namespace
 
-void waitForInput(int timeoutMs) { pauseOn(true, timeoutMs); }
+void waitForInput(int timeoutMs) { pauseOn(lineIsOpen() ? platform.line->receiveFd() : -1, timeoutMs); }
 
-void waitForKeyboard(int timeoutMs) { pauseOn(false, timeoutMs); }
+void waitForKeyboard(int timeoutMs) { pauseOn(-1, timeoutMs); }
+
+void waitForDescriptor(int fd, int timeoutMs) { pauseOn(fd, timeoutMs); }
 
 }  // namespace zaq

@@ -37,5 +37,8 @@ void waitForInput(int timeoutMs);
 // The same for a wait that reads the local keyboard only: the line is not watched, so
 // bytes the caller sends meanwhile do not cut every pause short.
 void waitForKeyboard(int timeoutMs);
+// The same for a wait on one descriptor of the line's own (a listening socket, a
+// connection not yet handed to the door) besides the keyboard.
+void waitForDescriptor(int fd, int timeoutMs);
 
 }  // namespace zaq

@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <optional>
 #include <utility>
 
@@ -340,16 +339,11 @@ class TelnetLine : public RemoteLink {
     }
   }
 
-  // One pass of a wait: the hot keys, the sysop's screen, then a sleep until the
-  // descriptor or a key is ready or the next second of the time of day.
+  // One pass of a wait: the hot keys, then a sleep until the descriptor or a key is
+  // ready or the next second of the time of day.
   void pause(int fd) {
     runPollingPoint();
-    std::vector<int> fds{fd};
-    if (platform.console) {
-      if (platform.console->keyboardFd() >= 0) fds.push_back(platform.console->keyboardFd());
-      platform.console->refresh();
-    }
-    platform.clock->pause(fds, platform.clock->millisecondsToNextSecond());
+    waitForDescriptor(fd, platform.clock->millisecondsToNextSecond());
   }
 
   // The wait for a caller ends as a wait for a line ends, with the same message.
