@@ -16,12 +16,6 @@
 
 namespace zaq {
 
-namespace {
-
-std::string systemReason(int errnoValue) { return std::strerror(errnoValue); }
-
-}  // namespace
-
 std::string lineProblem(const std::string& comPort) {
   if (!isKnownLineName(comPort))
     return "\"" + comPort + "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
@@ -30,7 +24,7 @@ std::string lineProblem(const std::string& comPort) {
   std::string device = serialDevicePath(comPort);
   if (device.empty()) return "";  // COM0, STDIO
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + device + " for reading and writing: " + systemReason(errno);
+  if (fd < 0) return "cannot open " + device + " for reading and writing: " + std::strerror(errno);
   bool terminal = isatty(fd);
   ::close(fd);
   if (!terminal) return device + " is not a terminal device, so no line speed can be set on it";
@@ -42,23 +36,23 @@ std::string appendProblem(const std::string& path) {
   if (lstat(path.c_str(), &file) == 0) {
     if (!S_ISREG(file.st_mode)) return path + " is not a regular file (a link, a directory or a device)";
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-      return "cannot write " + path + ": " + systemReason(errno);
+      return "cannot write " + path + ": " + std::strerror(errno);
     return "";
   }
-  if (errno != ENOENT) return "cannot look at " + path + ": " + systemReason(errno);
+  if (errno != ENOENT) return "cannot look at " + path + ": " + std::strerror(errno);
   std::string directory = std::filesystem::path(path).parent_path().string();
   if (directory.empty()) directory = ".";
   if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return "cannot create " + path + " in " + directory + ": " + systemReason(errno);
+    return "cannot create " + path + " in " + directory + ": " + std::strerror(errno);
   return "";
 }
 
 std::string readProblem(const std::string& path) {
   struct stat file {};
-  if (stat(path.c_str(), &file) != 0) return path + ": " + systemReason(errno);
+  if (stat(path.c_str(), &file) != 0) return path + ": " + std::strerror(errno);
   if (!S_ISREG(file.st_mode)) return path + " is not a regular file";
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot read " + path + ": " + systemReason(errno);
+  if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
   ::close(fd);
   return "";
 }
