@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "platform/paths.h"
 #include "platform/remote_link.h"
 #include "platform/telnet_line.h"
 
@@ -40,7 +40,7 @@ std::string appendProblem(const std::string& path) {
     return "";
   }
   if (errno != ENOENT) return "cannot look at " + path + ": " + std::strerror(errno);
-  std::string directory = std::filesystem::path(path).parent_path().string();
+  std::string directory = directoryOf(path);
   if (directory.empty()) directory = ".";
   if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return "cannot create " + path + " in " + directory + ": " + std::strerror(errno);

@@ -5,6 +5,7 @@
 // created through a symbolic link.
 #include "platform/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +13,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "core/failure.h"
 #include "platform/end_signals.h"
+#include "platform/paths.h"
 
 namespace zaq {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr std::size_t largestReadPiece = 65536;
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
@@ -96,32 +96,31 @@ class WithinLine {
 }  // namespace
 
 std::string lookUpFile(const std::string& name) {
-  fs::path given(name);
-  std::error_code error;
-  if (name.empty() || fs::exists(fs::symlink_status(given, error)))
-    return name;
-  std::string wanted = given.filename().string();
+  struct stat found {};
+  if (name.empty() || lstat(name.c_str(), &found) == 0) return name;
+  std::string wanted = lastPartOf(name);
   if (wanted.empty()) return name;
-  fs::path directory = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  std::string directory = directoryOf(name);
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return name;
   std::string match;
   int matches = 0;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::string candidate = entry->path().filename().string();
-    if (sameIgnoringCase(candidate, wanted)) {
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate != "." && candidate != ".." && sameIgnoringCase(candidate, wanted)) {
       match = candidate;
       ++matches;
     }
   }
+  closedir(listing);
   if (matches != 1) return name;
-  return given.parent_path().empty() ? match : (given.parent_path() / match).string();
+  return joinPath(directory, match);
 }
 
 int fileFailureCode(int errnoValue, const std::string& path) {
   if (errnoValue == ENOENT) {
-    fs::path parent = fs::path(path).parent_path();
-    std::error_code error;
-    if (!parent.empty() && !fs::is_directory(parent, error)) return code::PathNotFound;
+    std::string parent = directoryOf(path);
+    if (!parent.empty() && !isDirectory(parent)) return code::PathNotFound;
   }
   return failureCodeForErrno(errnoValue);
 }

@@ -5,13 +5,12 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/plain_text.h"
 #include "platform/call_log.h"
 #include "platform/open_files.h"
+#include "platform/paths.h"
 #include "platform/probes.h"
 #include "platform/remote_link.h"
 #include "platform/text_file.h"
@@ -109,7 +108,7 @@ void checkLine(Checks& checks) {
 }
 
 void checkDirectory(Checks& checks) {
-  std::string directory = std::filesystem::current_path().string();
+  std::string directory = currentDirectory();
   for (const std::string& name : {std::string("ERRORS.DOR"), std::string(callLogName)}) {
     std::string problem = appendProblem(lookUpFile(name));
     if (problem.empty())

@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "platform/call_log.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
 
@@ -116,11 +116,9 @@ void applyHostOptions(const CommandLine& commandLine) {
 }
 
 std::string enterDoorDirectory(CommandLine& commandLine) {
-  namespace fs = std::filesystem;
   if (!commandLine.doorDir) return "";
-  std::error_code error;
-  if (commandLine.dropFile && fs::path(*commandLine.dropFile).is_relative())
-    commandLine.dropFile = (fs::current_path(error) / *commandLine.dropFile).lexically_normal().string();
+  if (commandLine.dropFile && !commandLine.dropFile->empty() && commandLine.dropFile->front() != '/')
+    commandLine.dropFile = absolutePath(*commandLine.dropFile);
   if (chdir(commandLine.doorDir->c_str()) != 0)
     return "--door-dir " + *commandLine.doorDir + ": " + std::strerror(errno);
   return "";
