@@ -39,10 +39,11 @@ Received ReceiveQueue::fillFrom(int fd) {
 Received receiveSome(int fd, void* buffer, std::size_t limit) {
   for (;;) {
     ssize_t got = read(fd, buffer, limit);
-    if (got > 0) return Received{static_cast<std::size_t>(got), false};
+    if (got > 0) return Received{static_cast<std::size_t>(got), false, static_cast<std::size_t>(got) < limit};
     if (got < 0 && errno == EINTR) continue;
     // End of input, a reset, or EIO on a pseudo-terminal whose other side has closed.
-    return Received{0, got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)};
+    const bool nothingNow = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return Received{0, !nothingNow, nothingNow};
   }
 }
 

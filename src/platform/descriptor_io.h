@@ -15,6 +15,9 @@ inline constexpr std::size_t receiveQueueCapacity = 4096;
 struct Received {
   std::size_t bytes = 0;
   bool callerGone = false;  // end of the stream, or an error other than "nothing now"
+  // The read took all the descriptor had (fewer bytes than asked for, or none for
+  // now): another read finds nothing until a wait on the descriptor has woken.
+  bool tookAll = false;
 };
 
 // The caller's bytes that the door has not taken yet. A line reads its descriptor

@@ -10,13 +10,17 @@ void DescriptorLine::send(std::string_view bytes) {
 }
 
 void DescriptorLine::fill() {
-  if (open_ && !farEndGone_ && received_.fillFrom(inFd_).callerGone) farEndGone_ = true;
+  if (!open_ || farEndGone_ || !received_.wantsMore()) return;
+  const Received got = received_.fillFrom(inFd_);
+  if (got.callerGone) farEndGone_ = true;
+  inputTaken_ = got.tookAll;
 }
 
 // Bytes already read are served first; input is read again once they are taken, so
-// that a key read by the carrier check is echoed with no read in between.
+// that a key read by the carrier check is echoed with no read in between, and after a
+// read that took all there was only once a wait has woken (or a carrier look reads).
 int DescriptorLine::bytesWaiting() {
-  if (received_.size() == 0) fill();
+  if (received_.size() == 0 && !inputTaken_) fill();
   return static_cast<int>(received_.size());
 }
 

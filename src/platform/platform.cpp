@@ -37,7 +37,11 @@ void pauseOn(int fd, int timeoutMs) {
 
 }  // namespace
 
-void waitForInput(int timeoutMs) { pauseOn(lineIsOpen() ? platform.line->receiveFd() : -1, timeoutMs); }
+void waitForInput(int timeoutMs) {
+  if (!lineIsOpen()) return pauseOn(-1, timeoutMs);
+  pauseOn(platform.line->receiveFd(), timeoutMs);
+  platform.line->waitedForInput();
+}
 
 void waitForKeyboard(int timeoutMs) { pauseOn(-1, timeoutMs); }
 

@@ -250,14 +250,14 @@ class TelnetLine : public RemoteLink {
     flushPending(true);
   }
 
-  // What the caller sent before hanging up is still read.
+  // What the caller sent before hanging up is still read. After a read that took all
+  // the socket had, the next one waits for a wait on it to wake (or a carrier look).
   int bytesWaiting() override {
-    if (isOpen() && !streamEnded_) {
-      receiveSomeRaw();
-      if (!peerGone_) flushPending(false);
-    }
+    if (received_.size() == 0 && !inputTaken_) receive();
     return static_cast<int>(received_.size());
   }
+
+  void waitedForInput() override { inputTaken_ = false; }
 
   unsigned char receiveByte() override {
     if (received_.size() == 0) bytesWaiting();
@@ -329,7 +329,7 @@ class TelnetLine : public RemoteLink {
   bool callerStays(double giveUpAt) {
     const double graceEnds = platform.clock->monotonicSeconds() + negotiationGraceSeconds;
     for (;;) {
-      bytesWaiting();
+      receive();
       if (peerGone_ || !farEndPresent(connection_, connection_)) return false;
       if (gate_.offersAnswered() || received_.size() > 0 || platform.clock->monotonicSeconds() >= graceEnds)
         return true;
@@ -366,7 +366,7 @@ class TelnetLine : public RemoteLink {
       throw DoorFailure(code::LineNotOpened, "cannot start the telnet protocol");
     }
     peerGone_ = streamEnded_ = false;
-    lastWasCr_ = false;
+    lastWasCr_ = inputTaken_ = false;
     enabled_.reset();
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
@@ -416,6 +416,13 @@ class TelnetLine : public RemoteLink {
     }
   }
 
+  // One read, and the replies it calls for sent as far as the socket takes them.
+  void receive() {
+    if (!isOpen() || streamEnded_) return;
+    receiveSomeRaw();
+    if (!peerGone_) flushPending(false);
+  }
+
   // One read of no more raw bytes than the queue has room for, through the gate into
   // libtelnet.
   void receiveSomeRaw() {
@@ -423,6 +430,7 @@ class TelnetLine : public RemoteLink {
     if (!telnet_ || !received_.wantsMore()) return;
     Received got = receiveSome(connection_, buffer, received_.room());
     if (got.callerGone) streamEnded_ = peerGone_ = true;  // the caller hung up (end of stream, reset)
+    inputTaken_ = got.tookAll;
     gate_.filter(
         buffer, got.bytes, enabled_,
         [this](const std::string& bytes) {
@@ -438,7 +446,7 @@ class TelnetLine : public RemoteLink {
     if (!isOpen() || peerGone_) return false;
     if (looks_.due()) {
       if (received_.wantsMore())
-        bytesWaiting();
+        receive();
       else if (!farEndPresent(connection_, connection_))
         peerGone_ = true;
     }
@@ -475,6 +483,7 @@ class TelnetLine : public RemoteLink {
   bool peerGone_ = false;     // carrier lost: nothing more is sent
   bool streamEnded_ = false;  // nothing more can be read
   bool lastWasCr_ = false;
+  bool inputTaken_ = false;  // the last read took all the socket had
   bool dtr_ = true;
   std::string pending_;  // bytes for the wire, protocol included, not yet sent
   ReceiveQueue received_;

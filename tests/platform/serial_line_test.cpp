@@ -49,6 +49,7 @@ std::string takeReceived(RemoteLink& line, std::size_t count) {
     if (line.bytesWaiting() == 0) {
       pollfd readable{line.receiveFd(), POLLIN, 0};
       poll(&readable, 1, 100);
+      line.waitedForInput();
       continue;
     }
     got.push_back(static_cast<char>(line.receiveByte()));
@@ -133,6 +134,26 @@ TEST_F(PseudoTerminalLine, KeysReadByTheCarrierCheckAreKept) {
   EXPECT_TRUE(carrier(*line));
   EXPECT_EQ(takeReceived(*line, 2), "1\r");
   EXPECT_TRUE(carrier(*line));
+}
+
+// A wait for a key is one poll and one read: once a read has taken all the line had,
+// the next is made only after a wait has woken.
+TEST_F(PseudoTerminalLine, AfterTakingAllThereWasTheLineReadsAgainOnlyAfterAWait) {
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  ASSERT_EQ(write(master_, "a", 1), 1);
+  pollfd readable{line->receiveFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  line->waitedForInput();
+  ASSERT_EQ(line->bytesWaiting(), 1);
+  EXPECT_EQ(line->receiveByte(), 'a');
+
+  ASSERT_EQ(write(master_, "b", 1), 1);
+  ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  EXPECT_EQ(line->bytesWaiting(), 0);  // not read: the door has not waited yet
+  line->waitedForInput();
+  ASSERT_EQ(line->bytesWaiting(), 1);
+  EXPECT_EQ(line->receiveByte(), 'b');
 }
 
 TEST_F(PseudoTerminalLine, SpeedsWithoutAConstantAreSetExactly) {

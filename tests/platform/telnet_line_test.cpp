@@ -123,10 +123,17 @@ class TelnetLineTest : public DoorTest {
   std::string doorKeys(std::size_t count) {
     auto giveUpAt = std::chrono::steady_clock::now() + 2s;
     while (telnet->bytesWaiting() < static_cast<int>(count) && std::chrono::steady_clock::now() < giveUpAt)
-      std::this_thread::sleep_for(5ms);
+      waitAsTheDoorDoes();
     std::string keys;
     while (telnet->bytesWaiting() > 0) keys.push_back(static_cast<char>(telnet->receiveByte()));
     return keys;
+  }
+
+  // On the line's descriptor, then telling the line so.
+  void waitAsTheDoorDoes() {
+    pollfd input{telnet->receiveFd(), POLLIN, 0};
+    poll(&input, 1, 5);
+    telnet->waitedForInput();
   }
 
   bool carrier() { return (telnet->readIoPort(1022) & modemStatusCarrier) != 0; }
@@ -195,7 +202,10 @@ TEST_F(TelnetLineTest, AFloodIsHeldBackNotTakenIn) {
   std::string keys;
   giveUpAt = std::chrono::steady_clock::now() + 20s;
   while (keys.size() < sent && std::chrono::steady_clock::now() < giveUpAt) {
-    if (telnet->bytesWaiting() > 0) keys.push_back(static_cast<char>(telnet->receiveByte()));
+    if (telnet->bytesWaiting() > 0)
+      keys.push_back(static_cast<char>(telnet->receiveByte()));
+    else
+      waitAsTheDoorDoes();
   }
   EXPECT_TRUE(keys == flood.substr(0, sent)) << keys.size() << " of " << sent << " keys in order";
   EXPECT_TRUE(carrier());
