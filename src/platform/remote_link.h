@@ -49,7 +49,7 @@ class RemoteLink {
   // The door has waited on receiveFd(). Until then, a line whose last read took all
   // there was answers bytesWaiting() from its queue without reading again, so that a
   // wait for a key is one poll and one read, with no read between that finds nothing.
-  virtual void waitedForInput() {}
+  virtual void waitedForInput() = 0;
   // How often a wait must wake to look at the carrier, in milliseconds; -1 when a
   // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
   virtual int carrierPollMs() const { return 1000; }

@@ -79,6 +79,13 @@ TEST_F(InheritedLineTest, AConnectedSocketIsATelnetLineAndGetsItsFlagsBack) {
   poll(nullptr, 0, 50);
   ASSERT_EQ(line->bytesWaiting(), 1);
   EXPECT_EQ(line->receiveByte(), 'x');
+  // That read took all there was: the next key is read once the door has waited.
+  ASSERT_EQ(write(ends[1], "y", 1), 1);
+  pollfd input{line->receiveFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&input, 1, 2000), 1);
+  line->waitedForInput();
+  ASSERT_EQ(line->bytesWaiting(), 1);
+  EXPECT_EQ(line->receiveByte(), 'y');
 
   close(ends[1]);  // the caller hangs up
   EXPECT_EQ(line->readIoPort(766) & 0x80, 0);
