@@ -41,9 +41,11 @@ struct Call {
     while (caller >= 0 && (got = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) wire.append(buffer, got);
   }
 
-  // One turn of the door: every key waiting, the carrier, the echo.
+  // One turn of the door, woken by what the caller sent: every key waiting, the
+  // carrier, the echo.
   void serve() {
     takeWire();
+    line->waitedForInput();
     std::size_t before = keys.size();
     while (line->bytesWaiting() > 0) keys.push_back(static_cast<char>(line->receiveByte()));
     carrier = (line->readIoPort(modemStatusRegister) & modemStatusCarrier) != 0;
