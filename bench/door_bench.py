@@ -302,6 +302,7 @@ class Bench:
         self.door = os.path.join(build, "zaqreader")
         self.reference = os.path.join(build, "same_protocol")
         self.raw_echo = os.path.join(build, "raw_echo")
+        self.poll_echo = os.path.join(build, "poll_echo")
         self.work = work
         self.rows = []
         self.notes = []
@@ -325,7 +326,8 @@ class Bench:
         """The door, started as a BBS starts it, or its reference on the same kind of line."""
         if program == "door":
             return spawn(self.door, [], self.door_directory(line, bulletin))
-        return spawn(self.reference, [line.path, bulletin, BBS_NAME])
+        waiting = ["--poll"] if program == "polling reference" else []
+        return spawn(self.reference, waiting + [line.path, bulletin, BBS_NAME])
 
     def bulletin(self, name, lines):
         path = os.path.join(self.work, name)
@@ -487,25 +489,25 @@ class Bench:
 
     def measure_echo(self, door_line):
         """Keys typed and erased at the menu prompt. The same keys go in turn to the
-        raw echo program on a line of its own (which goes first alternates), so that
-        both meet the same moments of the machine."""
-        reference_line = Line()
-        echoer = spawn(self.raw_echo, [reference_line.path])
-        door_ns, reference_ns = [], []
+        raw echo program and to the poll echo program, each on a line of its own (the
+        order turning with every key), so that all three meet the same moments of the
+        machine."""
+        raw_line, poll_line = Line(), Line()
+        echoers = [spawn(self.raw_echo, [raw_line.path]), spawn(self.poll_echo, [poll_line.path])]
+        door_ns, raw_ns, poll_ns = [], [], []
+        turns = [(door_line, DOOR_ERASE, door_ns), (raw_line, b"\x08", raw_ns), (poll_line, b"\x08", poll_ns)]
         try:
             for number in range(WARM_UP_KEYS + ECHO_KEYS):
-                turns = [(door_line, DOOR_ERASE, door_ns), (reference_line, b"\x08", reference_ns)]
-                if number % 2:
-                    turns.reverse()
-                for line, erased, latencies in turns:
+                for line, erased, latencies in turns[number % 3 :] + turns[: number % 3]:
                     latency = echo_once(line.master, b"x", b"x")
                     echo_once(line.master, b"\x08", erased)
                     if number >= WARM_UP_KEYS:
                         latencies.append(latency)
         finally:
-            reference_line.hang_up()
-            wait_exit(echoer, 5)
-        return door_ns, reference_ns
+            for line, echoer in zip((raw_line, poll_line), echoers):
+                line.hang_up()
+                wait_exit(echoer, 5)
+        return door_ns, raw_ns, poll_ns
 
     # ---- start-up ----
 
@@ -596,10 +598,12 @@ class Bench:
                 "echo_ns": [latency for caller in callers for latency in caller.latencies]}
 
     def crowds(self):
-        runs = {"door": [], "reference": []}
+        """The door, its reference and, for scale, the reference waiting for every key in
+        a poll() as the door does; the three take turns, the order turning each time."""
+        programs = ["door", "reference", "polling reference"]
+        runs = {program: [] for program in programs}
         for number in range(CROWD_RUNS):
-            order = ["door", "reference"] if number % 2 == 0 else ["reference", "door"]
-            for program in order:
+            for program in programs[number % 3 :] + programs[: number % 3]:
                 runs[program].append(self.crowd(program, CROWD))
         return runs
 
@@ -610,11 +614,11 @@ class Bench:
         same = self.same_bytes()
         progress(f"{BULLETIN_RUNS} calls each of the door and its reference with the 10 MiB bulletin")
         calls = self.bulletin_calls()
-        progress(f"{WAIT_SECONDS} s at a prompt beside the reference, then key echo beside raw echo")
+        progress(f"{WAIT_SECONDS} s at a prompt beside the reference, then key echo beside the raw and poll echoes")
         prompt = self.prompt_figures()
         progress("start-up against /bin/true")
         door_ms, true_ms = self.start_times()
-        progress(f"{CROWD} doors at once, then {CROWD} references at once, {CROWD_RUNS} times")
+        progress(f"{CROWD} doors at once, then {CROWD} references at once (waiting in read and in poll), {CROWD_RUNS} times")
         crowds = self.crowds()
 
         door, reference = calls["door"], calls["reference"]
@@ -721,7 +725,7 @@ class Bench:
             None,
         )
 
-        door_echo, ref_echo = (sorted(samples) for samples in prompt["echo"])
+        door_echo, ref_echo, poll_echo = (sorted(samples) for samples in prompt["echo"])
         for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
             door_us, ref_us = pick(door_echo) / 1e3, pick(ref_echo) / 1e3
             self.row(
@@ -731,6 +735,16 @@ class Bench:
                 ratio(door_us, ref_us),
                 "<= 1.1x raw echo",
                 door_us <= 1.1 * ref_us,
+            )
+        for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
+            poll_us, ref_us = pick(poll_echo) / 1e3, pick(ref_echo) / 1e3
+            self.row(
+                f"  the same for poll echo, {name}",
+                f"{poll_us:.1f} us (poll echo)",
+                f"{ref_us:.1f} us (raw echo)",
+                ratio(poll_us, ref_us),
+                "(for scale)",
+                None,
             )
 
         door_start, true_start = statistics.median(door_ms), statistics.median(true_ms)
@@ -762,6 +776,15 @@ class Bench:
             ratio(door_total, ref_total),
             "<= 1.5x reference",
             door_total <= 1.5 * ref_total,
+        )
+        polling_total = statistics.median(run["cpu"] for run in crowds["polling reference"])
+        self.row(
+            "  the same for the reference waiting in poll()",
+            f"{polling_total:.2f} s",
+            f"{ref_total:.2f} s",
+            ratio(polling_total, ref_total),
+            "(for scale)",
+            None,
         )
         door_pss = statistics.median(run["pss_kib"] for run in door_crowd)
         ref_pss = statistics.median(run["pss_kib"] for run in ref_crowd)
@@ -836,7 +859,7 @@ def progress(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, help="the build directory with zaqreader, same_protocol and raw_echo")
+    parser.add_argument("--build", required=True, help="the build directory with zaqreader and the reference programs")
     arguments = parser.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     wanted = 4 * CROWD + 64  # two ends of every line and the driver's own

@@ -8,8 +8,14 @@
 // and every supervision the door does (time limit, inactivity, carrier, hot keys,
 // the sysop's screen) are left out.
 //
-// usage: same_protocol DEVICE BULLETIN BBS-NAME
+// With --poll it waits for each key as a program must that also watches for a signal
+// and a deadline: a poll() of the line and of a self-pipe, with a time-out five
+// minutes away, before the read. That shows, for scale, what the door's kind of wait
+// costs a whole call by itself.
+//
+// usage: same_protocol [--poll] DEVICE BULLETIN BBS-NAME
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +27,7 @@
 namespace {
 
 int line = -1;
+int wake[2] = {-1, -1};  // the self-pipe of --poll; nothing ever writes to it
 std::string pending;  // keys read but not yet taken
 std::string bytes;    // the bytes of one output
 
@@ -56,6 +63,10 @@ void colourStep(int foreground, int background) { output(foreground, background,
 int key() {
   if (pending.empty()) {
     char buffer[256];
+    if (wake[0] >= 0) {
+      pollfd watched[2] = {{line, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      poll(watched, 2, 300'000);
+    }
     ssize_t got = read(line, buffer, sizeof buffer);
     if (got <= 0) _exit(0);
     pending.assign(buffer, static_cast<std::size_t>(got));
@@ -185,9 +196,18 @@ void bulletin(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool waitInPoll = argc > 1 && std::string_view(argv[1]) == "--poll";
+  if (waitInPoll) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: same_protocol DEVICE BULLETIN BBS-NAME\n");
+    std::fprintf(stderr, "usage: same_protocol [--poll] DEVICE BULLETIN BBS-NAME\n");
     return 2;
+  }
+  if (waitInPoll && pipe2(wake, O_CLOEXEC) != 0) {
+    std::perror("pipe2");
+    return 1;
   }
   line = open(argv[1], O_RDWR | O_NOCTTY);
   if (line < 0) {
