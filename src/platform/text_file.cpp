@@ -142,35 +142,37 @@ bool TextFile::fill() {
   // runs here: a hot key that ends the call would close this file under its own read.)
   if (withinLine_ && hangUpRequested) return false;
   if (pos_ > 0) {
-    buffer_.erase(0, pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, size_ - pos_);
+    size_ -= pos_;
     pos_ = 0;
   }
-  std::size_t kept = buffer_.size();
   std::size_t piece = readPiece_;
   readPiece_ = std::min(2 * readPiece_, largestReadPiece);
-  buffer_.resize(kept + piece);
-  ssize_t got;
-  do got = ::read(fd_, buffer_.data() + kept, piece);
-  while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    int readError = errno;
-    buffer_.resize(kept);
-    failOn(readError, path_);
+  if (size_ + piece > capacity_) {
+    // Not zeroed: a page of the buffer is first written by the read that fills it.
+    auto grown = std::make_unique_for_overwrite<char[]>(size_ + piece);
+    if (size_ > 0) std::memcpy(grown.get(), buffer_.get(), size_);
+    buffer_ = std::move(grown);
+    capacity_ = size_ + piece;
   }
-  buffer_.resize(kept + static_cast<std::size_t>(got));
-  std::size_t mark = buffer_.find(static_cast<char>(dosEndOfFile), kept);
-  if (mark != std::string::npos) {
-    buffer_.resize(mark);
+  char* end = buffer_.get() + size_;
+  ssize_t got;
+  do got = ::read(fd_, end, piece);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) failOn(errno, path_);
+  if (const void* mark = std::memchr(end, dosEndOfFile, static_cast<std::size_t>(got))) {
+    size_ += static_cast<std::size_t>(static_cast<const char*>(mark) - end);
     noMoreBytes_ = true;
-  } else if (got == 0) {
-    noMoreBytes_ = true;
+  } else {
+    size_ += static_cast<std::size_t>(got);
+    noMoreBytes_ = got == 0;
   }
   return got > 0;
 }
 
 int TextFile::peek(std::size_t ahead) {
-  while (pos_ + ahead >= buffer_.size())
-    if (!fill() && pos_ + ahead >= buffer_.size()) return -1;
+  while (pos_ + ahead >= size_)
+    if (!fill() && pos_ + ahead >= size_) return -1;
   return static_cast<unsigned char>(buffer_[pos_ + ahead]);
 }
 
@@ -207,13 +209,13 @@ std::string TextFile::readLine() {
   };
   // The bytes up to the next CR or LF go in one piece (a line can be a whole file long).
   while (peek() >= 0) {
-    const char* from = buffer_.data() + pos_;
-    std::size_t span = buffer_.size() - pos_;
+    const char* from = buffer_.get() + pos_;
+    std::size_t span = size_ - pos_;
     if (const void* lf = std::memchr(from, '\n', span)) span = static_cast<const char*>(lf) - from;
     if (const void* cr = std::memchr(from, '\r', span)) span = static_cast<const char*>(cr) - from;
     keep(from, span);
     pos_ += span;
-    if (pos_ == buffer_.size()) continue;
+    if (pos_ == size_) continue;
     if (takeLineEnd()) break;
     keep("\r", 1);  // a CR of its own inside the line
     ++pos_;
