@@ -12,12 +12,13 @@
 namespace zaq {
 
 // Every output reads the clock for its time checks: the calendar is worked out again
-// only when the second has changed. The coarse clock is the one time() reads, whose
-// second begins up to a clock tick after CLOCK_REALTIME's: a wait that sleeps to the
-// next second (millisecondsToNextSecond) wakes just before it.
+// only when the second has changed. It is the clock millisecondsToNextSecond reads, so
+// that a wait that sleeps to the next second wakes in it. (The coarse clock, which
+// time() reads, begins its second up to a tick later: a deadline checked on waking
+// would then be seen a whole second late.)
 WallTime SystemClock::now() {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  clock_gettime(CLOCK_REALTIME, &ts);
   if (ts.tv_sec != shownSecond_) {
     std::tm local{};
     localtime_r(&ts.tv_sec, &local);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -367,9 +368,12 @@ TEST_F(TelnetLineTest, TheWaitForACallerEndsAfterTheInactivityTimeOut) {
   doorConfig.inactivityMinutesText = "0.01";
   port = freeLoopbackPort();
   telnet = makeTelnetLine("TELNET:127.0.0.1:" + std::to_string(port));
-  auto started = std::chrono::steady_clock::now();
+  // Door times are whole seconds: the wait ends in the first second past the deadline,
+  // and not before it.
+  const double deadline = doorTime() + 0.6;
   EXPECT_TRUE(endsDoor([&] { telnet->open("TELNET:127.0.0.1:" + std::to_string(port) + ":2400,N,8,1"); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 500ms);
+  EXPECT_GT(doorTime(), deadline);
+  EXPECT_LE(doorTime(), std::floor(deadline) + 1);
   EXPECT_EQ(console.written, "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) +
                                  " (Ctrl-C ends the door)\nNO INPUT IN 0.01 MINUTES! YOU'RE LOGGED OFF!\n");
   EXPECT_FALSE(telnet->isOpen());
