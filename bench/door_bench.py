@@ -302,7 +302,6 @@ class Bench:
         self.door = os.path.join(build, "zaqreader")
         self.reference = os.path.join(build, "same_protocol")
         self.raw_echo = os.path.join(build, "raw_echo")
-        self.poll_echo = os.path.join(build, "poll_echo")
         self.work = work
         self.rows = []
         self.notes = []
@@ -493,7 +492,7 @@ class Bench:
         order turning with every key), so that all three meet the same moments of the
         machine."""
         raw_line, poll_line = Line(), Line()
-        echoers = [spawn(self.raw_echo, [raw_line.path]), spawn(self.poll_echo, [poll_line.path])]
+        echoers = [spawn(self.raw_echo, [raw_line.path]), spawn(self.raw_echo, ["--poll", poll_line.path])]
         door_ns, raw_ns, poll_ns = [], [], []
         turns = [(door_line, DOOR_ERASE, door_ns), (raw_line, b"\x08", raw_ns), (poll_line, b"\x08", poll_ns)]
         try:
@@ -726,26 +725,21 @@ class Bench:
         )
 
         door_echo, ref_echo, poll_echo = (sorted(samples) for samples in prompt["echo"])
-        for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
-            door_us, ref_us = pick(door_echo) / 1e3, pick(ref_echo) / 1e3
-            self.row(
-                f"key echo latency, {name} ({ECHO_KEYS} keys)",
-                f"{door_us:.1f} us",
-                f"{ref_us:.1f} us (raw echo)",
-                ratio(door_us, ref_us),
-                "<= 1.1x raw echo",
-                door_us <= 1.1 * ref_us,
-            )
-        for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
-            poll_us, ref_us = pick(poll_echo) / 1e3, pick(ref_echo) / 1e3
-            self.row(
-                f"  the same for poll echo, {name}",
-                f"{poll_us:.1f} us (poll echo)",
-                f"{ref_us:.1f} us (raw echo)",
-                ratio(poll_us, ref_us),
-                "(for scale)",
-                None,
-            )
+        echoes = (
+            ("key echo latency, {} (" + str(ECHO_KEYS) + " keys)", door_echo, "", True),
+            ("  the same for the poll echo, {}", poll_echo, " (poll echo)", False),
+        )
+        for measure, samples, label, with_goal in echoes:
+            for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
+                echo_us, ref_us = pick(samples) / 1e3, pick(ref_echo) / 1e3
+                self.row(
+                    measure.format(name),
+                    f"{echo_us:.1f} us{label}",
+                    f"{ref_us:.1f} us (raw echo)",
+                    ratio(echo_us, ref_us),
+                    "<= 1.1x raw echo" if with_goal else "(for scale)",
+                    echo_us <= 1.1 * ref_us if with_goal else None,
+                )
 
         door_start, true_start = statistics.median(door_ms), statistics.median(true_ms)
         self.row(
