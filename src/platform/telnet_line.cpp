@@ -251,7 +251,8 @@ class TelnetLine : public RemoteLink {
   }
 
   // What the caller sent before hanging up is still read. After a read that took all
-  // the socket had, the next one waits for a wait on it to wake (or a carrier look).
+  // the socket had, it reads again only once a wait on the socket has woken (or at the
+  // next carrier look).
   int bytesWaiting() override {
     if (received_.size() == 0 && !inputTaken_) receive();
     return static_cast<int>(received_.size());
