@@ -6,4 +6,8 @@ DoorConfig doorConfig;
 CallerRecord callerRecord;
 SetupStage setupStage = SetupStage::None;
 
+std::string inactivityLogOffText() {
+  return "NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!";
+}
+
 }  // namespace zaq

@@ -57,4 +57,8 @@ extern SetupStage setupStage;
 inline constexpr char localEraseText[] = "\x1d\x20\x1d";
 inline constexpr char remoteEraseText[] = "\x08\x20\x08";
 
+// What a wait shows when DOOR.DEF's inactivity minutes pass without a key, or without a
+// caller on a telnet line.
+std::string inactivityLogOffText();
+
 }  // namespace zaq

@@ -350,7 +350,7 @@ class TelnetLine : public RemoteLink {
   // The wait for a caller ends as a wait for a line ends, with the same message.
   [[noreturn]] void noCallerCame() {
     if (platform.console) {
-      platform.console->write("NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!");
+      platform.console->write(inactivityLogOffText());
       platform.console->newLine();
     }
     endDoorWhileWaiting("no caller came in " + doorConfig.inactivityMinutesText + " minutes of waiting");

@@ -65,7 +65,7 @@ void queueAfterSemicolon() {
 
 [[noreturn]] void inactivityTimeOut() {
   logCallEnd("inactivity, no input in " + doorConfig.inactivityMinutesText + " minutes");
-  printLine("NO INPUT IN " + doorConfig.inactivityMinutesText + " MINUTES! YOU'RE LOGGED OFF!");
+  printLine(inactivityLogOffText());
   endDoor();
 }
 
