@@ -10,7 +10,7 @@ void DescriptorLine::send(std::string_view bytes) {
 }
 
 void DescriptorLine::fill() {
-  if (!open_ || farEndGone_ || !received_.wantsMore()) return;
+  if (!open_ || farEndGone_) return;
   const Received got = received_.fillFrom(inFd_);
   if (got.callerGone) farEndGone_ = true;
   inputTaken_ = got.tookAll;

@@ -27,11 +27,7 @@ std::string joinPath(const std::string& directory, const std::string& name) {
 }
 
 std::string absolutePath(const std::string& path) {
-  std::string whole = path;
-  if (path.empty() || path.front() != '/') {
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) != nullptr) whole = joinPath(here, path);
-  }
+  const std::string whole = !path.empty() && path.front() == '/' ? path : joinPath(currentDirectory(), path);
   bool absolute = !whole.empty() && whole.front() == '/';
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= whole.size();) {

@@ -1,7 +1,8 @@
 // Paths taken apart and put together as plain text on '/' separators, and the two
 // looks at the disk the set-up needs (the current directory, whether a directory
 // exists). std::filesystem is not used: it brings the iostream and locale machinery
-// into the door, several hundred KiB of code and a page of relocated tables per call.
+// into the door, some 800 KB of code and 24 KiB of relocated tables written at every
+// start.
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ std::string joinPath(const std::string& directory, const std::string& name);
 // A relative path made absolute from the current directory, "." and ".." parts and
 // doubled separators taken out as written (links are not followed). An absolute path
 // is only tidied so. When the current directory cannot be read, the path stays
-// relative.
+// relative (tidied).
 std::string absolutePath(const std::string& path);
 
 // The current directory, or "." when it cannot be read.
