@@ -58,7 +58,7 @@ bool farEndPresent(int inFd, int outFd) {
 
 bool CarrierLooks::due() {
   constexpr double lookEverySeconds = 0.001;
-  const double now = monotonicNow();
+  const double now = coarseMonotonicNow();
   if (lastLook_ >= 0 && now - lastLook_ < lookEverySeconds) return false;
   lastLook_ = now;
   return true;
@@ -66,7 +66,9 @@ bool CarrierLooks::due() {
 
 SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
   SendResult result;
-  double lastProgress = monotonicNow();
+  // The clock is read only when a write would wait: the time-out then counts from the
+  // first write that found the line full, a system call after the last progress.
+  double lastProgress = -1;
   while (result.sent < bytes.size()) {
     // After an end signal the caller counts as gone: what is left unsent is dropped.
     if (hangUpRequested) {
@@ -78,7 +80,7 @@ SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
     ssize_t written = socket ? ::send(fd, rest, left, MSG_NOSIGNAL) : write(fd, rest, left);
     if (written > 0) {
       result.sent += static_cast<std::size_t>(written);
-      lastProgress = monotonicNow();
+      lastProgress = -1;
       continue;
     }
     int error = written < 0 ? errno : EAGAIN;
@@ -88,6 +90,7 @@ SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
         result.end = SendEnd::WouldWait;
         return result;
       }
+      if (lastProgress < 0) lastProgress = monotonicNow();
       if (!waitUntilWritable(fd, lastProgress, waitMs))
         throw DoorFailure(code::DeviceTimeout,
                           "the caller took no byte for " + std::to_string(waitMs / 1000) + " seconds");

@@ -23,7 +23,8 @@ namespace {
 
 // fd: the one descriptor watched besides the keyboard, or -1.
 void pauseOn(int fd, int timeoutMs) {
-  std::vector<int> fds;
+  static std::vector<int> fds;  // kept, so that a wait allocates nothing
+  fds.clear();
   if (platform.console && platform.console->keyboardFd() >= 0)
     fds.push_back(platform.console->keyboardFd());
   if (fd >= 0) fds.push_back(fd);

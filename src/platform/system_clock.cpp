@@ -35,6 +35,12 @@ double monotonicNow() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+double coarseMonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 double SystemClock::monotonicSeconds() { return monotonicNow(); }
 
 int SystemClock::millisecondsToNextSecond() {
@@ -44,14 +50,15 @@ int SystemClock::millisecondsToNextSecond() {
 }
 
 void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
-  std::vector<pollfd> watched;
-  for (int fd : fds) watched.push_back(pollfd{fd, POLLIN, 0});
-  const double deadline = monotonicSeconds() + (timeoutMs > 0 ? timeoutMs : 0) / 1000.0;
+  watched_.clear();
+  for (int fd : fds) watched_.push_back(pollfd{fd, POLLIN, 0});
+  int leftMs = timeoutMs > 0 ? timeoutMs : 0;
+  const double deadline = monotonicSeconds() + leftMs / 1000.0;
   for (;;) {
-    int leftMs = static_cast<int>((deadline - monotonicSeconds()) * 1000.0 + 0.999);
-    if (leftMs < 0) leftMs = 0;
-    int ready = sleepUnlessEnded(watched.data(), watched.size(), leftMs);
+    int ready = sleepUnlessEnded(watched_.data(), watched_.size(), leftMs);
     if (ready >= 0 || errno != EINTR || leftMs == 0) return;
+    leftMs = static_cast<int>((deadline - monotonicSeconds()) * 1000.0 + 0.999);
+    if (leftMs < 0) leftMs = 0;
   }
 }
 

@@ -2,7 +2,10 @@
 // intervals, and poll() on the door's descriptors as its one way of sleeping.
 #pragma once
 
+#include <poll.h>
+
 #include <ctime>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -10,6 +13,9 @@ namespace zaq {
 
 // Seconds on CLOCK_MONOTONIC, for the lines' own send time-outs too.
 double monotonicNow();
+// The same clock as the kernel last ticked it (1 to 4 ms behind), read at a fifth of
+// the cost: for what runs after every output and needs no finer time.
+double coarseMonotonicNow();
 
 class SystemClock : public Clock {
  public:
@@ -24,6 +30,7 @@ class SystemClock : public Clock {
  private:
   WallTime shown_;                // the time of day of second shownSecond_ of the calendar
   std::time_t shownSecond_ = -1;  // none yet: no clock reads the second before 1970
+  std::vector<pollfd> watched_;   // kept from one pause to the next, so that a wait allocates nothing
 };
 
 }  // namespace zaq
