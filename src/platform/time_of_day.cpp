@@ -11,6 +11,10 @@ namespace zaq {
 namespace {
 double startMonotonic = 0;
 int startSecondOfDay = 0;
+// The last door time worked out, and the clock reading it came from.
+bool doorTimeKnown = false;
+WallTime doorTimeWall;
+double lastDoorTime = 0;
 
 int secondOfDay(const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 }  // namespace
@@ -20,17 +24,25 @@ int secondsSinceMidnight() { return secondOfDay(platform.clock->now()); }
 void startClockDays() {
   startMonotonic = platform.clock->monotonicSeconds();
   startSecondOfDay = secondsSinceMidnight();
+  doorTimeKnown = false;
 }
 
 // The midnights passed are the whole days by which the start's time of day plus the
 // elapsed monotonic time runs ahead of the clock reading now; rounding keeps a clock
 // that is set or drifts by less than half a day from counting a day. A clock set back
 // across midnight gives -1 days, so door time goes back only as far as the clock did.
+// Every output asks for it: while the clock shows the same date and second, the answer
+// is the last one, and the monotonic clock is not read.
 double doorTime() {
-  int now = secondsSinceMidnight();
+  const WallTime wall = platform.clock->now();
+  if (doorTimeKnown && wall == doorTimeWall) return lastDoorTime;
+  int now = secondOfDay(wall);
   double elapsed = platform.clock->monotonicSeconds() - startMonotonic;
   double days = std::round((startSecondOfDay + elapsed - now) / 86400.0);
-  return now + days * 86400.0;
+  doorTimeKnown = true;
+  doorTimeWall = wall;
+  lastDoorTime = now + days * 86400.0;
+  return lastDoorTime;
 }
 
 std::string dateText() {

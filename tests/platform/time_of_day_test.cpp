@@ -26,6 +26,10 @@ TEST_F(DoorTest, DoorTimeCountsMidnightsButNotClockSettings) {
   clock.advance(5 * 60);  // 00:03:00 the next day
   EXPECT_EQ(secondsSinceMidnight(), 180);
   EXPECT_EQ(doorTime(), 86400 + 180);
+  clock.advance(0.5);  // the same second: the same door time
+  EXPECT_EQ(doorTime(), 86400 + 180);
+  clock.advance(86400);  // a whole day later the clock shows the same time of day
+  EXPECT_EQ(doorTime(), 2 * 86400 + 180);
 
   clock.setTime(0, 1, 0);
   startClockDays();
