@@ -201,9 +201,15 @@ bool TextFile::takeLineEnd() {
 }
 
 std::string TextFile::readLine() {
+  std::string line;
+  readLine(line);
+  return line;
+}
+
+void TextFile::readLine(std::string& line) {
   if (atEnd()) throw DoorFailure(code::InputPastEnd, path_ + " ends too early");
   WithinLine reading(withinLine_);
-  std::string line;
+  line.clear();
   auto keep = [&line](const char* bytes, std::size_t count) {
     line.append(bytes, std::min(count, longestLine - line.size()));
   };
@@ -220,7 +226,6 @@ std::string TextFile::readLine() {
     keep("\r", 1);  // a CR of its own inside the line
     ++pos_;
   }
-  return line;
 }
 
 std::string TextFile::readItem() {

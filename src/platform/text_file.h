@@ -42,6 +42,9 @@ class TextFile {
   // of 64 KiB; once an end signal has come (hangUpRequested), a line or item is cut at
   // the next piece, the next read going on from that point.
   std::string readLine();
+  // The same into line, whose storage is kept: a bulletin read line by line allocates
+  // only for its longest line.
+  void readLine(std::string& line);
   // One DOOR.DEF item. Leading blanks and empty lines are skipped. A quoted item runs
   // to the next double quote (an unclosed quote ends at the line end), both quotes
   // dropped, and the rest up to the next comma or line end is skipped. Any other item

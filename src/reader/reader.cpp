@@ -151,6 +151,7 @@ void showBulletin(std::string_view fileName) {
   clearScreen();
   readerState.pageLineCount = 0;
   openFiles.bulletinFile = TextFile::openForReading(name);
+  std::string line;
   for (;;) {
     if (openFiles.bulletinFile->atEnd()) {
       openFiles.bulletinFile.reset();
@@ -158,7 +159,7 @@ void showBulletin(std::string_view fileName) {
       pagePrompt();
       return;
     }
-    std::string line = openFiles.bulletinFile->readLine();
+    openFiles.bulletinFile->readLine(line);
     if (++readerState.pageLineCount > pageLimit) {
       pagePrompt();
       clearScreen();
