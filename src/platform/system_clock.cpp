@@ -11,14 +11,12 @@
 
 namespace zaq {
 
-// Every output reads the clock for its time checks: the calendar is worked out again
-// only when the second has changed. It is the clock millisecondsToNextSecond reads, so
-// that a wait that sleeps to the next second wakes in it. (The coarse clock, which
-// time() reads, begins its second up to a tick later: a deadline checked on waking
-// would then be seen a whole second late.)
+// Every output and every pass of a wait read the clock for their time checks, so it is
+// the coarse clock (the time of the kernel's last tick, read at a fifth of the cost),
+// and the calendar is worked out again only when its second has changed.
 WallTime SystemClock::now() {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec != shownSecond_) {
     std::tm local{};
     localtime_r(&ts.tv_sec, &local);
@@ -43,17 +41,26 @@ double coarseMonotonicNow() {
 
 double SystemClock::monotonicSeconds() { return monotonicNow(); }
 
+// The coarse clock runs up to a tick behind: a wait that slept only to its next second
+// could wake before the coarse clock has reached it, see its deadline not yet passed,
+// and sleep a whole second more. One tick more makes sure it has.
 int SystemClock::millisecondsToNextSecond() {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return 1000 - static_cast<int>(ts.tv_nsec / 1'000'000);
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  if (tickMs_ < 0) {
+    timespec tick{};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    tickMs_ = static_cast<int>((tick.tv_nsec + 999'999) / 1'000'000);
+  }
+  return 1000 - static_cast<int>(ts.tv_nsec / 1'000'000) + tickMs_;
 }
 
 void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
   watched_.clear();
   for (int fd : fds) watched_.push_back(pollfd{fd, POLLIN, 0});
   int leftMs = timeoutMs > 0 ? timeoutMs : 0;
-  const double deadline = monotonicSeconds() + leftMs / 1000.0;
+  // Only a signal that cuts the sleep short needs the deadline, to a tick or so.
+  const double deadline = coarseMonotonicNow() + leftMs / 1000.0;
   for (;;) {
     int ready = sleepUnlessEnded(watched_.data(), watched_.size(), leftMs);
     if (ready >= 0 || errno != EINTR || leftMs == 0) return;

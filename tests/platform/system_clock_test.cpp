@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <ctime>
+#include <thread>
 
 namespace zaq {
 namespace {
@@ -21,6 +26,45 @@ TEST(SystemClock, WallTimeIsTheLocalTimeOfDay) {
   EXPECT_EQ(now.month, local.tm_mon + 1);
   EXPECT_EQ(now.hour, local.tm_hour);
   EXPECT_NEAR(now.minute * 60 + now.second, local.tm_min * 60 + local.tm_sec, 2);
+}
+
+// A wait for a deadline sleeps to the second it passes in: on waking, the clock must
+// show that second, or the wait would sleep a whole second more. The clock the door
+// reads is the kernel's last tick, which lags the most when the processor never rests
+// (an idle one catches the clock up as it wakes): a second thread on the same
+// processor keeps it busy, and each pass starts just after a tick, when the lag is least.
+TEST(SystemClock, APauseToTheNextSecondWakesInIt) {
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::atomic<bool> stop = false;
+  std::thread busy([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    while (!stop) {
+    }
+  });
+  SystemClock clock;
+  auto secondOf = [](const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; };
+  auto coarseNs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    return ts.tv_nsec;
+  };
+  int late = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (long tick = coarseNs(); coarseNs() == tick;) {
+    }
+    int before = secondOf(clock.now());
+    int ms = clock.millisecondsToNextSecond();
+    clock.pause({}, ms);
+    if (secondOf(clock.now()) == before) ++late;
+  }
+  stop = true;
+  busy.join();
+  sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(late, 0);
 }
 
 TEST(SystemClock, PauseEndsAtInputAtHangUpOrAtTheTimeout) {
