@@ -64,7 +64,7 @@ void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {
   for (;;) {
     int ready = sleepUnlessEnded(watched_.data(), watched_.size(), leftMs);
     if (ready >= 0 || errno != EINTR || leftMs == 0) return;
-    leftMs = static_cast<int>((deadline - monotonicSeconds()) * 1000.0 + 0.999);
+    leftMs = static_cast<int>((deadline - coarseMonotonicNow()) * 1000.0 + 0.999);
     if (leftMs < 0) leftMs = 0;
   }
 }
