@@ -30,6 +30,7 @@ DOOR_ERASE = b"\x08 \x08"
 
 WAIT_SECONDS = 10
 ECHO_KEYS = 2000
+ECHO_RUNS = 3  # of ECHO_KEYS keys each; every echo figure is the median of the runs'
 WARM_UP_KEYS = 20
 START_RUNS = 50
 BULLETIN_BYTES = 10 * 1024 * 1024
@@ -452,7 +453,7 @@ class Bench:
                 caller.type(b"C\r")
                 yield from caller.wait_for(CHOICE_PROMPT)
                 figures["wait"] = self.measure_wait(door_pid, reference_pid)
-                figures["echo"] = self.measure_echo(door_line)
+                figures["echo"] = [self.measure_echo(door_line) for _ in range(ECHO_RUNS)]
                 caller.type(b"20\r")
                 yield from caller.wait_for(GOODBYE)
 
@@ -724,14 +725,19 @@ class Bench:
             None,
         )
 
-        door_echo, ref_echo, poll_echo = (sorted(samples) for samples in prompt["echo"])
+        # Each run gives (door, raw echo, poll echo) samples; a figure is the median of
+        # the runs' figures.
+        def median_of_runs_us(program, pick):
+            return statistics.median(pick(sorted(run[program])) for run in prompt["echo"]) / 1e3
+
+        door_at, raw_at, poll_at = 0, 1, 2
         echoes = (
-            ("key echo latency, {} (" + str(ECHO_KEYS) + " keys)", door_echo, "", True),
-            ("  the same for the poll echo, {}", poll_echo, " (poll echo)", False),
+            ("key echo latency, {} (" + f"{ECHO_RUNS} x {ECHO_KEYS} keys)", door_at, "", True),
+            ("  the same for the poll echo, {}", poll_at, " (poll echo)", False),
         )
-        for measure, samples, label, with_goal in echoes:
+        for measure, program, label, with_goal in echoes:
             for name, pick in (("median", statistics.median), ("99th percentile", percentile99)):
-                echo_us, ref_us = pick(samples) / 1e3, pick(ref_echo) / 1e3
+                echo_us, ref_us = median_of_runs_us(program, pick), median_of_runs_us(raw_at, pick)
                 self.row(
                     measure.format(name),
                     f"{echo_us:.1f} us{label}",
