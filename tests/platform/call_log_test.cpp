@@ -17,12 +17,7 @@ namespace {
 
 class CallLogTest : public DoorTest {
  protected:
-  std::vector<std::string> logLines() {
-    std::vector<std::string> lines;
-    std::istringstream log(readFile(callLogName));
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> logLines() { return readLines(callLogName); }
 };
 
 TEST_F(CallLogTest, TimestampNodeAndEventOnOneLine) {

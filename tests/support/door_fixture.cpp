@@ -85,6 +85,13 @@ std::string DoorTest::readFile(const std::string& name) {
   return content.str();
 }
 
+std::vector<std::string> DoorTest::readLines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::istringstream content(readFile(name));
+  for (std::string line; std::getline(content, line);) lines.push_back(line);
+  return lines;
+}
+
 void DoorTest::startRemoteCall(bool snoop, bool ansiColour) {
   doorConfig.comPort = "COM1";
   doorConfig.modemControlPort = 1020;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/fakes.h"
 
@@ -29,6 +30,8 @@ class DoorTest : public ::testing::Test {
   // Writes a file in the door directory.
   void writeFile(const std::string& name, const std::string& bytes);
   std::string readFile(const std::string& name);
+  // The file's lines, without their line ends.
+  std::vector<std::string> readLines(const std::string& name);
 
   // A remote call in progress: line open, not local, snoop as given, ANSI as given.
   void startRemoteCall(bool snoop = true, bool ansiColour = false);

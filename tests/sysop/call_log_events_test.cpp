@@ -2,7 +2,6 @@
 // speed, local or remote and why), each way it can end, and failures with the
 // message shown and the real cause, run the way the program runs them.
 #include <csignal>
-#include <sstream>
 
 #include "call/call.h"
 #include "core/door_state.h"
@@ -24,8 +23,7 @@ class CallLogEventsTest : public DoorTest {
   // The log's lines without their timestamps.
   std::vector<std::string> events() {
     std::vector<std::string> lines;
-    std::istringstream log(readFile(callLogName));
-    for (std::string line; std::getline(log, line);) {
+    for (const std::string& line : readLines(callLogName)) {
       EXPECT_TRUE(line.size() > 25 && line.substr(0, 11) == "2026-06-15T" && line.substr(19, 6) == " node ")
           << line;
       lines.push_back(line.substr(25));
