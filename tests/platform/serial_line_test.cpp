@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string_view>
 
 #include "core/failure.h"
 #include "platform/line_speed.h"
@@ -79,6 +80,12 @@ class PseudoTerminalLine : public ::testing::Test {
     ::close(master_);
     master_ = -1;
   }
+  // The caller types keys; returns once they have reached the line's descriptor.
+  void typeAndWait(RemoteLink& line, std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    pollfd readable{line.receiveFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  }
 
   int master_ = -1;
   std::string slavePath_;
@@ -128,9 +135,7 @@ TEST_F(PseudoTerminalLine, AHangUpJustAfterALookShowsAtTheNextSend) {
 TEST_F(PseudoTerminalLine, KeysReadByTheCarrierCheckAreKept) {
   std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
   line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
-  ASSERT_EQ(write(master_, "1\r", 2), 2);
-  pollfd readable{line->receiveFd(), POLLIN, 0};
-  ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "1\r"));
   EXPECT_TRUE(carrier(*line));
   EXPECT_EQ(takeReceived(*line, 2), "1\r");
   EXPECT_TRUE(carrier(*line));
@@ -141,15 +146,12 @@ TEST_F(PseudoTerminalLine, KeysReadByTheCarrierCheckAreKept) {
 TEST_F(PseudoTerminalLine, AfterTakingAllThereWasTheLineReadsAgainOnlyAfterAWait) {
   std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
   line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
-  ASSERT_EQ(write(master_, "a", 1), 1);
-  pollfd readable{line->receiveFd(), POLLIN, 0};
-  ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "a"));
   line->waitedForInput();
   ASSERT_EQ(line->bytesWaiting(), 1);
   EXPECT_EQ(line->receiveByte(), 'a');
 
-  ASSERT_EQ(write(master_, "b", 1), 1);
-  ASSERT_EQ(poll(&readable, 1, 2000), 1);
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "b"));
   EXPECT_EQ(line->bytesWaiting(), 0);  // not read: the door has not waited yet
   line->waitedForInput();
   ASSERT_EQ(line->bytesWaiting(), 1);
