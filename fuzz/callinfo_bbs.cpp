@@ -1,7 +1,7 @@
 // The Wildcat! CALLINFO.BBS drop-file reader fed any file, then the split of the name
 // it read.
 #include "core/door_state.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "setup/finish_setup.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "call/call.h"
 #include "core/door_state.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"

@@ -5,8 +5,8 @@
 // the byte FF.
 #include <string>
 
-#include "platform/code_page_437.h"
-#include "platform/screen_model.h"
+#include "text/code_page_437.h"
+#include "console/screen_model.h"
 #include "support/fuzz_support.h"
 
 using namespace zaq;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/remote_link.h"
-#include "platform/telnet_line.h"
+#include "line/telnet_line.h"
 #include "support/fuzz_support.h"
 #include "support/telnet_client.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "support/fuzz_support.h"
 
 using namespace zaq;

@@ -10,12 +10,13 @@
 
 #include "call/call.h"
 #include "core/failure.h"
-#include "platform/call_log.h"
-#include "platform/console_factory.h"
+#include "files/call_log.h"
+#include "setup/console_factory.h"
+#include "setup/line_choice.h"
 #include "platform/end_signals.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "platform/platform.h"
-#include "platform/sysop_notes.h"
+#include "files/sysop_notes.h"
 #include "platform/system_clock.h"
 #include "platform/time_of_day.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   zaq::setCallerOnStandardIo(callerOnStandardIo);
   auto console = zaq::makeLocalConsole(callerOnStandardIo);
   zaq::platform.console = console.get();
+  zaq::platform.connectLine = zaq::connectRemoteLink;
   zaq::installCallHooks();
   zaq::startClockDays();
   try {

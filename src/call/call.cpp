@@ -5,8 +5,8 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/call_log.h"
-#include "platform/open_files.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"

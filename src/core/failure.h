@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zaq {
 
@@ -44,10 +45,14 @@ inline constexpr int LineInUse = 65;        // another program holds the serial 
 
 // what() is the real cause in plain words for the call log (the file and the
 // system's reason, the DOOR.DEF item, the line), empty when nothing more is known.
+// screenText is what set-up shows on the sysop's screen before the trap's own
+// message, when the failing step knows more than that message says (a device in use
+// by another program, a descriptor that cannot serve); empty for nothing.
 struct DoorFailure : std::runtime_error {
-  explicit DoorFailure(int failureCode, const std::string& cause = "")
-      : std::runtime_error(cause), code(failureCode) {}
+  explicit DoorFailure(int failureCode, const std::string& cause = "", std::string sysopScreenText = "")
+      : std::runtime_error(cause), code(failureCode), screenText(std::move(sysopScreenText)) {}
   int code;
+  std::string screenText;
 };
 
 // Unwinds to the head of the main-menu loop.

@@ -1,17 +1,10 @@
 #include "platform/platform.h"
 
+#include <vector>
+
 namespace zaq {
 
 Platform platform;
-
-namespace {
-std::unique_ptr<RemoteLink> ownedLine;
-}
-
-void connectRemoteLink(const std::string& comPort) {
-  ownedLine = makeRemoteLink(comPort);
-  platform.line = ownedLine.get();
-}
 
 void runPollingPoint() {
   if (platform.pollingPoint) platform.pollingPoint();

@@ -9,9 +9,6 @@
 
 namespace zaq {
 
-// Makes platform.line the line that DOOR.DEF names (comPort); opening it may still fail.
-void connectRemoteLink(const std::string& comPort);
-
 struct Platform {
   LocalConsole* console = nullptr;
   RemoteLink* line = nullptr;  // null until DOOR.DEF has named the line
@@ -19,8 +16,9 @@ struct Platform {
   // The sysop's hot keys, run between the door's steps; installed by the call, so that
   // the lower layers can reach them without depending on them.
   void (*pollingPoint)() = nullptr;
-  // Called by start-up once DOOR.DEF has named the line; tests keep their own line.
-  void (*connectLine)(const std::string& comPort) = connectRemoteLink;
+  // Called by start-up once DOOR.DEF has named the line, to make platform.line that
+  // line; main installs the real one (setup/line_choice.h), tests keep their own line.
+  void (*connectLine)(const std::string& comPort) = nullptr;
 };
 
 extern Platform platform;

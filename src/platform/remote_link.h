@@ -1,13 +1,12 @@
 // The line to the caller and the two UART registers the door reads and writes.
 //
 // Abstract so it can be replaced by a recording, scripted line in tests; the real
-// ones are serial_line.cpp (COM1..COM4, a device path), stdio_line.cpp (STDIO),
-// telnet_line.cpp and, for a descriptor inherited from the BBS (SOCKET:N),
-// inherited_line.cpp over them.
+// ones are in line/: serial_line.cpp (COM1..COM4, a device path), stdio_line.cpp
+// (STDIO), telnet_line.cpp and, for a descriptor inherited from the BBS (SOCKET:N),
+// inherited_line.cpp over them. setup/line_choice.cpp makes the one a call uses.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,25 +53,5 @@ class RemoteLink {
   // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
   virtual int carrierPollMs() const { return 1000; }
 };
-
-// The line name that stands for the line a DOOR32.SYS drop file names; start-up puts
-// that line's own name (SOCKET:N) in its place once the drop file has been read.
-inline constexpr char door32LineName[] = "DOOR32";
-
-// The line that DOOR.DEF item 4 names; opening it may still fail.
-std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
-
-// A line that cannot be opened: opening fails with code 64 and `reason`, and with
-// tellSysop it first says the reason on the local screen. It reads no carrier, and
-// what is written to it goes nowhere.
-std::unique_ptr<RemoteLink> makeFailingLine(std::string reason, bool tellSysop = true);
-
-// The device a serial line name opens (COM1..COM4 are /dev/ttyS0..3, a path is
-// itself), empty for the names of other lines.
-std::string serialDevicePath(const std::string& comPort);
-
-// Whether DOOR.DEF item 4 names a line the door knows: COM0, COM1..COM4, a path,
-// STDIO or TELNET:[address:]port.
-bool isKnownLineName(const std::string& comPort);
 
 }  // namespace zaq

@@ -7,7 +7,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "platform/time_of_day.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"

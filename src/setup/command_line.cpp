@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/plain_text.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 

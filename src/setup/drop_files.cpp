@@ -9,7 +9,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "setup/start_up.h"
 
 namespace zaq {

@@ -6,7 +6,7 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/platform.h"
 
 namespace zaq {
@@ -96,7 +96,17 @@ void logCallStart() {
 }
 
 void openRemoteLink() {
-  platform.line->open(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
+  try {
+    platform.line->open(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
+  } catch (const DoorFailure& failure) {
+    // The trap's set-up message names the drop file; the line's own words say what
+    // really happened.
+    if (!failure.screenText.empty() && platform.console) {
+      platform.console->write(failure.screenText);
+      platform.console->newLine();
+    }
+    throw;
+  }
 }
 
 }  // namespace zaq

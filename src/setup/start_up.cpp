@@ -14,10 +14,11 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
-#include "platform/paths.h"
+#include "files/call_log.h"
+#include "files/paths.h"
+#include "core/line_name.h"
 #include "platform/platform.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 namespace zaq {
 

@@ -10,7 +10,7 @@
 
 #include "core/door_state.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "term/input.h"

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "core/door_state.h"
-#include "platform/code_page_437.h"
+#include "text/code_page_437.h"
 #include "platform/platform.h"
-#include "term/input.h"
+#include "term/terminal_state.h"
 
 namespace zaq {
 

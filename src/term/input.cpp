@@ -8,11 +8,11 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/end_signals.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "platform/platform.h"
-#include "platform/sysop_notes.h"
+#include "files/sysop_notes.h"
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/output.h"
@@ -166,8 +166,6 @@ void waitOnePass(const double* deadline) {
   }
   waitForInput(timeoutMs);
 }
-
-bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 void checkCarrier() {
   std::string reason = carrierLostReason();

@@ -17,10 +17,6 @@ extern InputState inputState;
 std::string readLine();
 void checkCarrier();
 
-// A remote call whose line set-up has opened: what the caller gets and types goes
-// over the line.
-bool callerConnected();
-
 // A line typed on the local keyboard only, echoed locally (the F8 answer).
 std::string readKeyboardLine();
 

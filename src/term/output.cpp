@@ -12,7 +12,6 @@
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/colour.h"
-#include "term/input.h"
 #include "term/status_line.h"
 #include "term/terminal_state.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "reader/reader.h"
 #include "reader/reader_support.h"
 #include "support/door_fixture.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/model_console.h"
+#include "console/model_console.h"
 #include "platform/platform.h"
 
 namespace zaq::test {

@@ -6,7 +6,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/end_signals.h"
 #include "support/door_fixture.h"
 #include "sysop/error_trap.h"

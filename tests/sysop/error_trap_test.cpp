@@ -14,7 +14,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "reader/reader.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"

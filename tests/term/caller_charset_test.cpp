@@ -4,7 +4,7 @@
 #include "term/caller_charset.h"
 
 #include "core/door_state.h"
-#include "platform/code_page_437.h"
+#include "text/code_page_437.h"
 #include "sysop/hot_keys.h"
 #include "support/door_fixture.h"
 #include "term/input.h"

@@ -16,9 +16,10 @@
 
 #include "call/call.h"
 #include "core/failure.h"
-#include "platform/code_page_437.h"
-#include "platform/model_console.h"
+#include "text/code_page_437.h"
+#include "console/model_console.h"
 #include "platform/platform.h"
+#include "setup/line_choice.h"
 #include "platform/time_of_day.h"
 
 namespace {
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
   PictureConsole console({"C\r", "1\r", "Q\r", "20\r"});
   zaq::platform.clock = &clock;
   zaq::platform.console = &console;
+  zaq::platform.connectLine = zaq::connectRemoteLink;
   zaq::installCallHooks();
   zaq::startClockDays();
   try {

@@ -1,0 +1,18 @@
+// Making the line of a call from its name, and installing it as platform.line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/remote_link.h"
+
+namespace zaq {
+
+// The line that DOOR.DEF item 4 names; opening it may still fail.
+std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
+
+// Makes platform.line the line that comPort names, owned here until the next one.
+// main installs it as platform.connectLine; tests keep their own line.
+void connectRemoteLink(const std::string& comPort);
+
+}  // namespace zaq
