@@ -36,7 +36,7 @@ std::string plainAscii(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  test::resetDoorState();
+  resetCallState();
   test::FakeClock clock;
   test::FakeConsole console{clock};
   test::FakeLine line{clock};
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(keysOf(callerBytes(text), line) == text, "printable text reads back as itself");
   }
   platform = Platform{};
-  test::resetDoorState();
+  resetCallState();
   return 0;
 }

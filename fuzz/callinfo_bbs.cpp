@@ -3,6 +3,7 @@
 #include "core/door_state.h"
 #include "files/open_files.h"
 #include "setup/finish_setup.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"
@@ -10,7 +11,7 @@
 using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  test::resetDoorState();
+  resetCallState();
   std::string path = fuzz::writeScratchFile("CALLINFO.BBS", data, size);
   if (fuzz::runsThrough([&path] { readCallinfoBbs(path); })) {
     const std::string& name = callerRecord.callerName;

@@ -13,7 +13,7 @@
 using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  test::resetDoorState();
+  resetCallState();
   std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> words;
   bool anyOption = false;

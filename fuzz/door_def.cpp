@@ -10,7 +10,7 @@
 using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  test::resetDoorState();
+  resetCallState();
   std::string path = fuzz::writeScratchFile("DOOR.DEF", data, size);
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(path).parent_path());

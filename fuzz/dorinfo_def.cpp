@@ -3,6 +3,7 @@
 #include "core/door_state.h"
 #include "files/open_files.h"
 #include "setup/finish_setup.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"
@@ -11,7 +12,7 @@ using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  test::resetDoorState();
+  resetCallState();
   doorConfig.nodeGiven = (data[0] & 1) != 0;
   std::string path = fuzz::writeScratchFile("DORINFO1.DEF", data + 1, size - 1);
   if (fuzz::runsThrough([&path] { readDorinfoDef(path); })) {

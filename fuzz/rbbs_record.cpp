@@ -3,6 +3,7 @@
 // number the command line can give, far beyond any file's end.
 #include "core/door_state.h"
 #include "setup/finish_setup.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"
@@ -11,7 +12,7 @@ using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  test::resetDoorState();
+  resetCallState();
   long recordNumber = data[0] == 255 ? 1L << 62 : 2 + data[0] % 8;
   std::string path = fuzz::writeScratchFile("MESSAGES", data + 1, size - 1);
   if (fuzz::runsThrough([&] { readRbbsRecord(path, recordNumber); })) {

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  test::resetDoorState();
+  resetCallState();
   test::FakeClock clock;
   test::FakeConsole console{clock};
   test::FakeLine line{clock};
@@ -119,6 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (stop.what() != endlessWait) throw;
   }
   platform = Platform{};
-  test::resetDoorState();
+  resetCallState();
   return 0;
 }

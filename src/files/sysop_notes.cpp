@@ -88,6 +88,8 @@ void setCallerOnStandardIo(bool onStandardIo) { notes.callerOnStandardIo = onSta
 
 void holdSysopNotes() { notes.held = true; }
 
+void resetSysopNotes() { notes = SysopNotes{}; }
+
 void releaseSysopNotes() {
   notes.held = false;
   for (const std::string& line : notes.waiting) writeNote(line);

@@ -26,4 +26,7 @@ void setCallerOnStandardIo(bool onStandardIo);
 void holdSysopNotes();
 void releaseSysopNotes();
 
+// Forgets the held notes and where the caller's line is, as at the start.
+void resetSysopNotes();
+
 }  // namespace zaq

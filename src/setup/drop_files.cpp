@@ -10,7 +10,8 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/open_files.h"
-#include "setup/start_up.h"
+#include "core/door_state.h"
+#include "setup/drop_files.h"
 
 namespace zaq {
 

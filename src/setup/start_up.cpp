@@ -14,6 +14,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "setup/drop_files.h"
 #include "files/call_log.h"
 #include "files/paths.h"
 #include "core/line_name.h"

@@ -40,11 +40,4 @@ void readDropFile();
 // The whole start-up sequence, ending with the drop file's reader.
 void startUp(const CommandLine& commandLine);
 
-void readPcboardSys(const std::string& path);
-void readCallinfoBbs(const std::string& path);
-void readDorinfoDef(const std::string& path);
-void readRbbsRecord(const std::string& path, long recordNumber);
-// Also caps doorConfig.doorMinutes at the minutes the host says the caller has left.
-void readDoor32Sys(const std::string& path);
-
 }  // namespace zaq

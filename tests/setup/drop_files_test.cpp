@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "files/open_files.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 
@@ -234,7 +235,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
     std::string name;
   } cases[] = {{"", "RECORD 2 CALLER"}, {"1", "RECORD 2 CALLER"}, {"3", "RECORD 4 CALLER"}};
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     startUp(parseCommandLine({c.tail}));
     EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
     EXPECT_EQ(callerRecord.callerName.substr(0, c.name.size()), c.name) << c.tail;
@@ -242,7 +243,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
   }
 
   // Node 4 asks for record 5, beyond the end of the file: a failure of the reader.
-  test::resetDoorState();
+  resetCallState();
   try {
     startUp(parseCommandLine({"4"}));
     ADD_FAILURE() << "record 5 was read";

@@ -172,7 +172,7 @@ TEST_F(StartUpTest, DoorDefFailuresCarryTheDoorDefStage) {
       {"six items", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTHE BBS\r\n5\r\n", code::InputPastEnd},
   };
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     if (c.doorDef) writeFile("DOOR.DEF", *c.doorDef);
     Outcome outcome = startUpFailure();
     EXPECT_EQ(outcome.code, c.code) << c.what;
@@ -195,7 +195,7 @@ TEST_F(StartUpTest, MissingDropFileFailsInItsReadersStage) {
       {"door32.sys", SetupStage::Door32Sys, code::FileNotFound},
   };
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     writeDoorDef(c.path);
     Outcome outcome = startUpFailure();
     EXPECT_EQ(outcome.code, c.code) << c.path;
@@ -227,7 +227,7 @@ TEST_F(StartUpTest, HostOptionsAndDoor32SysChooseTheDropFileAndTheLine) {
       {{"--drop-file=node2/DOOR32.SYS", "--line=SOCKET:0"}, "node2/DOOR32.SYS", "SOCKET:0", 766},
   };
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     connected.clear();
     writeFile("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\n");
     startUp(parseCommandLine(c.words));

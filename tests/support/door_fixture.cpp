@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "call/call.h"
+#include "call/call_state.h"
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "files/call_log.h"
@@ -20,22 +21,6 @@
 #include "term/terminal_state.h"
 
 namespace zaq::test {
-
-void resetDoorState() {
-  doorConfig = DoorConfig{};
-  callerRecord = CallerRecord{};
-  setupStage = SetupStage::None;
-  terminalState = TerminalState{};
-  callerCharset = CallerCharset{};
-  inputState = InputState{};
-  timeLimit = TimeLimit{};
-  openFiles.bulletinFile.reset();
-  readerState.pageLineCount = 0;
-  openFiles.dropFile.reset();
-  resetHotKeys();
-  hangUpRequested = 0;
-  callLog = CallLog{};
-}
 
 int failureOf(const std::function<void()>& fn) {
   try {
@@ -54,7 +39,7 @@ int occurrences(const std::string& haystack, const std::string& needle) {
 }
 
 void DoorTest::SetUp() {
-  resetDoorState();
+  resetCallState();
   platform = Platform{&console, &line, &clock};
   platform.connectLine = [](const std::string&) {};  // the in-memory line stays the line
   startClockDays();
@@ -66,7 +51,7 @@ void DoorTest::SetUp() {
 }
 
 void DoorTest::TearDown() {
-  resetDoorState();
+  resetCallState();
   platform = Platform{};
   std::filesystem::current_path(previousDirectory_);
   std::error_code ignored;
@@ -119,7 +104,7 @@ void DoorTest::startLocalCall(bool ansiColour) {
 }
 
 void DoorTest::freshCase() {
-  resetDoorState();
+  resetCallState();
   line.reset();
   console.reset();
 }

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "call/call_state.h"
 #include "support/fakes.h"
 
 namespace zaq::test {
-
-// Resets every program-wide record to its state at program start.
-void resetDoorState();
 
 // The code of the DoorFailure that fn throws; 0 when it returns.
 int failureOf(const std::function<void()>& fn);

@@ -75,7 +75,7 @@ TEST_F(CallLogEventsTest, ALocalCallSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.local);
-    resetDoorState();
+    resetCallState();
     std::filesystem::remove(callLogName);
     line.carrier = c.name != "Sysop";
     writeDoorDef("DOOR.SYS", c.comPort);
@@ -131,7 +131,7 @@ TEST_F(CallLogEventsTest, EachWayACallEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    resetDoorState();
+    resetCallState();
     std::filesystem::remove(callLogName);
     line.carrier = true;
     startRemoteCall(false, false);
@@ -175,7 +175,7 @@ TEST_F(CallLogEventsTest, SetUpFailuresNameTheFileTheItemOrTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
-    resetDoorState();
+    resetCallState();
     std::filesystem::remove(callLogName);
     std::filesystem::remove("DOOR.DEF");
     std::filesystem::remove("DOOR.SYS");

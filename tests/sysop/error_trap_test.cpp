@@ -272,7 +272,7 @@ TEST_F(ErrorTrapTest, DoorDefMissingOrUnreadableOrShort) {
 
   // Six items: reading the seventh runs past the end, which is logged.
   std::filesystem::remove(directory / "DOOR.DEF");
-  resetDoorState();
+  resetCallState();
   writeFile("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTEST BBS\r\n5\r\n");
   EXPECT_TRUE(runsToTheEnd());
   EXPECT_EQ(recordsOf(readFile("ERRORS.DOR")),

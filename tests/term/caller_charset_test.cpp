@@ -84,7 +84,7 @@ TEST_F(CallerCharsetTest, Utf8TypingIsReadAsCodePage437) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    resetDoorState();
+    resetCallState();
     line.sent.clear();
     startUtf8Call();
     line.type(c.typed);
@@ -135,7 +135,7 @@ TEST_F(CallerCharsetTest, AutoDecidesByTheColumnsTheCharacterMoved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
-    resetDoorState();
+    resetCallState();
     line.sent.clear();
     startRemoteCall(false, false);
     doorConfig.charset = CharsetSetting::Auto;
@@ -168,7 +168,7 @@ TEST_F(CallerCharsetTest, AnswersThatComeLateNeverReachAPrompt) {
 
 TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {
   for (CharsetSetting setting : {CharsetSetting::Cp437, CharsetSetting::Utf8}) {
-    resetDoorState();
+    resetCallState();
     line.sent.clear();
     startRemoteCall(false, false);
     doorConfig.charset = setting;
@@ -176,7 +176,7 @@ TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {
     EXPECT_EQ(callerCharset.utf8, setting == CharsetSetting::Utf8);
     EXPECT_EQ(line.sent, "");
   }
-  resetDoorState();
+  resetCallState();
   startLocalCall();
   doorConfig.charset = CharsetSetting::Auto;
   chooseCallerCharset();

@@ -264,7 +264,7 @@ TEST_F(InputTest, AnIdlePromptSleepsUntilAKeyOrItsDeadline) {
   EXPECT_EQ(clock.pauses - pausesBefore, 1);
   EXPECT_NE(line.sent.find("NO INPUT IN 5 MINUTES!"), std::string::npos);
 
-  resetDoorState();
+  resetCallState();
   startLocalCall();
   pausesBefore = clock.pauses;
   console.type("L\r", 7200);
@@ -358,7 +358,7 @@ TEST_F(InputTest, HandBackRaisesDtrAfterTheClose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.controlPort);
-    resetDoorState();
+    resetCallState();
     OrderLine orderLine(clock);
     platform.line = &orderLine;
     if (c.local)
