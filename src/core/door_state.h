@@ -15,6 +15,10 @@ enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, Rbbs
 // The caller's character set the command line asks for (--charset).
 enum class CharsetSetting { Cp437, Utf8, Auto };
 
+// How long a send may wait for the caller to take any byte before it is failure 24,
+// unless --send-timeout says otherwise.
+inline constexpr int defaultSendTimeoutMs = 30'000;
+
 struct DoorConfig {
   std::string sysopFirstName;
   std::string sysopLastName;
@@ -31,6 +35,7 @@ struct DoorConfig {
   DropFileKind dropFileKind = DropFileKind::RbbsRecord;
   std::string doorName = "ZAQ Reader";
   CharsetSetting charset = CharsetSetting::Cp437;
+  int sendTimeoutMs = defaultSendTimeoutMs;  // --send-timeout, for the line set-up makes
 };
 
 struct CallerRecord {

@@ -65,12 +65,13 @@ Kind kindOf(int fd, std::string& why) {
 // know, so the speed and format after it are handed on alone.
 class InheritedLine : public RemoteLink {
  public:
-  InheritedLine(std::string name, int fd, Kind kind) : name_(std::move(name)), fd_(fd), socket_(kind == Kind::Socket) {
+  InheritedLine(std::string name, int fd, Kind kind, int sendTimeoutMs)
+      : name_(std::move(name)), fd_(fd), socket_(kind == Kind::Socket) {
     if (socket_) {
       savedFlags_ = fcntl(fd, F_GETFL);
-      inner_ = makeTelnetLineOnConnection(fd);
+      inner_ = makeTelnetLineOnConnection(fd, sendTimeoutMs);
     } else {
-      inner_ = fd <= 1 ? std::make_unique<StdioLine>() : std::make_unique<StdioLine>(fd, fd);
+      inner_ = fd <= 1 ? std::make_unique<StdioLine>(0, 1, sendTimeoutMs) : std::make_unique<StdioLine>(fd, fd, sendTimeoutMs);
     }
   }
   ~InheritedLine() override { restoreFlags(); }
@@ -116,7 +117,7 @@ class InheritedLine : public RemoteLink {
 
 }  // namespace
 
-std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName) {
+std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName, int sendTimeoutMs) {
   const LineName name = parseLineName(lineName);
   const std::string& digits = name.digits;
   if (name.descriptor < 0)
@@ -124,7 +125,7 @@ std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName) {
   std::string why;
   Kind kind = kindOf(name.descriptor, why);
   if (kind == Kind::Unusable) return makeFailingLine("line " + lineName + ": descriptor " + digits + " " + why);
-  return std::make_unique<InheritedLine>(lineName, name.descriptor, kind);
+  return std::make_unique<InheritedLine>(lineName, name.descriptor, kind, sendTimeoutMs);
 }
 
 }  // namespace zaq

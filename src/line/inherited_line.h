@@ -14,6 +14,7 @@ namespace zaq {
 // terminals are the door's standard input and output, as with STDIO. A descriptor
 // that is not open, or neither a socket nor a terminal, gives a line whose opening
 // fails and says why.
-std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName);
+// sendTimeoutMs is the line's send time-out (failure 24).
+std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName, int sendTimeoutMs = defaultSendTimeoutMs);
 
 }  // namespace zaq

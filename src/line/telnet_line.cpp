@@ -486,8 +486,8 @@ std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort) {
   return makeTelnetLine(comPort, defaultSendTimeoutMs);
 }
 
-std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection) {
-  return std::make_unique<TelnetLine>(connection, defaultSendTimeoutMs);
+std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection, int sendTimeoutMs) {
+  return std::make_unique<TelnetLine>(connection, sendTimeoutMs);
 }
 
 }  // namespace zaq

@@ -21,6 +21,6 @@ std::unique_ptr<RemoteLink> makeTelnetLine(const std::string& comPort, int sendT
 // The line over a caller already connected on the stream socket `connection`, which
 // the line owns from then on (and makes non-blocking): opening it starts the telnet
 // negotiation at once instead of listening.
-std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection);
+std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection, int sendTimeoutMs = defaultSendTimeoutMs);
 
 }  // namespace zaq

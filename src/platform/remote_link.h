@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/door_state.h"
+
 namespace zaq {
 
 // Bits of the two registers.
@@ -19,9 +21,6 @@ inline constexpr std::uint8_t modemControlDtr = 0x01;     // DTR, modem-control 
 // The registers of the first UART (COM1) and of the second (any other line name).
 constexpr bool isModemStatusAddress(std::uint16_t address) { return address == 1022 || address == 766; }
 constexpr bool isModemControlAddress(std::uint16_t address) { return address == 1020 || address == 764; }
-
-// How long a send may wait for the caller to take any byte before it is failure 24.
-inline constexpr int defaultSendTimeoutMs = 30'000;
 
 class RemoteLink {
  public:

@@ -46,6 +46,15 @@ const Option options[] = {
        return c.charset ? "" : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
      },
      "cp437, utf-8 or auto"},
+    {"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)",
+     [](CommandLine& c, const std::string& v) -> std::string {
+       if (v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos && std::stoi(v) >= 1 &&
+           std::stoi(v) <= 3600) {
+         c.sendTimeoutSeconds = std::stoi(v);
+         return "";
+       }
+       return "--send-timeout \"" + controlsAsQuestionMarks(v) + "\" is not a number of seconds from 1 to 3600";
+     }},
     {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
      [](CommandLine& c, const std::string&) -> std::string { c.check = true; return ""; }},
     {"help", "", "show this summary and exit",

@@ -4,6 +4,7 @@
 // line that cannot be opened for anything else.
 #include "setup/line_choice.h"
 
+#include "core/door_state.h"
 #include "core/line_name.h"
 #include "line/failing_line.h"
 #include "line/inherited_line.h"
@@ -18,17 +19,17 @@ namespace {
 std::unique_ptr<RemoteLink> ownedLine;
 }
 
-std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
+std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendTimeoutMs) {
   const LineName name = parseLineName(comPort);
   switch (name.kind) {
     case LineKind::Serial:
-      return std::make_unique<SerialLine>(name.device);
+      return std::make_unique<SerialLine>(name.device, sendTimeoutMs);
     case LineKind::Stdio:
-      return std::make_unique<StdioLine>();
+      return std::make_unique<StdioLine>(0, 1, sendTimeoutMs);
     case LineKind::Telnet:
-      return makeTelnetLine(comPort);
+      return makeTelnetLine(comPort, sendTimeoutMs);
     case LineKind::Socket:
-      return makeInheritedLine(comPort);
+      return makeInheritedLine(comPort, sendTimeoutMs);
     case LineKind::Door32:
       // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.
       return makeFailingLine("line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
@@ -43,7 +44,7 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort) {
 }
 
 void connectRemoteLink(const std::string& comPort) {
-  ownedLine = makeRemoteLink(comPort);
+  ownedLine = makeRemoteLink(comPort, doorConfig.sendTimeoutMs);
   platform.line = ownedLine.get();
 }
 

@@ -8,10 +8,12 @@
 
 namespace zaq {
 
-// The line that DOOR.DEF item 4 names; opening it may still fail.
-std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
+// The line that DOOR.DEF item 4 names; opening it may still fail. A send to it waits
+// sendTimeoutMs for the caller to take anything before it is failure 24.
+std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendTimeoutMs = defaultSendTimeoutMs);
 
-// Makes platform.line the line that comPort names, owned here until the next one.
+// Makes platform.line the line that comPort names, with doorConfig's send time-out,
+// owned here until the next one.
 // main installs it as platform.connectLine; tests keep their own line.
 void connectRemoteLink(const std::string& comPort);
 

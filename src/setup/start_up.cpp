@@ -115,6 +115,7 @@ DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
 void applyHostOptions(const CommandLine& commandLine) {
   if (commandLine.dropFile) doorConfig.dropFilePath = *commandLine.dropFile;
   if (commandLine.line) doorConfig.comPort = *commandLine.line;
+  if (commandLine.sendTimeoutSeconds) doorConfig.sendTimeoutMs = *commandLine.sendTimeoutSeconds * 1000;
 }
 
 std::string enterDoorDirectory(CommandLine& commandLine) {

@@ -19,7 +19,8 @@ void readDoorDef();
 void chooseRegisterAddresses();
 DropFileKind chooseDropFileKind(const std::string& dropFilePath);
 
-// What the host's options replace: DOOR.DEF's drop file and line.
+// What the host's options replace: DOOR.DEF's drop file and line, and the lines' send
+// time-out.
 void applyHostOptions(const CommandLine& commandLine);
 
 // Makes the door's directory (--door-dir) the current one. A relative --drop-file is

@@ -336,7 +336,9 @@ TEST(RandomDropFiles, EndTheDoorCleanly) {
       directory.write(name, bytes);
       if (name == "DOOR.DEF") directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
       DoorProcess door(directory, {"1"});
-      caller.waitFor(continuePrompt, 1);
+      // Up to the title, or until set-up has ended the door, within a second.
+      for (int step = 0; step < 50 && door.running() && !caller.waitFor(continuePrompt, 0.02); ++step) {
+      }
       caller.hangUp();
       EXPECT_EQ(door.waitForExit(), 0);
     }
@@ -358,20 +360,23 @@ TEST(LocalCallWithoutATerminal, EndsAtItsFirstPrompt) {
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
-// The line takes no bytes at all (output held by flow control): after 30 seconds
-// without progress the send fails with DEVICE TIMEOUT; the trap's message cannot be
-// sent either, and that ends the door.
+// The line takes no bytes at all (output held by flow control): after the send
+// time-out (2 seconds here, 30 by default) without progress the send fails with DEVICE
+// TIMEOUT; the trap's message cannot be sent either, and that ends the door.
 TEST(LineTakesNoBytes, EndsTheDoorAfterTheSendTimeOut) {
   DoorDirectory directory;
   CallerLine caller;
   prepareCall(directory, caller);
-  DoorProcess door(directory, {});
+  DoorProcess door(directory, {"--send-timeout", "2"});
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.stopAcceptingBytes();
   caller.type("1\r");
-  EXPECT_EQ(door.waitForExit(90), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(door.waitForExit(60), 0);
+  // Two time-outs of 2 seconds, far below the default's one of 30.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 

@@ -37,6 +37,9 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
   EXPECT_EQ(parseCommandLine({"2", "--charset", "UTF-8"}).charset, CharsetSetting::Utf8);
   EXPECT_EQ(parseCommandLine({"--charset=auto", "2"}).charset, CharsetSetting::Auto);
   EXPECT_EQ(parseCommandLine({"2"}).charset, std::nullopt);
+  EXPECT_EQ(parseCommandLine({"--send-timeout", "5", "2"}).sendTimeoutSeconds, 5);
+  EXPECT_EQ(parseCommandLine({"--send-timeout=3600"}).sendTimeoutSeconds, 3600);
+  EXPECT_EQ(parseCommandLine({"2"}).sendTimeoutSeconds, std::nullopt);
   EXPECT_TRUE(parseCommandLine({"2", "--help"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
 }
@@ -55,6 +58,10 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
       {{"--version=2"}, "option --version takes no value"},
       {{"--charset", "latin1"}, "--charset \"latin1\" is not cp437, utf-8 or auto"},
       {{"--charset"}, "option --charset needs a value: cp437, utf-8 or auto"},
+      {{"--send-timeout", "0"}, "--send-timeout \"0\" is not a number of seconds from 1 to 3600"},
+      {{"--send-timeout=3601"}, "--send-timeout \"3601\" is not a number of seconds from 1 to 3600"},
+      {{"--send-timeout", "1.5"}, "--send-timeout \"1.5\" is not a number of seconds from 1 to 3600"},
+      {{"--send-timeout"}, "option --send-timeout needs a value: --send-timeout SECONDS"},
   };
   for (const Case& c : cases) {
     CommandLine result = parseCommandLine(c.words);
@@ -64,7 +71,8 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   std::string usage = usageText();
-  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET", "--help", "--version"})
+  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET", "--send-timeout SECONDS", "--help",
+                             "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(versionText().find("zaqreader (ZAQ Reader) "), 0u);
 }
