@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "text/blanks.h"
 #include "platform/end_signals.h"
 #include "line/line_speed.h"
 #include "platform/system_clock.h"
@@ -26,12 +27,6 @@ int leadingDigits(const std::string& text) {
     if (value > 100'000'000) return -1;
   }
   return static_cast<int>(value);
-}
-
-std::string trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 tcflag_t characterSize(int dataBits) {
@@ -81,20 +76,20 @@ std::optional<LineSettings> parseLineSpec(const std::string& spec) {
   LineSettings settings;
   settings.speed = leadingDigits(fields[0]);
   if (settings.speed <= 0) return std::nullopt;
-  if (fields.size() > 1 && !trimmed(fields[1]).empty()) {
-    std::string parity = trimmed(fields[1]);
+  if (fields.size() > 1 && !withoutBlanksAround(fields[1]).empty()) {
+    std::string parity = withoutBlanksAround(fields[1]);
     if (parity.size() != 1) return std::nullopt;
     settings.parity = static_cast<char>(parity[0] & ~0x20);  // either case
     if (settings.parity != 'N' && settings.parity != 'E' && settings.parity != 'O')
       return std::nullopt;
   }
-  if (fields.size() > 2 && !trimmed(fields[2]).empty()) {
-    std::string dataBits = trimmed(fields[2]);
+  if (fields.size() > 2 && !withoutBlanksAround(fields[2]).empty()) {
+    std::string dataBits = withoutBlanksAround(fields[2]);
     if (dataBits.size() != 1 || dataBits[0] < '5' || dataBits[0] > '8') return std::nullopt;
     settings.dataBits = dataBits[0] - '0';
   }
-  if (fields.size() > 3 && !trimmed(fields[3]).empty()) {
-    std::string stopBits = trimmed(fields[3]);
+  if (fields.size() > 3 && !withoutBlanksAround(fields[3]).empty()) {
+    std::string stopBits = withoutBlanksAround(fields[3]);
     if (stopBits != "1" && stopBits != "2") return std::nullopt;
     settings.stopBits = stopBits[0] - '0';
   }

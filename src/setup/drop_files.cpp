@@ -12,6 +12,7 @@
 #include "files/open_files.h"
 #include "core/door_state.h"
 #include "setup/drop_files.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
@@ -40,12 +41,6 @@ bool beginsWith(const std::string& text, std::string_view prefix) {
 // "Sysop" exactly becomes "SYSOP"; three blanks always follow, so the name has a blank.
 std::string callerNameFrom(const std::string& line) {
   return (line == "Sysop" ? std::string("SYSOP") : line) + "   ";
-}
-
-std::string withoutBlanksAround(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Emulation 1 to 4 (ANSI, Avatar, RIP, the most graphics) all include ANSI colour;

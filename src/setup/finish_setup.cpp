@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
+#include "text/blanks.h"
 #include "platform/platform.h"
 
 namespace zaq {
@@ -87,9 +88,8 @@ void enterLocalWorkstationMode() {
 }
 
 void logCallStart() {
-  const std::string& speed = callerRecord.connectSpeed;  // a number written by the door begins with a blank
-  std::string line =
-      doorConfig.comPort + " at " + speed.substr(std::min(speed.find_first_not_of(' '), speed.size())) + " bps";
+  // A number written by the door begins with a blank.
+  std::string line = doorConfig.comPort + " at " + withoutLeadingBlanks(callerRecord.connectSpeed) + " bps";
   logEvent("call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName + "\", drop file " +
            doorConfig.dropFilePath + " (" + dropFileKindName() + "), " +
            (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));

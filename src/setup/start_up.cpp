@@ -20,18 +20,13 @@
 #include "core/line_name.h"
 #include "platform/platform.h"
 #include "files/text_file.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
 namespace {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The last part of a path, the file's own name.
-std::string lastPathPart(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool endsIn(const std::string& text, const char* upper, const char* lower) {
   std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
@@ -54,8 +49,7 @@ const std::array<std::string_view, 7> doorDefItemNames{
     "BBS name",           "inactivity minutes", "door minutes"};
 
 void scanCommandLine(const std::string& commandTail) {
-  std::string tail = commandTail.substr(std::min(commandTail.find_first_not_of(' '),
-                                                 commandTail.size()));
+  std::string tail = withoutLeadingBlanks(commandTail);
   for (char& c : tail) c = upperAscii(c);
 
   double node = leadingNumber(tail);
@@ -105,7 +99,7 @@ void chooseRegisterAddresses() {
 
 DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
   // Decided first: by its ending alone DOOR32.SYS would go to the PCBoard reader.
-  if (strcasecmp(lastPathPart(dropFilePath).c_str(), "DOOR32.SYS") == 0) return DropFileKind::Door32Sys;
+  if (strcasecmp(lastPartOf(dropFilePath).c_str(), "DOOR32.SYS") == 0) return DropFileKind::Door32Sys;
   if (endsIn(dropFilePath, "SYS", "sys")) return DropFileKind::PcboardSys;
   if (endsIn(dropFilePath, "BBS", "bbs")) return DropFileKind::CallinfoBbs;
   if (endsIn(dropFilePath, "DEF", "def")) return DropFileKind::DorinfoDef;
@@ -145,8 +139,7 @@ bool lineIsOnStandardIo(const CommandLine& commandLine) {
       bool local = leadingNumber(door32->readLine()) == 0;
       if (local) return false;
       std::string handle = door32->readLine();
-      std::size_t first = handle.find_first_not_of(' ');
-      line = "SOCKET:" + (first == std::string::npos ? "" : handle.substr(first, handle.find_last_not_of(' ') - first + 1));
+      line = "SOCKET:" + withoutBlanksAround(handle);
     } catch (const DoorFailure&) {
       return false;
     }

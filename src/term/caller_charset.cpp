@@ -86,36 +86,9 @@ bool takeAnswerByte(unsigned char byte) {
 // key once the character is whole ("?" when code page 437 has no such character);
 // nothing while it is not, or when the byte breaks it (the broken bytes are dropped).
 std::optional<unsigned char> decodeUtf8(unsigned char byte) {
-  CallerCharset& c = callerCharset;
-  if (byte < 0x80) {
-    c.pendingBytes = 0;
-    return byte;
-  }
-  if (byte < 0xC0) {
-    if (c.pendingBytes == 0) return std::nullopt;
-    c.pendingValue = c.pendingValue << 6 | (byte & 0x3F);
-    if (--c.pendingBytes > 0) return std::nullopt;
-    char32_t value = c.pendingValue;
-    if (value < c.pendingMinimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-      return std::nullopt;
-    return codePage437Byte(value).value_or('?');
-  }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    c.pendingValue = byte & 0x1F;
-    c.pendingBytes = 1;
-    c.pendingMinimum = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    c.pendingValue = byte & 0x0F;
-    c.pendingBytes = 2;
-    c.pendingMinimum = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    c.pendingValue = byte & 0x07;
-    c.pendingBytes = 3;
-    c.pendingMinimum = 0x10000;
-  } else {
-    c.pendingBytes = 0;  // C0, C1, F5..FF begin no character
-  }
-  return std::nullopt;
+  std::optional<char32_t> character = feedUtf8(callerCharset.received, byte);
+  if (!character) return std::nullopt;
+  return codePage437Byte(*character).value_or('?');
 }
 
 // How many columns the probe character moved the cursor; nothing without both answers

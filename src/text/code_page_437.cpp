@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "text/utf8.h"
+
 namespace zaq {
 
 namespace {
@@ -21,22 +23,6 @@ constexpr char32_t controlGlyphs[32] = {
 };
 constexpr char32_t houseGlyph = U'\u2302';  // byte 127
 
-// Every glyph lies in the Basic Multilingual Plane.
-std::string utf8Of(char32_t character) {
-  std::string bytes;
-  if (character < 0x80) {
-    bytes += static_cast<char>(character);
-  } else if (character < 0x800) {
-    bytes += static_cast<char>(0xC0 | (character >> 6));
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (character >> 12));
-    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return bytes;
-}
-
 struct Tables {
   std::array<char32_t, 256> glyphs{};
   std::array<std::string, 256> utf8;
@@ -46,13 +32,13 @@ struct Tables {
 const Tables& tables() {
   static const Tables built = [] {
     Tables t;
-    for (int byte = 0; byte < 256; ++byte)
+    for (std::size_t byte = 0; byte < 256; ++byte)
       t.glyphs[byte] = static_cast<char32_t>(byte < 128 ? byte : '?');
-    for (int byte = 0; byte < 32; ++byte) t.glyphs[byte] = controlGlyphs[byte];
+    for (std::size_t byte = 0; byte < 32; ++byte) t.glyphs[byte] = controlGlyphs[byte];
     t.glyphs[127] = houseGlyph;
     iconv_t converter = iconv_open("UTF-32LE", "IBM437");
     if (converter != reinterpret_cast<iconv_t>(-1)) {
-      for (int byte = 128; byte < 256; ++byte) {
+      for (std::size_t byte = 128; byte < 256; ++byte) {
         char in = static_cast<char>(byte);
         unsigned char out[4] = {};
         char* inPointer = &in;
@@ -66,9 +52,9 @@ const Tables& tables() {
       }
       iconv_close(converter);
     }
-    for (int byte = 128; byte < 256; ++byte)
+    for (std::size_t byte = 128; byte < 256; ++byte)
       t.bytes.emplace(t.glyphs[byte], static_cast<unsigned char>(byte));
-    for (int byte = 0; byte < 256; ++byte) t.utf8[byte] = utf8Of(t.glyphs[byte]);
+    for (std::size_t byte = 0; byte < 256; ++byte) t.utf8[byte] = utf8Of(t.glyphs[byte]);
     return t;
   }();
   return built;

@@ -264,7 +264,8 @@ TEST_F(TextFileTest, OnlyRegularFilesAreReadOrWritten) {
     int pipeReader = otherEnd ? ::open((directory / "PIPE").c_str(), O_RDONLY | O_NONBLOCK) : -1;
     for (const char* name : {"PIPE", "ZERO", "ADIR"}) {
       for (const auto& [what, operation] : operations) {
-        EXPECT_EQ(failureOf([&] { operation(name); }), code::PathFileAccessError)
+        const auto& run = operation;  // a lambda cannot capture a structured binding in clang 14
+        EXPECT_EQ(failureOf([&] { run(name); }), code::PathFileAccessError)
             << what << " on " << name << (otherEnd ? ", FIFO held open" : "");
       }
     }

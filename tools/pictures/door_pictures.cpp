@@ -20,6 +20,7 @@
 #include "console/model_console.h"
 #include "platform/platform.h"
 #include "setup/line_choice.h"
+#include "text/utf8.h"
 #include "platform/time_of_day.h"
 
 namespace {
@@ -82,21 +83,6 @@ const char* const pcColours[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "
 
 constexpr int cellWidth = 9, cellHeight = 16;
 
-std::string utf8(char32_t c) {
-  std::string bytes;
-  if (c < 0x80) {
-    bytes += static_cast<char>(c);
-  } else if (c < 0x800) {
-    bytes += static_cast<char>(0xC0 | (c >> 6));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (c >> 12));
-    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return bytes;
-}
-
 std::string glyphText(unsigned char glyph) {
   switch (glyph) {
     case '&':
@@ -106,7 +92,7 @@ std::string glyphText(unsigned char glyph) {
     case '>':
       return "&gt;";
     default:
-      return utf8(zaq::codePage437Glyph(glyph));
+      return zaq::utf8Of(zaq::codePage437Glyph(glyph));
   }
 }
 
