@@ -76,6 +76,12 @@ std::vector<std::string> doorDefItems() {
   return items;
 }
 
+// A number as the door writes it, without the blank it puts before one not negative.
+std::string shownNumber(double value) {
+  std::string text = numberText(value);
+  return text[0] == ' ' ? text.substr(1) : text;
+}
+
 void noteNumbers(Checks& checks, const std::string& commandTail) {
   std::vector<std::string> items = doorDefItems();
   for (int number : {6, 7}) {
@@ -83,13 +89,13 @@ void noteNumbers(Checks& checks, const std::string& commandTail) {
     const std::string& item = items[static_cast<std::size_t>(number - 1)];
     if (!isNumberText(item))
       checks.note("DOOR.DEF item " + std::to_string(number) + " (" + std::string(doorDefItemNames[number - 1]) +
-                  ") \"" + item + "\" is not a number: the door takes it as" + numberText(leadingNumber(item)));
+                  ") \"" + item + "\" is not a number: the door takes it as " + shownNumber(leadingNumber(item)));
   }
   std::string tail = commandTail.substr(std::min(commandTail.find_first_not_of(' '), commandTail.size()));
   std::string node = tail.substr(0, tail.find(' '));
   if (!node.empty() && node[0] != '/' && !isNumberText(node))
-    checks.note("the node \"" + node + "\" on the command line is not a number: the door takes node" +
-                numberText(leadingNumber(node)));
+    checks.note("the node \"" + node + "\" on the command line is not a number: the door takes node " +
+                shownNumber(leadingNumber(node)));
   for (char& c : tail)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   std::size_t speedSwitch = tail.find("/C=");
