@@ -42,7 +42,8 @@ struct Checks {
   }
 };
 
-// Text that does not read whole as a number: the door takes its leading number.
+// Whether the text reads whole as a number, blanks around it aside; of any other text
+// the door takes the leading number.
 bool isNumberText(const std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return false;
