@@ -48,7 +48,7 @@ const Option options[] = {
      "cp437, utf-8 or auto"},
     {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
      [](CommandLine& c, const std::string&) -> std::string { c.check = true; return ""; }},
-    {"help", "", "show this summary and exit",
+    {"help", "", "show this summary and exit (also -h alone)",
      [](CommandLine& c, const std::string&) -> std::string { c.help = true; return ""; }},
     {"version", "", "show the version and exit",
      [](CommandLine& c, const std::string&) -> std::string { c.version = true; return ""; }},
@@ -66,6 +66,11 @@ bool isOptionWord(const std::string& word) { return word.compare(0, 2, "--") == 
 
 CommandLine parseCommandLine(const std::vector<std::string>& words) {
   CommandLine result;
+  // "-h" alone asks for help as everywhere; no host passes it as a node number.
+  if (words.size() == 1 && words.front() == "-h") {
+    result.help = true;
+    return result;
+  }
   bool optionsEnded = false;
   std::size_t tailWords = 0;
   // Joined as the words stand, so empty words keep their blanks as before.
