@@ -14,6 +14,7 @@ import subprocess
 import platform
 import resource
 import select
+import socket
 import selectors
 import signal
 import statistics
@@ -33,6 +34,7 @@ ECHO_KEYS = 2000
 ECHO_RUNS = 3  # of ECHO_KEYS keys each; every echo figure is the median of the runs'
 WARM_UP_KEYS = 20
 START_RUNS = 50
+SILENT_CLIENT_RUNS = 5
 BULLETIN_BYTES = 10 * 1024 * 1024
 BULLETIN_RUNS = 5  # of the door and of the reference each, alternating
 LINE_BYTES = 80  # 78 characters and CR LF
@@ -511,6 +513,48 @@ class Bench:
 
     # ---- start-up ----
 
+    def silent_client_times(self):
+        """A telnet client that never answers the door's offers, as a raw one: its
+        connection to the title screen's form feed, in seconds."""
+        bulletin = self.bulletin("small.zaq", 3)
+        seconds = []
+        for _ in range(SILENT_CLIENT_RUNS):
+            with socket.socket() as probe:
+                probe.bind(("127.0.0.1", 0))
+                port = probe.getsockname()[1]
+
+            class TelnetLine:
+                path = f"TELNET:127.0.0.1:{port}"
+
+            door = spawn(self.door, [], self.door_directory(TelnetLine, bulletin))
+            client = None
+            try:
+                give_up = time.monotonic() + 10
+                while client is None:
+                    try:
+                        client = socket.create_connection(("127.0.0.1", port))
+                    except ConnectionRefusedError:
+                        if time.monotonic() > give_up:
+                            raise BenchError("the door did not listen")
+                        time.sleep(0.005)
+                connected = time.monotonic()
+                received = b""
+                while b"\x0c" not in received:
+                    if time.monotonic() > connected + 10:
+                        raise BenchError("no title screen for the silent client")
+                    ready, _, _ = select.select([client], [], [], 0.5)
+                    if ready:
+                        chunk = client.recv(4096)
+                        if not chunk:
+                            raise BenchError("the door closed on the silent client")
+                        received += chunk
+                seconds.append(time.monotonic() - connected)
+            finally:
+                if client is not None:
+                    client.close()
+                wait_exit(door)
+        return seconds
+
     def start_times(self):
         """Start of the process to the first byte on the line, which must be the title
         screen's (its colour and form feed); the door then runs to its title prompt and
@@ -618,6 +662,8 @@ class Bench:
         prompt = self.prompt_figures()
         progress("start-up against /bin/true")
         door_ms, true_ms = self.start_times()
+        progress(f"a telnet client that never answers, {SILENT_CLIENT_RUNS} times")
+        silent = self.silent_client_times()
         progress(f"{CROWD} doors at once, then {CROWD} references at once (waiting in read and in poll), {CROWD_RUNS} times")
         crowds = self.crowds()
 
@@ -755,6 +801,16 @@ class Bench:
             ratio(door_start, true_start),
             "<= 1.3x /bin/true",
             door_start <= 1.3 * true_start,
+        )
+
+        silent_median = statistics.median(silent)
+        self.row(
+            f"telnet client that never answers: connection to title (median of {SILENT_CLIENT_RUNS})",
+            f"{silent_median:.3f} s",
+            "-",
+            "-",
+            "1 s after the offers",
+            silent_median <= 1.1,
         )
 
         door_crowd, ref_crowd = crowds["door"], crowds["reference"]

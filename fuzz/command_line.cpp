@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(commandLine.error.find('\n') == std::string::npos, "the error is one line");
     return 0;
   }
+  const bool helpAlone = words.size() == 1 && words.front() == "-h";
+  if (!anyOption) fuzz::require(commandLine.help == helpAlone, "without options only -h alone asks for help");
+  if (helpAlone) return 0;
   if (!anyOption) fuzz::require(commandLine.tail == joined, "without options every word is the tail, in order");
   fuzz::require(commandLine.tail.size() <= input.size(), "the tail holds no more than the words");
 

@@ -20,8 +20,9 @@ class Clock {
   virtual WallTime now() = 0;
   // Seconds from an arbitrary origin, never set back.
   virtual double monotonicSeconds() = 0;
-  // Milliseconds until now() shows the next whole second of the time of day: 1 to 1000,
-  // and a clock that reads a coarse time adds its tick.
+  // Milliseconds until now() shows a second after the one it showed last (the one a
+  // wait has judged its deadline by): up to 1000, 0 when it does already, and a clock
+  // that reads a coarse time adds its tick.
   virtual int millisecondsToNextSecond() = 0;
   // Sleeps until one of the descriptors is readable or hung up, or timeoutMs has passed.
   virtual void pause(const std::vector<int>& fds, int timeoutMs) = 0;

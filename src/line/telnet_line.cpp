@@ -15,8 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -290,35 +292,34 @@ class TelnetLine : public RemoteLink {
   // The next connection; ends the door on an end signal or the time-out.
   int acceptCaller(int listening, double giveUpAt) {
     for (;;) {
-      if (hangUpRequested) endDoorWhileWaiting("hang-up signal " + endSignalName(hangUpRequested) + " while waiting for a caller");
-      if (doorTime() > giveUpAt) noCallerCame();
       int connection = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (connection >= 0) return connection;
-      pause(listening);
+      pause(listening, giveUpAt);
     }
   }
 
   // Until the caller's client has answered both offers or typed a key (true), the
   // grace has passed with the connection still open (true), or the connection has
-  // closed (false).
+  // closed (false). A client that never answers has the grace to the millisecond.
   bool callerStays(double giveUpAt) {
     const double graceEnds = platform.clock->monotonicSeconds() + negotiationGraceSeconds;
     for (;;) {
       receive();
       if (peerGone_ || !farEndPresent(connection_, connection_)) return false;
-      if (gate_.offersAnswered() || received_.size() > 0 || platform.clock->monotonicSeconds() >= graceEnds)
-        return true;
-      if (hangUpRequested) endDoorWhileWaiting("hang-up signal " + endSignalName(hangUpRequested) + " while waiting for a caller");
-      if (doorTime() > giveUpAt) noCallerCame();
-      pause(connection_);
+      const double graceLeft = graceEnds - platform.clock->monotonicSeconds();
+      if (gate_.offersAnswered() || received_.size() > 0 || graceLeft <= 0) return true;
+      pause(connection_, giveUpAt, static_cast<int>(std::ceil(graceLeft * 1000)));
     }
   }
 
-  // One pass of a wait: the hot keys, then a sleep until the descriptor or a key is
-  // ready or the next second of the time of day.
-  void pause(int fd) {
+  // One pass of a wait: the hot keys, the end signal and the time-out, then a sleep
+  // until the descriptor or a key is ready, the next second of the time of day, or
+  // mostMs. The time-out is judged after the hot keys, by the second the sleep ends in.
+  void pause(int fd, double giveUpAt, int mostMs = 1000) {
     runPollingPoint();
-    waitForDescriptor(fd, platform.clock->millisecondsToNextSecond());
+    if (hangUpRequested) endDoorWhileWaiting("hang-up signal " + endSignalName(hangUpRequested) + " while waiting for a caller");
+    if (doorTime() > giveUpAt) noCallerCame();
+    waitForDescriptor(fd, std::min(mostMs, platform.clock->millisecondsToNextSecond()));
   }
 
   // The wait for a caller ends as a wait for a line ends, with the same message.

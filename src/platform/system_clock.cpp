@@ -41,9 +41,12 @@ double coarseMonotonicNow() {
 
 double SystemClock::monotonicSeconds() { return monotonicNow(); }
 
+// A caller judges its deadline by the second now() showed it, then asks how long to
+// sleep: the answer counts to the end of that second, so a second that began between
+// the two readings (the caller put off the processor, say) is not slept through.
 // The coarse clock runs up to a tick behind: a wait that slept only to its next second
-// could wake before the coarse clock has reached it, see its deadline not yet passed,
-// and sleep a whole second more. One tick more makes sure it has.
+// could wake before the coarse clock has reached it and pass once more for nothing.
+// One tick more makes sure it has.
 int SystemClock::millisecondsToNextSecond() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME_COARSE, &ts);
@@ -52,7 +55,9 @@ int SystemClock::millisecondsToNextSecond() {
     clock_getres(CLOCK_REALTIME_COARSE, &tick);
     tickMs_ = static_cast<int>((tick.tv_nsec + 999'999) / 1'000'000);
   }
-  return 1000 - static_cast<int>(ts.tv_nsec / 1'000'000) + tickMs_;
+  const std::time_t judged = shownSecond_ >= 0 && shownSecond_ <= ts.tv_sec ? shownSecond_ : ts.tv_sec;
+  const long left = static_cast<long>(judged + 1 - ts.tv_sec) * 1000 - ts.tv_nsec / 1'000'000 + tickMs_;
+  return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void SystemClock::pause(const std::vector<int>& fds, int timeoutMs) {

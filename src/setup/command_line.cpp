@@ -57,7 +57,7 @@ const Option options[] = {
      }},
     {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
      [](CommandLine& c, const std::string&) -> std::string { c.check = true; return ""; }},
-    {"help", "", "show this summary and exit",
+    {"help", "", "show this summary and exit (also -h alone)",
      [](CommandLine& c, const std::string&) -> std::string { c.help = true; return ""; }},
     {"version", "", "show the version and exit",
      [](CommandLine& c, const std::string&) -> std::string { c.version = true; return ""; }},
@@ -75,6 +75,11 @@ bool isOptionWord(const std::string& word) { return word.compare(0, 2, "--") == 
 
 CommandLine parseCommandLine(const std::vector<std::string>& words) {
   CommandLine result;
+  // "-h" alone asks for help as everywhere; no host passes it as a node number.
+  if (words.size() == 1 && words.front() == "-h") {
+    result.help = true;
+    return result;
+  }
   bool optionsEnded = false;
   std::size_t tailWords = 0;
   // Joined as the words stand, so empty words keep their blanks as before.

@@ -101,11 +101,13 @@ void readDorinfoDef(const std::string& path) {
 
 // Lines 1 comm type (0 local), 2 the descriptor of the caller's connection, 3 speed,
 // 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is not used
-// and may be missing; lines after it are not read.
+// and may be missing; lines after it are not read. Comm type 0 is also what hosts
+// write that put the caller on the door's standard input and output (Synchronet's
+// Standard I/O, WWIV): with the line STDIO it is a remote call at line 3's speed.
 void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
-  bool local = leadingNumber(lineAt(linesRead, 1)) == 0;
+  bool local = leadingNumber(lineAt(linesRead, 1)) == 0 && doorConfig.comPort != "STDIO";
   std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
   callerRecord.connectSpeed = lineAt(linesRead, 3);
   std::string realName = lineAt(linesRead, 6);

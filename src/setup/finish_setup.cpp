@@ -21,8 +21,19 @@ std::string lineSettingsText() {
 // How long "LOCAL WORKSTATION MODE" stays before the title clears it.
 constexpr int localModePauseMs = 700;
 
-std::string dropFileKindName() {
-  switch (doorConfig.dropFileKind) {
+// Why the call is local, in the order the decisions overrule each other: COM0 last,
+// the speed before it, the sysop without carrier first.
+std::string localModeReason() {
+  if (doorConfig.comPort == "COM0") return "DOOR.DEF names COM0";
+  if (leadingNumber(callerRecord.connectSpeed) < 1)
+    return "the drop file's speed \"" + callerRecord.connectSpeed + "\" is below 1";
+  return "the sysop, with no carrier on " + doorConfig.comPort;
+}
+
+}  // namespace
+
+std::string dropFileKindName(DropFileKind kind) {
+  switch (kind) {
     case DropFileKind::PcboardSys:
       return "PCBoard DOOR.SYS";
     case DropFileKind::CallinfoBbs:
@@ -36,17 +47,6 @@ std::string dropFileKindName() {
   }
   return "";
 }
-
-// Why the call is local, in the order the decisions overrule each other: COM0 last,
-// the speed before it, the sysop without carrier first.
-std::string localModeReason() {
-  if (doorConfig.comPort == "COM0") return "DOOR.DEF names COM0";
-  if (leadingNumber(callerRecord.connectSpeed) < 1)
-    return "the drop file's speed \"" + callerRecord.connectSpeed + "\" is below 1";
-  return "the sysop, with no carrier on " + doorConfig.comPort;
-}
-
-}  // namespace
 
 // First name: everything before the first blank. Last name: from after that blank to
 // the first double blank, so the blanks the readers append end it.
@@ -91,7 +91,7 @@ void logCallStart() {
   // A number written by the door begins with a blank.
   std::string line = doorConfig.comPort + " at " + withoutLeadingBlanks(callerRecord.connectSpeed) + " bps";
   logEvent("call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName + "\", drop file " +
-           doorConfig.dropFilePath + " (" + dropFileKindName() + "), " +
+           doorConfig.dropFilePath + " (" + dropFileKindName(doorConfig.dropFileKind) + "), " +
            (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));
 }
 

@@ -3,7 +3,14 @@
 // runs them in order between its other steps (call/call.cpp).
 #pragma once
 
+#include <string>
+
+#include "core/door_state.h"
+
 namespace zaq {
+
+// How the drop file is read, as the call log and the set-up check name it.
+std::string dropFileKindName(DropFileKind kind);
 
 // First and last name from the caller's name; failure 63 without a blank.
 void splitCallerName();

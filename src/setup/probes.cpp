@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "files/paths.h"
 #include "core/line_name.h"
@@ -20,7 +22,7 @@ std::string lineProblem(const std::string& comPort) {
   const LineName name = parseLineName(comPort);
   if (!name.known())
     return "\"" + comPort + "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
-           "TELNET:port or TELNET:address:port";
+           "SOCKET:N, DOOR32, TELNET:port or TELNET:address:port";
   if (name.is(LineKind::Telnet)) return telnetListenProblem(comPort);
   const std::string& device = name.device;
   if (device.empty()) return "";  // COM0, STDIO
@@ -56,6 +58,53 @@ std::string readProblem(const std::string& path) {
   if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
   ::close(fd);
   return "";
+}
+
+bool pathExists(const std::string& path) {
+  struct stat file {};
+  return lstat(path.c_str(), &file) == 0 || errno != ENOENT;
+}
+
+std::string appendOpenProblem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + path + " for appending: " + std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+WideLines findWideLines(const std::string& path, std::size_t columns) {
+  WideLines found;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return found;
+  constexpr long longestScan = 64L << 20;
+  long lineNumber = 1, scanned = 0;
+  std::size_t width = 0;  // of the line so far, a CR before its LF not counted
+  bool carriageReturn = false;
+  auto lineEnds = [&] {
+    if (width > columns) {
+      if (found.count++ == 0) found.firstLine = lineNumber;
+    }
+    ++lineNumber;
+    width = 0;
+    carriageReturn = false;
+  };
+  char buffer[65536];
+  while (scanned < longestScan) {
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    if (got == 0) break;
+    scanned += static_cast<long>(got);
+    for (std::size_t i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') {
+        lineEnds();
+        continue;
+      }
+      if (carriageReturn) ++width;
+      carriageReturn = buffer[i] == '\r';
+      if (!carriageReturn) ++width;
+    }
+  }
+  if (width > 0) lineEnds();
+  return found;
 }
 
 }  // namespace zaq

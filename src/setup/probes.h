@@ -3,6 +3,7 @@
 // is written, created or changed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zaq {
@@ -18,5 +19,20 @@ std::string appendProblem(const std::string& path);
 
 // Whether the file exists and can be read as a regular file.
 std::string readProblem(const std::string& path);
+
+// Whether anything has the name, a link to nothing included.
+bool pathExists(const std::string& path);
+
+// Whether the door may open the existing file for appending, as it opens a bulletin
+// before reading it. The file is opened and closed again; nothing is written.
+std::string appendOpenProblem(const std::string& path);
+
+// The lines of a text file wider than `columns` (LF or CR LF line ends, one byte a
+// column), in its first 64 MiB: how many, and the number of the first (from 1).
+struct WideLines {
+  long count = 0;
+  long firstLine = 0;
+};
+WideLines findWideLines(const std::string& path, std::size_t columns);
 
 }  // namespace zaq

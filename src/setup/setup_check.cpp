@@ -1,19 +1,23 @@
 // The set-up check: the same readers as a call (a failure of one is shown with its
 // cause, as the call log has it), then the line, the two files the door appends to,
-// and every bulletin.
+// and every bulletin. What a call copes with (a missing bulletin, a line too wide for
+// the screen, a number that is not one) is a note, which leaves the status alone.
 #include "setup/setup_check.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "text/plain_text.h"
+#include "core/line_name.h"
+#include "core/numbers.h"
 #include "files/call_log.h"
 #include "files/open_files.h"
 #include "files/paths.h"
-#include "setup/probes.h"
-#include "core/line_name.h"
 #include "files/text_file.h"
+#include "setup/probes.h"
+#include "text/plain_text.h"
 #include "setup/finish_setup.h"
 #include "setup/start_up.h"
 
@@ -30,26 +34,78 @@ struct Checks {
     std::fprintf(out, "%-9s%s\n", verdict, controlsAsQuestionMarks(what).c_str());
   }
   void ok(const std::string& what) { print("ok", what); }
+  // Something the call copes with but the sysop may want to know; the status stays.
+  void note(const std::string& what) { print("note", what); }
   void problem(const std::string& what) {
     allHold = false;
     print("PROBLEM", what);
   }
 };
 
-std::string dropFileKindText(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::PcboardSys:
-      return "a line-per-value DOOR.SYS";
-    case DropFileKind::CallinfoBbs:
-      return "a Wildcat! CALLINFO.BBS";
-    case DropFileKind::DorinfoDef:
-      return "a DORINFOx.DEF";
-    case DropFileKind::RbbsRecord:
-      return "an RBBS-PC message file, record " + std::to_string(doorConfig.rbbsRecordNumber);
-    case DropFileKind::Door32Sys:
-      return "a DOOR32.SYS";
+// Whether the text reads whole as a number, blanks around it aside; of any other text
+// the door takes the leading number.
+bool isNumberText(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  std::size_t last = text.find_last_not_of(' ');
+  std::size_t i = first;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  std::size_t digits = 0;
+  for (; i <= last && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+  if (i <= last && text[i] == '.')
+    for (++i; i <= last && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+  return digits > 0 && i == last + 1;
+}
+
+// A drive letter or a backslash: a path written for DOS, which Linux takes as a name.
+std::string dosPathHint(const std::string& path) {
+  bool driveLetter = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (!driveLetter && path.find('\\') == std::string::npos) return "";
+  return " (\"" + path + "\" is a DOS path: the door runs on Linux and needs a Linux path, such as "
+         "/bbs/node1/DOOR.SYS, with / between directories)";
+}
+
+// DOOR.DEF's seven items as written, for the notes on its numbers; fewer when it is short.
+std::vector<std::string> doorDefItems() {
+  std::vector<std::string> items;
+  try {
+    auto file = TextFile::openForReading("DOOR.DEF");
+    while (items.size() < 7) items.push_back(file->readItem());
+  } catch (const DoorFailure&) {
   }
-  return "";
+  return items;
+}
+
+// A number as the door writes it, without the blank it puts before one not negative.
+std::string shownNumber(double value) {
+  std::string text = numberText(value);
+  return text[0] == ' ' ? text.substr(1) : text;
+}
+
+void noteNumbers(Checks& checks, const std::string& commandTail) {
+  std::vector<std::string> items = doorDefItems();
+  for (int number : {6, 7}) {
+    if (items.size() < static_cast<std::size_t>(number)) break;
+    const std::string& item = items[static_cast<std::size_t>(number - 1)];
+    if (!isNumberText(item))
+      checks.note("DOOR.DEF item " + std::to_string(number) + " (" + std::string(doorDefItemNames[number - 1]) +
+                  ") \"" + item + "\" is not a number: the door takes it as " + shownNumber(leadingNumber(item)));
+  }
+  std::string tail = commandTail.substr(std::min(commandTail.find_first_not_of(' '), commandTail.size()));
+  std::string node = tail.substr(0, tail.find(' '));
+  if (!node.empty() && node[0] != '/' && !isNumberText(node))
+    checks.note("the node \"" + node + "\" on the command line is not a number: the door takes node " +
+                shownNumber(leadingNumber(node)));
+  for (char& c : tail)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::size_t speedSwitch = tail.find("/C=");
+  if (speedSwitch == std::string::npos) return;
+  std::string speed = tail.substr(speedSwitch + 3, 5);
+  if (speed.empty() || isNumberText(speed)) return;
+  checks.note("/C=" + speed + " on the command line: \"" + speed + "\" is not a speed, so the door " +
+              (doorConfig.lockedSpeed == 0 ? std::string("locks no speed")
+                                           : "locks the speed at " + std::to_string(doorConfig.lockedSpeed)));
 }
 
 // The drop file as a call reads it, and the caller's name split as set-up splits it.
@@ -70,18 +126,21 @@ bool checkDoorDef(Checks& checks, const CommandLine& commandLine) {
   }
   checks.ok("DOOR.DEF: sysop " + doorConfig.sysopFirstName + " " + doorConfig.sysopLastName + ", BBS " +
             doorConfig.bbsName + ", line " + doorConfig.comPort + ", drop file " + doorConfig.dropFilePath);
+  noteNumbers(checks, commandLine.tail);
   return true;
 }
 
-void checkDropFile(Checks& checks) {
+void checkDropFile(Checks& checks, const CommandLine& commandLine) {
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
-  std::string what = "drop file, read as " + dropFileKindText(doorConfig.dropFileKind) +
-                     " by the last three letters of its name";
+  std::string what = "drop file, read as " + dropFileKindName(doorConfig.dropFileKind) +
+                     (doorConfig.dropFileKind == DropFileKind::Door32Sys ? " by its name"
+                                                                         : " by the last three letters of its name");
   try {
     readDropFileAsACall();
   } catch (const DoorFailure& failure) {
-    checks.problem(what + ": " + failure.what() +
-                   ". Fix: DOOR.DEF item 3 must be the path where the BBS writes this node's drop file; "
+    checks.problem(what + ": " + failure.what() + dosPathHint(doorConfig.dropFilePath) + ". Fix: " +
+                   (commandLine.dropFile ? "--drop-file" : "DOOR.DEF item 3") +
+                   " must be the path where the BBS writes this node's drop file; "
                    "run the check again while a call has it written");
     return;
   }
@@ -89,12 +148,13 @@ void checkDropFile(Checks& checks) {
             callerRecord.connectSpeed + "\"");
 }
 
-void checkLine(Checks& checks) {
+void checkLine(Checks& checks, const CommandLine& commandLine) {
   const std::string& comPort = doorConfig.comPort;
   std::string problem = lineProblem(comPort);
   if (!problem.empty()) {
-    checks.problem("line " + comPort + ": " + problem +
-                   ". Fix: DOOR.DEF item 4 names the line (see the README's table of lines)");
+    checks.problem("line " + comPort + ": " + problem + dosPathHint(comPort) + ". Fix: " +
+                   (commandLine.line ? "--line" : "DOOR.DEF item 4") +
+                   " names the line (see the README's table of lines)");
     return;
   }
   if (comPort == "COM0")
@@ -119,16 +179,41 @@ void checkDirectory(Checks& checks) {
   }
 }
 
+// A bulletin is opened for appending before it is read (which creates a missing one),
+// and a page counts lines of the file, however many screen rows each takes.
 void checkBulletins(Checks& checks, const std::vector<std::string>& bulletinNames) {
+  constexpr std::size_t screenColumns = 80;
   for (const std::string& name : bulletinNames) {
     std::string path = lookUpFile(name);
-    std::string problem = readProblem(path);
-    if (problem.empty())
-      checks.ok("bulletin " + path + ": can be read");
-    else
+    if (!pathExists(path)) {
+      std::string problem = appendProblem(path);
+      if (problem.empty())
+        checks.note("bulletin " + path + ": missing; the door creates it empty when a caller picks it, "
+                    "and the caller sees an empty page");
+      else
+        checks.problem("bulletin " + path + ": missing, and the door could not create it: " + problem +
+                       ". Fix: put the bulletin in the door directory");
+      continue;
+    }
+    if (std::string problem = readProblem(path); !problem.empty()) {
+      checks.problem("bulletin " + problem + ". Fix: make it a regular file the door may read");
+      continue;
+    }
+    if (std::string problem = appendOpenProblem(path); !problem.empty()) {
       checks.problem("bulletin " + problem +
-                     ". Fix: put the bulletin in the door directory (a missing one is created empty and "
-                     "shows an empty page)");
+                     "; the door opens each bulletin so before it reads it, and a caller would see "
+                     "PERMISSION DENIED. Fix: let the user the BBS runs the door as write it (chown it to that "
+                     "user, or chmod 664 and give the file that user's group)");
+      continue;
+    }
+    checks.ok("bulletin " + path + ": can be read and opened for appending");
+    WideLines wide = findWideLines(path, screenColumns);
+    if (wide.count > 0)
+      checks.note("bulletin " + path + ": " + std::to_string(wide.count) +
+                  (wide.count == 1 ? " line is" : " lines are") + " wider than 80 columns, the first line " +
+                  std::to_string(wide.firstLine) +
+                  "; a page counts lines of the file, so each pushes the start of its page off the "
+                  "caller's screen. Fix: wrap them at 80 columns");
   }
 }
 
@@ -139,8 +224,8 @@ int runSetupCheck(const CommandLine& commandLine, const std::vector<std::string>
   Checks checks{out};
   scanCommandLine(commandLine.tail);
   if (checkDoorDef(checks, commandLine)) {
-    checkDropFile(checks);
-    checkLine(checks);
+    checkDropFile(checks, commandLine);
+    checkLine(checks, commandLine);
   } else {
     checks.problem("drop file and line: not checked, DOOR.DEF names them");
   }

@@ -51,26 +51,44 @@ void readHeadlinesAndReturn(CallerLine& caller) {
   answerTitleReadHeadlinesAndReturn(caller);
 }
 
+// Synchronet's Standard I/O and WWIV write comm type 0 (and Synchronet handle -1) in
+// their DOOR32.SYS although the caller is on the door's standard input and output;
+// with the line STDIO the call is remote all the same.
 TEST(HostStart, StandardIoOnAPseudoTerminalWithAllSettingsZero) {
-  DoorDirectory directory;
-  directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
-  directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
-  directory.write("door32.sys", door32DropFile(2, 0, "John Smith"));
-  CallerLine caller;
-  termios zero{};
-  int terminal = open(caller.devicePath().c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &zero), 0);
-  close(terminal);
+  struct Case {
+    const char* host;
+    int commType, handle;
+    const char* doorDefLine;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"telnet comm type", 2, 0, "COM0", {"--line=STDIO", "--drop-file", "door32.sys", "1"}},
+      {"Synchronet Standard I/O", 0, -1, "COM0", {"--line", "STDIO", "--drop-file", "door32.sys", "1"}},
+      {"WWIV, line in DOOR.DEF", 0, 0, "STDIO", {"--drop-file", "door32.sys", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    DoorDirectory directory;
+    directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
+    directory.write("DOOR.DEF", doorDef("unused.sys", c.doorDefLine));
+    directory.write("door32.sys", door32DropFile(c.commType, c.handle, "John Smith"));
+    CallerLine caller;
+    termios zero{};
+    int terminal = open(caller.devicePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &zero), 0);
+    close(terminal);
 
-  DoorStreams onTerminal;
-  onTerminal.standardIo = caller.devicePath();
-  DoorProcess door(directory, {"--line=STDIO", "--drop-file", "door32.sys", "1"}, DoorProcess::User::Same, onTerminal);
-  readHeadlinesAndReturn(caller);
-  EXPECT_NE(caller.received().find("\x1b[37;44;1m"), std::string::npos);  // DOOR32.SYS emulation 1: colour
-  EXPECT_EQ(door.waitForExit(), 0);
-  termios after = caller.settings();
-  EXPECT_EQ(after.c_iflag | after.c_oflag | after.c_lflag, 0u);  // the door's raw mode is undone
-  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+    DoorStreams onTerminal;
+    onTerminal.standardIo = caller.devicePath();
+    DoorProcess door(directory, c.arguments, DoorProcess::User::Same, onTerminal);
+    readHeadlinesAndReturn(caller);
+    EXPECT_NE(caller.received().find("\x1b[37;44;1m"), std::string::npos);  // DOOR32.SYS emulation 1: colour
+    EXPECT_EQ(door.waitForExit(), 0);
+    termios after = caller.settings();
+    EXPECT_EQ(after.c_iflag | after.c_oflag | after.c_lflag, 0u);  // the door's raw mode is undone
+    EXPECT_FALSE(directory.exists("ERRORS.DOR"));
+    EXPECT_NE(directory.read("ZAQREAD.LOG").find("remote on line STDIO at 38400 bps"), std::string::npos)
+        << directory.read("ZAQREAD.LOG");
+  }
 }
 
 // The host's end of a telnet connection: it has accepted the caller.
@@ -211,6 +229,7 @@ TEST(HostStart, OptionsAnsweredWithoutACall) {
     std::string out, err;  // what the output begins with, or what the error line holds
   } cases[] = {
       {"--help", 0, "Usage: zaqreader [OPTION]... [node] [/C[=speed]]\n", ""},
+      {"-h", 0, "Usage: zaqreader [OPTION]... [node] [/C[=speed]]\n", ""},
       {"2 /C --version", 0, "zaqreader (ZAQ Reader) ", ""},
       {"--bogus 2", 2, "", "zaqreader: unknown option --bogus"},
       {"2 --line", 2, "", "zaqreader: option --line needs a value"},

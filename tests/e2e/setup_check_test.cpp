@@ -117,7 +117,11 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
       {"port in use",
        [&busyPort](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:" + busyPort)); },
        "cannot listen on 127.0.0.1 port " + busyPort + ": Address already in use"},
-      {"missing bulletin", [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "TELECOM.ZAQ"); },
+      {"bulletin is a link to nothing",
+       [](const DoorDirectory& d) {
+         std::filesystem::remove(d.path() / "TELECOM.ZAQ");
+         std::filesystem::create_symlink("/nonexistent/TELECOM.ZAQ", d.path() / "TELECOM.ZAQ");
+       },
        "bulletin TELECOM.ZAQ: No such file or directory"},
       {"bulletin is a directory",
        [](const DoorDirectory& d) {
@@ -132,7 +136,7 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::error_code ignored;
-    for (const char* name : {"DOOR.DEF", "DOOR.SYS", "BONUS.ZAQ", "ZAQREAD.LOG"})
+    for (const char* name : {"DOOR.DEF", "DOOR.SYS", "BONUS.ZAQ", "TELECOM.ZAQ", "ZAQREAD.LOG"})
       std::filesystem::remove_all(directory.path() / name, ignored);
     SetUp();
     c.breakIt(directory);
@@ -142,6 +146,106 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
     EXPECT_NE(problemLines(lines).find(c.named), std::string::npos) << problemLines(lines);
   }
   close(busy);
+}
+
+// What a call copes with is a note: the check still exits 0.
+TEST_F(SetupCheck, WhatACallCopesWithIsANote) {
+  const std::string wide(81, 'w'), full(80, 'f');
+  struct Case {
+    std::string name;
+    std::function<void(const DoorDirectory&)> change;
+    std::vector<std::string> arguments;
+    std::string noted;
+  } cases[] = {
+      {"missing bulletin", [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "TELECOM.ZAQ"); },
+       {"--check", "1"},
+       "note     bulletin TELECOM.ZAQ: missing; the door creates it empty when a caller picks it"},
+      {"wide lines",
+       [&](const DoorDirectory& d) {
+         d.write("NEWS.ZAQ", dosLines({"short", full, wide, "x", wide + "wider"}) + wide);  // the last without a line end
+       },
+       {"--check", "1"},
+       "note     bulletin NEWS.ZAQ: 3 lines are wider than 80 columns, the first line 3; a page counts lines"},
+      {"a word for item 6",
+       [](const DoorDirectory& d) {
+         d.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", "COM0", "TEST BBS", "five", "30 min"}));
+       },
+       {"--check", "1"},
+       "note     DOOR.DEF item 6 (inactivity minutes) \"five\" is not a number: the door takes it as 0\n"
+       "note     DOOR.DEF item 7 (door minutes) \"30 min\" is not a number: the door takes it as 30\n"},
+      {"a word for the speed", [](const DoorDirectory&) {}, {"--check", "1", "/C=abc"},
+       "note     /C=ABC on the command line: \"ABC\" is not a speed, so the door locks no speed\n"},
+      {"a word for the node", [](const DoorDirectory&) {}, {"--check", "two"},
+       "note     the node \"two\" on the command line is not a number: the door takes node 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.change(directory);
+    std::vector<std::string> lines;
+    EXPECT_EQ(check(lines, DoorProcess::User::Same, c.arguments), 0) << problemLines(lines);
+    std::string said;
+    for (const std::string& line : lines) said += line + "\n";
+    EXPECT_NE(said.find(c.noted), std::string::npos) << said;
+  }
+}
+
+// Installed as root and run by the BBS as another user, the door could read a
+// bulletin but not open it for appending, as it does before reading it.
+TEST_F(SetupCheck, ABulletinTheDoorMayNotOpenForAppending) {
+  directory.write("DOOR.DEF", doorDef("DOOR.SYS", "COM0"));
+  std::vector<std::string> lines;
+  DoorProcess::User user = DoorProcess::User::Same;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+      chmod(entry.path().c_str(), 0666);
+    ASSERT_EQ(chmod((directory.path() / "SPORTS.ZAQ").c_str(), 0644), 0);
+    user = DoorProcess::User::Nobody;
+  } else {
+    ASSERT_EQ(chmod((directory.path() / "SPORTS.ZAQ").c_str(), 0444), 0);
+  }
+  EXPECT_EQ(check(lines, user), 1);
+  chmod(directory.path().c_str(), 0700);
+  EXPECT_EQ(problems(lines), 1) << problemLines(lines);
+  EXPECT_NE(problemLines(lines).find("bulletin cannot open SPORTS.ZAQ for appending: Permission denied; the door "
+                                     "opens each bulletin so before it reads it, and a caller would see "
+                                     "PERMISSION DENIED"),
+            std::string::npos)
+      << problemLines(lines);
+}
+
+// The fix names what the sysop wrote: the option when one was given, DOOR.DEF's item
+// otherwise; a DOS path is told as one.
+TEST_F(SetupCheck, TheWordingNamesWhatTheSysopWrote) {
+  struct Case {
+    std::string name;
+    std::string doorDefDropFile, doorDefLine;
+    std::vector<std::string> arguments;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"--drop-file", "DOOR.SYS", "COM0", {"--check", "--drop-file", "node9/DOOR.SYS"},
+       {"Fix: --drop-file must be the path"}},
+      {"DOS path in item 3", "C:\\BBS\\NODE1\\DOOR.SYS", "COM0", {"--check"},
+       {"is a DOS path: the door runs on Linux and needs a Linux path", "Fix: DOOR.DEF item 3 must be"}},
+      {"--line", "DOOR.SYS", "COM0", {"--check", "--line", "COM9"},
+       {"SOCKET:N, DOOR32, TELNET:port", "Fix: --line names the line"}},
+      {"item 4", "DOOR.SYS", "COM9", {"--check"}, {"Fix: DOOR.DEF item 4 names the line"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.write("DOOR.DEF", doorDef(c.doorDefDropFile, c.doorDefLine));
+    std::vector<std::string> lines;
+    EXPECT_EQ(check(lines, DoorProcess::User::Same, c.arguments), 1);
+    EXPECT_EQ(problems(lines), 1) << problemLines(lines);
+    for (const std::string& part : c.said) EXPECT_NE(problemLines(lines).find(part), std::string::npos) << problemLines(lines);
+  }
+  directory.write("DOOR.DEF", doorDef("door32.sys", "DOOR32"));
+  directory.write("door32.sys", "2\n0\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
+  std::vector<std::string> lines;
+  EXPECT_EQ(check(lines), 0) << problemLines(lines);
+  EXPECT_EQ(lines[1].rfind("ok       drop file, read as DOOR32.SYS by its name: door32.sys, caller John Smith", 0), 0u)
+      << lines[1];
 }
 
 // The host's options count as in a call: --drop-file and --line replace DOOR.DEF's,
@@ -168,9 +272,10 @@ TEST_F(SetupCheck, ADirectoryTheDoorMayNotWrite) {
   directory.write("check.out", "");
   ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
   if (geteuid() == 0) {
-    // Root may write anywhere: the check runs as user nobody, who may read the files.
+    // Root may write anywhere: the check runs as user nobody, who may read the files
+    // and write the bulletins.
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
-      chmod(entry.path().c_str(), 0644);
+      chmod(entry.path().c_str(), entry.path().extension() == ".ZAQ" ? 0666 : 0644);
     EXPECT_EQ(check(lines, DoorProcess::User::Nobody), 1);
   } else {
     ASSERT_EQ(chmod(directory.path().c_str(), 0555), 0);

@@ -15,3 +15,16 @@ page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1" 2>&1)
 grep -q "DOOR.DEF" <<<"$page"
 grep -q "ERRORS.DOR" <<<"$page"
 grep -q "TELNET" <<<"$page"
+# The installed samples are a door directory that --check finds whole: every bulletin
+# there, nothing to fix and nothing to note.
+samples="$prefix/share/zaqreader/samples"
+for bulletin in HEADLINE NEWS LEGAL ISSUES ENERGY HEALTH INSURE INTERNTL PERSONAL REALTORS SPORTS TECHNOL \
+  TRAVEL TELECOM TRENDS BANKING WEATHER BONUS ADVERTIS; do
+  grep -q "Sample text" "$samples/$bulletin.ZAQ"
+done
+report=$("$prefix/bin/zaqreader" --door-dir "$samples" --check 1)
+if grep -v '^ok ' <<<"$report"; then
+  echo "--check on the installed samples is not clean" >&2
+  exit 1
+fi
+test "$(ls "$samples" | wc -l)" -eq 21  # the check made no file

@@ -362,6 +362,46 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
   EXPECT_EQ(callerReceives(offeredNegotiation.size()), offeredNegotiation);
 }
 
+// A client that never answers the offers (a raw one) is the caller once the grace of
+// a second has passed: not later, at the next whole second, and not sooner. It connects
+// just after a second has begun, where a wait that ended on the tick of the time of
+// day would take almost two.
+TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) {
+  port = freeLoopbackPort();
+  telnet = makeTelnetLine("TELNET:" + std::to_string(port), 300);
+  std::atomic<double> connectedAt{0};
+  std::thread callerSide([&] {
+    for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
+      timespec ts{};
+      clock_gettime(CLOCK_REALTIME, &ts);
+      if (ts.tv_nsec > 100'000'000) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - ts.tv_nsec + 5'000'000));
+      }
+      double before = monotonicNow();
+      int fd = connectTo(port);
+      if (fd >= 0) {
+        connectedAt = before;
+        caller = fd;
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    if (caller < 0) hangUpRequested = 1;
+  });
+  try {
+    telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
+  } catch (...) {
+    callerSide.join();
+    throw;
+  }
+  const double opened = monotonicNow();
+  callerSide.join();
+  ASSERT_TRUE(telnet->isOpen());
+  EXPECT_GE(opened - connectedAt, 0.95);
+  EXPECT_LT(opened - connectedAt, 1.5);
+  EXPECT_EQ(callerReceives(offeredNegotiation.size()), offeredNegotiation);
+}
+
 // Nobody calls: the wait ends after the inactivity time-out of DOOR.DEF, with the
 // message a wait for a line ends with, and the door ends.
 TEST_F(TelnetLineTest, TheWaitForACallerEndsAfterTheInactivityTimeOut) {

@@ -29,10 +29,12 @@ TEST(SystemClock, WallTimeIsTheLocalTimeOfDay) {
 }
 
 // A wait for a deadline sleeps to the second it passes in: on waking, the clock must
-// show that second, or the wait would sleep a whole second more. The clock the door
-// reads is the kernel's last tick, which lags the most when the processor never rests
-// (an idle one catches the clock up as it wakes): a second thread on the same
-// processor keeps it busy, and each pass starts just after a tick, when the lag is least.
+// show that second, or the wait would pass once more. The clock the door reads is the
+// kernel's last tick, which lags the most when the processor never rests (an idle one
+// catches the clock up as it wakes): a second thread on the same processor keeps it
+// busy, and each pass starts just after a tick, when the lag is least. A pass on whose
+// waking the kernel's tick was itself late (a loaded machine) shows nothing of the
+// pause, so it is run again.
 TEST(SystemClock, APauseToTheNextSecondWakesInIt) {
   cpu_set_t all, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -46,25 +48,52 @@ TEST(SystemClock, APauseToTheNextSecondWakesInIt) {
     }
   });
   SystemClock clock;
+  timespec resolution{};
+  clock_getres(CLOCK_REALTIME_COARSE, &resolution);
+  const double tick = static_cast<double>(resolution.tv_nsec) / 1e9;
   auto secondOf = [](const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; };
-  auto coarseNs = [] {
+  auto read = [](clockid_t id) {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-    return ts.tv_nsec;
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
   };
-  int late = 0;
-  for (int pass = 0; pass < 3; ++pass) {
-    for (long tick = coarseNs(); coarseNs() == tick;) {
+  int late = 0, passes = 0;
+  for (int tries = 0; passes < 3 && tries < 30; ++tries) {
+    for (double tick0 = read(CLOCK_REALTIME_COARSE); read(CLOCK_REALTIME_COARSE) == tick0;) {
     }
     int before = secondOf(clock.now());
     int ms = clock.millisecondsToNextSecond();
     clock.pause({}, ms);
-    if (secondOf(clock.now()) == before) ++late;
+    bool stillBefore = secondOf(clock.now()) == before;
+    double coarse = read(CLOCK_REALTIME_COARSE), fine = read(CLOCK_REALTIME);
+    if (fine - coarse > 1.5 * tick) continue;  // the kernel ticked late
+    ++passes;
+    if (stillBefore) ++late;
   }
   stop = true;
   busy.join();
   sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(passes, 3);
   EXPECT_EQ(late, 0);
+}
+
+// A wait judges its deadline by the second now() shows, then asks how long to sleep.
+// When the next second begins between the two (the door put off the processor), the
+// sleep must end at once, not run through the whole next second.
+TEST(SystemClock, TheSleepToTheNextSecondCountsFromTheSecondLastShown) {
+  SystemClock clock;
+  auto coarseSecond = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    return ts.tv_sec;
+  };
+  timespec resolution{};
+  clock_getres(CLOCK_REALTIME_COARSE, &resolution);
+  const int tickMs = static_cast<int>((resolution.tv_nsec + 999'999) / 1'000'000);
+  clock.now();
+  const std::time_t shown = coarseSecond();
+  while (coarseSecond() == shown) usleep(1000);
+  EXPECT_LE(clock.millisecondsToNextSecond(), tickMs);  // a whole second late otherwise
 }
 
 TEST(SystemClock, PauseEndsAtInputAtHangUpOrAtTheTimeout) {

@@ -41,6 +41,12 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
   EXPECT_EQ(parseCommandLine({"--send-timeout=3600"}).sendTimeoutSeconds, 3600);
   EXPECT_EQ(parseCommandLine({"2"}).sendTimeoutSeconds, std::nullopt);
   EXPECT_TRUE(parseCommandLine({"2", "--help"}).help);
+  EXPECT_TRUE(parseCommandLine({"-h"}).help);  // the one word
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"-h", "2"}, {"2", "-h"}}) {
+    CommandLine withNode = parseCommandLine(words);  // a word among others is the tail's, as before
+    EXPECT_FALSE(withNode.help);
+    EXPECT_EQ(withNode.tail, words[0] + " " + words[1]);
+  }
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
 }
 
