@@ -2,7 +2,7 @@
 # Installs the Debian packages ZAQ Reader needs to build, test and run, when missing.
 # Sourced by tools/run-demo.sh and tools/test.sh.
 zaq_packages=(cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgtest-dev libgmock-dev
-              tmux telnet python3 python3-pyte man-db groff-base clang libclang-rt-14-dev)
+              tmux telnet python3 python3-pyte man-db groff-base clang clang-format libclang-rt-14-dev)
 zaq_missing=()
 for package in "${zaq_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || zaq_missing+=("$package")
