@@ -23,7 +23,7 @@ LAYERS = {
     "text": set(),
     "platform": {"core", "text"},
     "files": {"platform"},
-    "line": {"files"},
+    "line": {"platform"},
     "console": {"files"},
     "setup": {"line", "console"},
     "term": {"line", "console"},

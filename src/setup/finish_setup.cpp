@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
+#include "setup/line_choice.h"
 #include "text/blanks.h"
 #include "platform/platform.h"
 
@@ -97,7 +98,7 @@ void logCallStart() {
 
 void openRemoteLink() {
   try {
-    platform.line->open(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
+    openCallLine(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
   } catch (const DoorFailure& failure) {
     // The trap's set-up message names the drop file; the line's own words say what
     // really happened.

@@ -12,11 +12,13 @@
 #include "line/stdio_line.h"
 #include "line/telnet_line.h"
 #include "platform/platform.h"
+#include "setup/telnet_wait.h"
 
 namespace zaq {
 
 namespace {
 std::unique_ptr<RemoteLink> ownedLine;
+TelnetLine* ownedTelnetLine = nullptr;  // ownedLine, when it is a TELNET: line
 }
 
 std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendTimeoutMs) {
@@ -27,7 +29,7 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendT
     case LineKind::Stdio:
       return std::make_unique<StdioLine>(0, 1, sendTimeoutMs);
     case LineKind::Telnet:
-      return makeTelnetLine(comPort, sendTimeoutMs);
+      return std::make_unique<TelnetLine>(sendTimeoutMs);
     case LineKind::Socket:
       return makeInheritedLine(comPort, sendTimeoutMs);
     case LineKind::Door32:
@@ -45,7 +47,14 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendT
 
 void connectRemoteLink(const std::string& comPort) {
   ownedLine = makeRemoteLink(comPort, doorConfig.sendTimeoutMs);
+  ownedTelnetLine = parseLineName(comPort).is(LineKind::Telnet) ? static_cast<TelnetLine*>(ownedLine.get()) : nullptr;
   platform.line = ownedLine.get();
+}
+
+void openCallLine(const std::string& spec) {
+  if (ownedTelnetLine && platform.line == ownedTelnetLine && !ownedTelnetLine->isOpen())
+    waitForTelnetCaller(parseLineName(doorConfig.comPort), *ownedTelnetLine);
+  platform.line->open(spec);
 }
 
 }  // namespace zaq

@@ -17,4 +17,9 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendT
 // main installs it as platform.connectLine; tests keep their own line.
 void connectRemoteLink(const std::string& comPort);
 
+// Opens platform.line with the configuration text spec ("COM1:19200,N,8,1,CS,DS,CD").
+// A TELNET: line that connectRemoteLink made first waits for its caller
+// (setup/telnet_wait.h). Throws DoorFailure when the line cannot be opened.
+void openCallLine(const std::string& spec);
+
 }  // namespace zaq

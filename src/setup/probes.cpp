@@ -14,7 +14,7 @@
 
 #include "files/paths.h"
 #include "core/line_name.h"
-#include "line/telnet_line.h"
+#include "line/telnet_listener.h"
 
 namespace zaq {
 
@@ -23,7 +23,7 @@ std::string lineProblem(const std::string& comPort) {
   if (!name.known())
     return "\"" + comPort + "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
            "SOCKET:N, DOOR32, TELNET:port or TELNET:address:port";
-  if (name.is(LineKind::Telnet)) return telnetListenProblem(comPort);
+  if (name.is(LineKind::Telnet)) return listenProblem(name);
   const std::string& device = name.device;
   if (device.empty()) return "";  // COM0, STDIO
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

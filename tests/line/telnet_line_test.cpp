@@ -15,6 +15,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/end_signals.h"
 #include "platform/system_clock.h"
 #include "platform/time_of_day.h"
+#include "setup/telnet_wait.h"
 #include "support/door_fixture.h"
 #include "support/telnet_client.h"
 
@@ -33,16 +35,19 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-int freeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A non-blocking socket listening on 127.0.0.1 at a port the kernel picks (port 0),
+// handed to the wait for a caller: no port is guessed free. The port goes to `port`.
+int listenOnLoopback(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    throw std::runtime_error("cannot listen on loopback");
+  port = ntohs(address.sin_port);
+  return fd;
 }
 
 // One connection attempt to 127.0.0.1:port; the socket, or -errno.
@@ -80,8 +85,8 @@ class TelnetLineTest : public DoorTest {
   // door's offers as a telnet client does (giving up after 5 s, which ends the wait
   // instead of hanging the test).
   void openWithCaller(int receiveBuffer = 0) {
-    port = freeLoopbackPort();
-    telnet = makeTelnetLine("TELNET:" + std::to_string(port), 300);
+    const int listening = listenOnLoopback(port);
+    telnet = std::make_unique<TelnetLine>(300);
     std::thread callerSide([&] {
       for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
         int fd = connectTo(port, receiveBuffer);
@@ -92,6 +97,7 @@ class TelnetLineTest : public DoorTest {
       else ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
     });
     try {
+      waitForTelnetCaller(address(), listening, *telnet);
       telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
     } catch (...) {
       callerSide.join();
@@ -139,10 +145,13 @@ class TelnetLineTest : public DoorTest {
 
   bool carrier() { return (telnet->readIoPort(1022) & modemStatusCarrier) != 0; }
 
+  // The line name of the port listened on, as set-up's wait takes it.
+  LineName address() const { return parseLineName("TELNET:127.0.0.1:" + std::to_string(port)); }
+
   SystemClock realClock;
   int port = 0;
   std::atomic<int> caller{-1};
-  std::unique_ptr<RemoteLink> telnet;
+  std::unique_ptr<TelnetLine> telnet;
 };
 
 TEST_F(TelnetLineTest, OffersEchoAndSuppressGoAheadAndKeepsProtocolOutOfTheKeys) {
@@ -247,7 +256,7 @@ TEST_F(TelnetLineTest, EveryByteReachesTheCallerWithByte255Escaped) {
 }
 
 TEST_F(TelnetLineTest, CarrierIsTheConnectionAndAHangUpMakesSendingHarmless) {
-  telnet = makeTelnetLine("TELNET:2323");
+  telnet = std::make_unique<TelnetLine>();
   EXPECT_EQ(telnet->readIoPort(1022) & modemStatusCarrier, 0);  // no caller before opening
   telnet.reset();
 
@@ -314,9 +323,9 @@ TEST_F(TelnetLineTest, NamesThatCannotBeOpened) {
   const std::vector<std::string> names = {"TELNET:", "TELNET:abc", "TELNET:0", "TELNET:70000", "TELNET:127.0.0.1:",
                                           "TELNET:127.0.0.1:23x", "TELNET:" + portInUse};
   for (const std::string& name : names) {
-    auto line = makeTelnetLine(name);
+    TelnetLine line;
     try {
-      line->open(name + ":19200,N,8,1,CS,DS,CD");
+      waitForTelnetCaller(parseLineName(name), line);
       ADD_FAILURE() << name << " opened";
     } catch (const DoorFailure& failure) {
       EXPECT_EQ(failure.code, code::LineNotOpened) << name;
@@ -328,8 +337,8 @@ TEST_F(TelnetLineTest, NamesThatCannotBeOpened) {
 // A client that connects and closes before answering the door's offers (a port
 // scanner) is no caller: the door listens on and takes the next one.
 TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
-  port = freeLoopbackPort();
-  telnet = makeTelnetLine("TELNET:" + std::to_string(port), 300);
+  const int listening = listenOnLoopback(port);
+  telnet = std::make_unique<TelnetLine>(300);
   std::thread callers([&] {
     int probe = -1;
     for (int attempt = 0; attempt < 500 && probe < 0; ++attempt) {
@@ -350,6 +359,7 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
     else ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
   });
   try {
+    waitForTelnetCaller(address(), listening, *telnet);
     telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
   } catch (...) {
     callers.join();
@@ -367,8 +377,8 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
 // just after a second has begun, where a wait that ended on the tick of the time of
 // day would take almost two.
 TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) {
-  port = freeLoopbackPort();
-  telnet = makeTelnetLine("TELNET:" + std::to_string(port), 300);
+  const int listening = listenOnLoopback(port);
+  telnet = std::make_unique<TelnetLine>(300);
   std::atomic<double> connectedAt{0};
   std::thread callerSide([&] {
     for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
@@ -389,6 +399,7 @@ TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) 
     if (caller < 0) hangUpRequested = 1;
   });
   try {
+    waitForTelnetCaller(address(), listening, *telnet);
     telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
   } catch (...) {
     callerSide.join();
@@ -406,12 +417,12 @@ TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) 
 // message a wait for a line ends with, and the door ends.
 TEST_F(TelnetLineTest, TheWaitForACallerEndsAfterTheInactivityTimeOut) {
   doorConfig.inactivityMinutesText = "0.01";
-  port = freeLoopbackPort();
-  telnet = makeTelnetLine("TELNET:127.0.0.1:" + std::to_string(port));
+  const int listening = listenOnLoopback(port);
+  telnet = std::make_unique<TelnetLine>();
   // Door times are whole seconds: the wait ends in the first second past the deadline,
   // and not before it.
   const double deadline = doorTime() + 0.6;
-  EXPECT_TRUE(endsDoor([&] { telnet->open("TELNET:127.0.0.1:" + std::to_string(port) + ":2400,N,8,1"); }));
+  EXPECT_TRUE(endsDoor([&] { waitForTelnetCaller(address(), listening, *telnet); }));
   EXPECT_GT(doorTime(), deadline);
   EXPECT_LE(doorTime(), std::floor(deadline) + 1);
   EXPECT_EQ(console.written, "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) +
@@ -422,13 +433,13 @@ TEST_F(TelnetLineTest, TheWaitForACallerEndsAfterTheInactivityTimeOut) {
 
 TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
   installEndSignalHandlers();
-  port = freeLoopbackPort();
-  telnet = makeTelnetLine("TELNET:127.0.0.1:" + std::to_string(port));
+  const int listening = listenOnLoopback(port);
+  telnet = std::make_unique<TelnetLine>();
   std::thread sysop([] {
     std::this_thread::sleep_for(200ms);
     kill(getpid(), SIGINT);
   });
-  EXPECT_TRUE(endsDoor([&] { telnet->open("TELNET:127.0.0.1:" + std::to_string(port) + ":2400,N,8,1"); }));
+  EXPECT_TRUE(endsDoor([&] { waitForTelnetCaller(address(), listening, *telnet); }));
   sysop.join();
   EXPECT_EQ(console.written,
             "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) + " (Ctrl-C ends the door)\n");
