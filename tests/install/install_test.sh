@@ -7,11 +7,11 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/zaqreader"
-test -f "$prefix/share/man/man1/zaqreader.1"
-for sample in DOOR.DEF DOOR.SYS HEADLINE.ZAQ; do
-  test -f "$prefix/share/zaqreader/samples/$sample"
+test -f "$prefix/share/man/man1/zaqreader.1.gz"
+for file in copyright changelog.gz examples/DOOR.DEF examples/DOOR.SYS examples/HEADLINE.ZAQ; do
+  test -f "$prefix/share/doc/zaqreader/$file"
 done
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1" 2>&1)
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1.gz" 2>&1)
 grep -q "DOOR.DEF" <<<"$page"
 grep -q "ERRORS.DOR" <<<"$page"
 grep -q "TELNET" <<<"$page"
