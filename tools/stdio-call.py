@@ -2,16 +2,18 @@
 """One whole call of an installed door over STDIO, as a BBS that hands its caller to
 the door on standard input and output makes it: the door runs in DOOR_DIR (a copy of
 the samples: DOOR.DEF, DOOR.SYS, the bulletins) with --line STDIO on a
-pseudo-terminal, and this script is the caller. It answers the title, reads the
-headlines to their end, returns to the BBS, and checks that the door ended with
-status 0, wrote no ERRORS.DOR and logged the call.
+pseudo-terminal, or with --socket on one end of a socket pair, and this script is
+the caller. It answers the title, reads the headlines to their end, returns to the
+BBS, and checks that the door ended with status 0, wrote no ERRORS.DOR and logged
+the call.
 
-    tools/stdio-call.py DOOR_DIR COMMAND...
+    tools/stdio-call.py [--socket] DOOR_DIR COMMAND...
 
-COMMAND is the door and anything that runs it (qemu-aarch64 -L ... zaqreader)."""
+COMMAND is the door and anything that runs it (qemu-aarch64 -L / zaqreader)."""
 import os
 import pty
 import select
+import socket
 import subprocess
 import sys
 import time
@@ -74,17 +76,25 @@ def whole_call(caller, bbs_name, first_headline):
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    on_socket = arguments[:1] == ["--socket"]
+    if on_socket:
+        arguments = arguments[1:]
+    if len(arguments) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    door_dir, command = sys.argv[1], sys.argv[2:]
+    door_dir, command = arguments[0], arguments[1:]
     if os.sep in command[0]:  # the door runs in its directory
         command[0] = os.path.abspath(command[0])
     with open(os.path.join(door_dir, "DOOR.DEF"), "rb") as door_def:
         bbs_name = door_def.read().splitlines()[4].strip()
     with open(os.path.join(door_dir, "HEADLINE.ZAQ"), "rb") as headlines:
         first_headline = [line for line in headlines.read().splitlines() if line.strip()][1].strip()
-    caller_fd, door_fd = pty.openpty()
+    if on_socket:
+        caller_end, door_end = socket.socketpair()
+        caller_fd, door_fd = caller_end.detach(), door_end.detach()
+    else:
+        caller_fd, door_fd = pty.openpty()
     with open(os.path.join(door_dir, "door.stderr"), "wb") as errors:
         door = subprocess.Popen(command + ["--line", "STDIO"], cwd=door_dir, stdin=door_fd, stdout=door_fd,
                                 stderr=errors, start_new_session=True)
