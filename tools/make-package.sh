@@ -68,7 +68,8 @@ cp -r "$root/usr/share/doc/zaqreader/examples" "$door"
 python3 tools/stdio-call.py "$door" "$root/usr/bin/zaqreader"
 
 if $with_zaqnews; then
-  feed=$(ls samples/feeds/*.xml | head -1)
+  feeds=(samples/feeds/*.xml)
+  feed=${feeds[0]}
   title=$(python3 -c '
 import sys, xml.etree.ElementTree as tree
 for element in tree.parse(sys.argv[1]).iter():

@@ -11,7 +11,7 @@ source tools/install-deps.sh
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture arm64; else sudo dpkg --add-architecture arm64; fi
 fi
-arm64_packages=(crossbuild-essential-arm64 qemu-user libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
+arm64_packages=(crossbuild-essential-arm64 qemu-user file libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
                 libgtest-dev:arm64 libgmock-dev:arm64)
 # zaqnews's libraries.
 arm64_packages+=(libcurl4-openssl-dev:arm64 libxml2-dev:arm64)
