@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds ZAQ Reader with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test (in-process and end-to-end), installing missing Debian packages first.
+# test (in-process and end-to-end), installing missing Debian packages first; then
+# builds and tries the Debian package, the arm64 build under qemu, and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
@@ -11,4 +12,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZAQ_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 120
+bash tools/make-package.sh
+bash tools/test-arm64.sh
 bash tools/fuzz.sh
