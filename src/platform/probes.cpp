@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/remote_link.h"
 #include "platform/telnet_line.h"
+#include "platform/terminal_device.h"
 
 namespace zaq {
 
@@ -25,9 +26,9 @@ std::string lineProblem(const std::string& comPort) {
   if (device.empty()) return "";  // COM0, STDIO
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return "cannot open " + device + " for reading and writing: " + std::strerror(errno);
-  bool terminal = isatty(fd);
+  std::string kind = notATerminal(fd);
   ::close(fd);
-  if (!terminal) return device + " is not a terminal device, so no line speed can be set on it";
+  if (!kind.empty()) return device + " " + kind + ", so the door does not use it as a line";
   return "";
 }
 

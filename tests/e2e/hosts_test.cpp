@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -246,6 +247,29 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   ShellRun aFile = runDoor(directory, "", "9<DOOR.DEF");
   EXPECT_NE(aFile.err.find("descriptor 9 is a file, neither a socket nor a terminal"), std::string::npos) << aFile.err;
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));  // a set-up failure: the caller is handed back
+}
+
+// A host template such as "--line %f" names the drop file as the line: it is neither
+// written nor read, and the failure says what the path is.
+TEST(HostStart, ALinePathThatIsNoTerminalIsLeftAlone) {
+  DoorDirectory directory;
+  directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
+  const std::string dropFile = pcboardDropFile("JOHN SMITH", "38400");
+  directory.write("DOOR.SYS", dropFile);
+  mkfifo((directory.path() / "FIFO").c_str(), 0600);
+  struct Case {
+    std::string line, what;
+  } cases[] = {
+      {(directory.path() / "DOOR.SYS").string(), "is a regular file, not a terminal"},
+      {(directory.path() / "FIFO").string(), "is a FIFO, not a terminal"},
+      {"/dev/null", "is a device, not a terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ShellRun run = runDoor(directory, "--drop-file DOOR.SYS --line " + c.line);
+    EXPECT_NE(run.err.find("failure 64: cannot open line " + c.line + ": " + c.what), std::string::npos) << run.err;
+    EXPECT_EQ(directory.read("DOOR.SYS"), dropFile);
+  }
 }
 
 }  // namespace

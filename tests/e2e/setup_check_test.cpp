@@ -113,7 +113,7 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
        [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/zaq-no-such-line")); },
        "cannot open /dev/zaq-no-such-line for reading and writing: No such file or directory"},
       {"not a terminal", [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/null")); },
-       "/dev/null is not a terminal device"},
+       "/dev/null is a device, not a terminal"},
       {"port in use",
        [&busyPort](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:" + busyPort)); },
        "cannot listen on 127.0.0.1 port " + busyPort + ": Address already in use"},
