@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,11 +313,25 @@ void createIfMissing(const std::string& name) {
 void appendToFile(const std::string& name, const std::string& bytes) {
   std::string path = lookUpFile(name);
   int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+  // The lock keeps other doors' appends out between this one's write and its cutting
+  // back; appends that land whole need no lock, so a lock held elsewhere for long is
+  // waited for only a moment. Closing the file gives the lock up.
+  for (int tries = 0; tries < 1000 && flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    sleepUnlessEnded(nullptr, 0, 1);
+  }
+  const off_t start = ::lseek(fd, 0, SEEK_END);
   ssize_t written;
   do written = ::write(fd, bytes.data(), bytes.size());
   while (written < 0 && errno == EINTR);
   if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
     int writeError = written < 0 ? errno : ENOSPC;  // a short write: the disk filled up
+    // A record is whole or absent: the part written is cut off again, unless another
+    // append (one that did not wait for the lock) has landed after it.
+    struct stat after {};
+    if (written > 0 && start >= 0 && ::fstat(fd, &after) == 0 && after.st_size == start + written)
+      while (::ftruncate(fd, start) != 0 && errno == EINTR) {
+      }
     ::close(fd);
     failOn(writeError, path);
   }
