@@ -134,6 +134,50 @@ TEST(CallLog, SetUpFailuresOfAHeadlessDoorAreToldOnStandardErrorAndLogged) {
   }
 }
 
+// Text from the drop file and the command line that holds control characters (an
+// ANSI clear-screen, 8-bit CSI, UTF-8 CSI) reaches standard error and the log with
+// each of them as '?'.
+TEST(CallLog, OutsideTextReachesStandardErrorAndTheLogWithoutControls) {
+  const std::string hostile = "\x1b[2J\x9b" "2J\xc2\x9b" "2J";
+  const std::string shown = "?[2J?2J?2J";
+  std::string rbbsRecord(128, ' ');
+  rbbsRecord.replace(0, 31, ("JOHN" + hostile + std::string(31, 'X')).substr(0, 31));  // no blank in the name
+  rbbsRecord.replace(59, 4, "2400");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string dropFileName, dropFile;
+    std::string told;  // in the note on standard error
+  };
+  const Case cases[] = {
+      {"the speed of a local call", {}, "DOOR.SYS", pcboardDropFile("JOHN SMITH", "0" + hostile),
+       "caller's speed \"0" + shown},
+      {"a name without a blank", {}, "MESSAGES", rbbsRecord + rbbsRecord, "JOHN" + shown},
+      {"a --line value", {"--line", "COM9" + hostile}, "DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"),
+       "COM9" + shown},
+      {"DOOR32.SYS line 2", {"--drop-file", "door32.sys", "--line", "DOOR32"}, "door32.sys",
+       "2\n" + hostile + "\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n", shown},
+      {"a --drop-file value", {"--drop-file", "NONE" + hostile}, "DOOR.SYS", "", "NONE" + shown},
+      {"a --door-dir value", {"--door-dir", "/nonexistent" + hostile}, "DOOR.SYS", "", "/nonexistent" + shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorDirectory directory;
+    directory.write("DOOR.DEF", doorDef(c.dropFileName, "STDIO"));
+    if (!c.dropFile.empty()) directory.write(c.dropFileName, c.dropFile);
+    directory.write("caller.out", "");
+    DoorProcess door(directory, c.arguments, DoorProcess::User::Same, {"caller.out", "stderr.out"});
+    EXPECT_EQ(door.waitForExit(), c.name == "a --door-dir value" ? 2 : 0);
+    const std::string told = directory.read("stderr.out");
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    const std::string log = directory.exists("ZAQREAD.LOG") ? directory.read("ZAQREAD.LOG") : "";
+    for (const std::string* text : {&told, &log})
+      for (char byte : *text)
+        EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte < 127)) << static_cast<int>(static_cast<unsigned char>(byte))
+                                                                << " in " << *text;
+  }
+}
+
 // Under STDIO a host may join standard error to the caller's connection: then the
 // failure goes to the log only, and the caller still gets nothing.
 TEST(CallLog, StandardErrorThatIsTheCallersLineGetsNothing) {
