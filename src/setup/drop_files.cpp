@@ -25,7 +25,8 @@ std::string lineAt(int& linesRead, int number) {
     } catch (const DoorFailure& failure) {
       if (failure.code != code::InputPastEnd) throw;
       throw DoorFailure(failure.code, doorConfig.dropFilePath + " has only " + std::to_string(linesRead) +
-                                          " lines; the door reads line " + std::to_string(number));
+                                          (linesRead == 1 ? " line" : " lines") + "; the door reads line " +
+                                          std::to_string(number));
     }
     ++linesRead;
   }

@@ -244,6 +244,15 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   // Said once, with the set-up failure it causes.
   EXPECT_EQ(notOpen.err,
             "zaqreader: ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: line SOCKET:9: descriptor 9 is not open)\n");
+  // The numbers just above standard error, where the door's own pipe and drop file
+  // would stand if it kept them low.
+  for (int fd : {3, 4, 5, 6}) {
+    const std::string name = "SOCKET:" + std::to_string(fd);
+    ShellRun lowNumber = runDoor(directory, "--line " + name);
+    EXPECT_NE(lowNumber.err.find("line " + name + ": descriptor " + std::to_string(fd) + " is not open"),
+              std::string::npos)
+        << lowNumber.err;
+  }
   ShellRun aFile = runDoor(directory, "", "9<DOOR.DEF");
   EXPECT_NE(aFile.err.find("descriptor 9 is a file, neither a socket nor a terminal"), std::string::npos) << aFile.err;
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));  // a set-up failure: the caller is handed back
