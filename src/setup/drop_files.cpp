@@ -110,7 +110,8 @@ void readDorinfoDef(const std::string& path) {
 void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
-  bool local = leadingNumber(lineAt(linesRead, 1)) == 0;
+  const std::string commType = withoutBlanksAround(lineAt(linesRead, 1));
+  const bool local = leadingNumber(commType) == 0;
   std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
   callerRecord.connectSpeed = lineAt(linesRead, 3);
   std::string realName = lineAt(linesRead, 6);
@@ -123,6 +124,9 @@ void readDoor32Sys(const std::string& path) {
   if (local) {
     callerRecord.connectSpeed.assign(1, '0');
     callerRecord.door32Line.clear();
+    const bool number = !commType.empty() && commType.find_first_not_of("0123456789") == std::string::npos;
+    callerRecord.door32Local = "DOOR32.SYS comm type " + (number ? commType : "\"" + commType + "\" is not a number and") +
+                               " means a local call";
   } else {
     callerRecord.door32Line = "SOCKET:" + handle;
   }

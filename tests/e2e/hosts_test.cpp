@@ -258,6 +258,29 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));  // a set-up failure: the caller is handed back
 }
 
+// A DOOR32.SYS whose comm type is 0, empty or no number makes the call local, and the
+// note and the log say so by the comm type, not by a speed the door put there.
+TEST(HostStart, ALocalCommTypeIsNamedAsTheCause) {
+  struct Case {
+    std::string commType, cause;
+  } cases[] = {
+      {"0", "DOOR32.SYS comm type 0 means a local call"},
+      {"", "DOOR32.SYS comm type \"\" is not a number and means a local call"},
+      {"telnet", "DOOR32.SYS comm type \"telnet\" is not a number and means a local call"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commType);
+    DoorDirectory directory;
+    directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
+    directory.write("door32.sys", c.commType + "\n7\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
+    ShellRun run = runDoor(directory, "--drop-file door32.sys --line DOOR32");
+    EXPECT_EQ(run.err, "zaqreader: the call is local (line DOOR32, " + c.cause +
+                           ") but the door has no sysop terminal: it ended\n");
+    EXPECT_NE(directory.read("ZAQREAD.LOG").find("(DOOR32.SYS), local (" + c.cause + ")\n"), std::string::npos)
+        << directory.read("ZAQREAD.LOG");
+  }
+}
+
 // A host template such as "--line %f" names the drop file as the line: it is neither
 // written nor read, and the failure says what the path is.
 TEST(HostStart, ALinePathThatIsNoTerminalIsLeftAlone) {
