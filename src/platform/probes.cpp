@@ -18,10 +18,11 @@
 namespace zaq {
 
 std::string lineProblem(const std::string& comPort) {
+  // A telnet line name whose port is out of range is still a telnet line name.
+  if (comPort.compare(0, 7, "TELNET:") == 0) return telnetListenProblem(comPort);
   if (!isKnownLineName(comPort))
     return "\"" + comPort + "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
            "TELNET:port or TELNET:address:port";
-  if (isTelnetLineName(comPort)) return telnetListenProblem(comPort);
   std::string device = serialDevicePath(comPort);
   if (device.empty()) return "";  // COM0, STDIO
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -46,6 +47,11 @@ std::string appendProblem(const std::string& path) {
   if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return "cannot create " + path + " in " + directory + ": " + std::strerror(errno);
   return "";
+}
+
+bool isNotAFile(const std::string& path) {
+  struct stat file {};
+  return lstat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode);
 }
 
 std::string readProblem(const std::string& path) {
