@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -175,6 +176,37 @@ TEST(CallLog, OutsideTextReachesStandardErrorAndTheLogWithoutControls) {
       for (char byte : *text)
         EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte < 127)) << static_cast<int>(static_cast<unsigned char>(byte))
                                                                 << " in " << *text;
+  }
+}
+
+// The sysop's terminal is one curses cannot drive (TERM unknown or unset): the call
+// runs without the sysop's screen, and that is said once on standard error and logged.
+TEST(CallLog, ATerminalTypeNobodyKnowsIsSaidOnce) {
+  const char* before = std::getenv("TERM");
+  const std::string kept = before ? before : "";
+  for (const char* type : {"zaq-no-such-terminal", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(type ? type : "TERM unset");
+    const std::string why = type ? "the terminal type \"" + std::string(type) + "\" is unknown" : "TERM is not set";
+    DoorDirectory directory;
+    CallerLine caller, sysopsTerminal;
+    directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
+    directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
+    directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+    if (type) setenv("TERM", type, 1);
+    else unsetenv("TERM");
+    DoorProcess door(directory, {}, DoorProcess::User::Same, {sysopsTerminal.devicePath(), "stderr.out"});
+    if (before) setenv("TERM", kept.c_str(), 1);
+    else unsetenv("TERM");
+    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
+    caller.type("C\r");
+    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+    caller.type("20\r");
+    EXPECT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_EQ(directory.read("stderr.out"), "zaqreader: " + why + ", so the sysop's screen is off for this call\n");
+    const std::vector<std::string> events = logEvents(directory);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], "node - " + why + ", so the sysop's screen is off for this call");
   }
 }
 
