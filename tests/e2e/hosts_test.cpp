@@ -248,7 +248,7 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   // would stand if it kept them low.
   for (int fd : {3, 4, 5, 6}) {
     const std::string name = "SOCKET:" + std::to_string(fd);
-    ShellRun lowNumber = runDoor(directory, "--line " + name);
+    ShellRun lowNumber = runDoor(directory, "--line " + name, "3<&- 4<&- 5<&- 6<&-");  // none of the test's
     EXPECT_NE(lowNumber.err.find("line " + name + ": descriptor " + std::to_string(fd) + " is not open"),
               std::string::npos)
         << lowNumber.err;
