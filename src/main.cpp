@@ -10,6 +10,7 @@
 
 #include "call/call.h"
 #include "core/failure.h"
+#include "core/plain_text.h"
 #include "platform/call_log.h"
 #include "platform/console_factory.h"
 #include "platform/end_signals.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     zaq::logCallEnd(std::string("fault: ") + fault.what());
     zaq::closeEverything();
     console.reset();
-    std::fprintf(stderr, "zaqreader: %s\n", fault.what());
+    std::fprintf(stderr, "zaqreader: %s\n", zaq::controlsAsQuestionMarks(fault.what()).c_str());
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "core/plain_text.h"
 #include "platform/call_log.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
@@ -112,7 +113,7 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words, Comman
     commandLine.error = enterDoorDirectory(commandLine);
   }
   if (!commandLine.error.empty()) {
-    std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
+    std::fprintf(stderr, "zaqreader: %s\n", controlsAsQuestionMarks(commandLine.error).c_str());
     return 2;
   }
   if (commandLine.charset) doorConfig.charset = *commandLine.charset;

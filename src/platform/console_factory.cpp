@@ -1,16 +1,53 @@
 // The choice between the curses and the headless local console.
 #include "platform/console_factory.h"
 
+#include <curses.h>
+#include <term.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/call_log.h"
 #include "platform/curses_console.h"
 #include "platform/headless_console.h"
+#include "platform/sysop_notes.h"
 
 namespace zaq {
 
+namespace {
+
+// Whether terminfo knows the terminal type of standard output. Asked before curses is
+// started, since newterm() fails on an unknown type too but keeps memory it never
+// gives back.
+bool terminalTypeKnown() {
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
+
+// Why curses could not take the sysop's terminal.
+std::string noSysopScreenText(bool typeKnown) {
+  const char* type = std::getenv("TERM");
+  std::string why = type == nullptr || *type == '\0' ? std::string("TERM is not set")
+                    : typeKnown ? "curses cannot drive this terminal (TERM \"" + std::string(type) + "\")"
+                                : "the terminal type \"" + std::string(type) + "\" is unknown";
+  return why + ", so the sysop's screen is off for this call";
+}
+
+}  // namespace
+
 std::unique_ptr<LocalConsole> makeLocalConsole(bool lineIsStdio) {
-  if (!lineIsStdio && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-    if (auto console = CursesConsole::start()) return console;
+  if (!lineIsStdio && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    const bool typeKnown = terminalTypeKnown();
+    if (typeKnown)
+      if (auto console = CursesConsole::start()) return console;
+    // A terminal the door cannot drive: the sysop would see nothing and not know why.
+    const std::string why = noSysopScreenText(typeKnown);
+    noteSetUpFailure(why);
+    logEvent(why);
+  }
   return std::make_unique<HeadlessConsole>();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/descriptor_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +35,14 @@ Received ReceiveQueue::fillFrom(int fd) {
   Received got = receiveSome(fd, bytes_.data() + end, piece < room() ? piece : room());
   count_ += got.bytes;
   return got;
+}
+
+int aboveHostDescriptors(int fd) {
+  if (fd < 0 || fd >= ownDescriptorsFrom) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, ownDescriptorsFrom);
+  if (moved < 0) return fd;  // a limit of open files below the number: kept where it is
+  ::close(fd);
+  return moved;
 }
 
 Received receiveSome(int fd, void* buffer, std::size_t limit) {

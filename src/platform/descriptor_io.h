@@ -41,6 +41,15 @@ class ReceiveQueue {
   std::size_t first_ = 0, count_ = 0;
 };
 
+// The lowest number the door gives a descriptor of its own (its files, its wake pipe):
+// those below are a host's, so that a SOCKET:N the host did not pass is found not open
+// instead of being one of the door's.
+inline constexpr int ownDescriptorsFrom = 100;
+
+// fd moved to the lowest free number from ownDescriptorsFrom on, close-on-exec (the
+// number it had is closed); fd itself when there is no such number or fd is -1.
+int aboveHostDescriptors(int fd);
+
 // One read of at most `limit` bytes from fd, retried when a signal interrupts it.
 Received receiveSome(int fd, void* buffer, std::size_t limit);
 

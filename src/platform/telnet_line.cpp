@@ -38,6 +38,11 @@ namespace zaq {
 
 namespace {
 
+// How many bytes of replies may wait for the caller to take them before the door stops
+// reading: one read's replies are no longer than the read, so this is the most a
+// caller who asks and never reads can make the door hold.
+constexpr std::size_t pendingLimit = 4 * receiveQueueCapacity;
+
 // How long a client that has connected may take to answer the door's two offers
 // before it counts as the caller anyway (a raw client never answers).
 constexpr double negotiationGraceSeconds = 1.0;
@@ -140,7 +145,10 @@ bool makeNonBlocking(int fd) {
 // What stands between the caller's raw stream and libtelnet: data and commands pass,
 // negotiation of an option the door does not support is answered here (DONT to WILL,
 // WONT to DO; WONT and DONT leave it off, as it is), and a subnegotiation passes only
-// for an option that is enabled. The state carries over between reads.
+// for an option that is enabled. Such an option stays off for the whole connection, so
+// each of its requests is answered once: a client that asks again and again gets no
+// stream of refusals to pile up (RFC 1143's rule against negotiation loops). The
+// state carries over between reads.
 class NegotiationGate {
  public:
   // Gives the bytes libtelnet may see to `pass`, and the gate's own answers to
@@ -175,7 +183,8 @@ class NegotiationGate {
           if (byte == TELNET_TELOPT_ECHO || byte == TELNET_TELOPT_SGA) answered_.set(byte);
           if (supported(byte)) {
             passing += {static_cast<char>(TELNET_IAC), static_cast<char>(verb_), static_cast<char>(byte)};
-          } else if (verb_ == TELNET_WILL || verb_ == TELNET_DO) {
+          } else if ((verb_ == TELNET_WILL || verb_ == TELNET_DO) && !refused(verb_, byte)) {
+            (verb_ == TELNET_WILL ? refusedWill_ : refusedDo_).set(byte);
             pass(passing);
             passing.clear();
             const unsigned char refusal = verb_ == TELNET_WILL ? TELNET_DONT : TELNET_WONT;
@@ -205,10 +214,14 @@ class NegotiationGate {
 
  private:
   enum class State { Data, Command, Option, SubOption, Sub, SubCommand };
+  bool refused(unsigned char verb, unsigned char option) const {
+    return (verb == TELNET_WILL ? refusedWill_ : refusedDo_)[option];
+  }
   State state_ = State::Data;
   unsigned char verb_ = 0;
   bool passingSub_ = false;
   std::bitset<256> answered_;
+  std::bitset<256> refusedWill_, refusedDo_;  // unsupported options already answered
   std::string passing_;  // kept between reads, so a busy caller costs no allocations
 };
 
@@ -418,9 +431,14 @@ class TelnetLine : public RemoteLink {
     }
   }
 
-  // One read, and the replies it calls for sent as far as the socket takes them.
+  // One read, and the replies it calls for sent as far as the socket takes them. While
+  // more replies wait than pendingLimit, the door reads nothing: it waits for the caller
+  // to take them as any stalled send waits (failure 24 after the send time-out), and the
+  // kernel holds back what the caller sends meanwhile.
   void receive() {
     if (!isOpen() || streamEnded_) return;
+    if (pending_.size() >= pendingLimit) flushPending(true);
+    if (peerGone_ || pending_.size() >= pendingLimit) return;
     receiveSomeRaw();
     if (!peerGone_) flushPending(false);
   }

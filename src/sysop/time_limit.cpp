@@ -31,8 +31,10 @@ void startTimeLimit() {
 void checkTimeLimit(double now) {
   if (!timeLimit.started) return;
   if (secondsLeftAt(now) >= 0) return;  // the deadline's own second is the caller's
+  std::string minutes = numberText(doorConfig.doorMinutes);
+  if (minutes.front() == ' ') minutes.erase(0, 1);
   logCallEnd(timeLimit.setBySysop ? "forced off by the sysop (the time set with F8 ran out)"
-                                  : "time limit of" + numberText(doorConfig.doorMinutes) + " minutes");
+                                  : "time limit of " + minutes + (minutes == "1" ? " minute" : " minutes"));
   writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }

@@ -173,8 +173,10 @@ void checkCarrier() {
   std::string reason = carrierLostReason();
   if (reason.empty()) return;
   if (callerRecord.localMode && !hangUpRequested)
-    noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", caller's speed \"" +
-                     callerRecord.connectSpeed + "\") but the door has no sysop terminal: it ended");
+    noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", " +
+                     (callerRecord.door32Local.empty() ? "caller's speed \"" + callerRecord.connectSpeed + "\""
+                                                       : callerRecord.door32Local) +
+                     ") but the door has no sysop terminal: it ended");
   logCallEnd(reason);
   if (callerRecord.snoop) {
     platform.console->write("(**CARRIER DROPPED**)");
