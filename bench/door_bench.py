@@ -301,8 +301,9 @@ class SyscallCounter:
 
 
 class Bench:
-    def __init__(self, build, work):
+    def __init__(self, build, work, dynamic_door=None):
         self.door = os.path.join(build, "zaqreader")
+        self.dynamic_door = dynamic_door
         self.reference = os.path.join(build, "same_protocol")
         self.raw_echo = os.path.join(build, "raw_echo")
         self.work = work
@@ -558,39 +559,46 @@ class Bench:
     def start_times(self):
         """Start of the process to the first byte on the line, which must be the title
         screen's (its colour and form feed); the door then runs to its title prompt and
-        the caller hangs up. Runs of /bin/true, start to end, alternate with the door's."""
+        the caller hangs up. Runs of /bin/true, start to end, alternate with the door's,
+        and with the dynamically linked door's when there is one."""
         bulletin = self.bulletin("small.zaq", 3)
-        door_ms, true_ms = [], []
+        doors = {"static": self.door}
+        if self.dynamic_door:
+            doors["dynamic"] = self.dynamic_door
+        door_ms, true_ms = {name: [] for name in doors}, []
         for _ in range(START_RUNS):
-            line = Line()
-            directory = self.door_directory(line, bulletin)
-            first = {}
-
-            def script(caller):
-                yield from caller.wait_bytes(1)
-                first["ns"] = caller.read_ns
-                yield from caller.wait_for(PAGE_PROMPT)
-                first["bytes"] = bytes(caller.buffer[:16])
-
-            caller = Caller(line, script)
-            started = time.perf_counter_ns()
-            door = spawn(self.door, [], directory)
-            try:
-                drive_one(caller, 10, "the title screen")
-            finally:
-                line.hang_up()
-                ended = wait_exit(door)
-            if ended is None or ended[0] != 0:
-                raise BenchError(f"the door did not end on the hang-up: {ended}")
-            if b"\x0c" not in first["bytes"]:
-                raise BenchError(f"the door's first bytes are not the title screen's: {first['bytes']!r}")
-            door_ms.append((first["ns"] - started) / 1e6)
-
+            for name, program in doors.items():
+                door_ms[name].append(self.first_title_byte_ms(program, bulletin))
             started = time.perf_counter_ns()
             pid = spawn("/bin/true", [], self.work)
             os.waitpid(pid, 0)
             true_ms.append((time.perf_counter_ns() - started) / 1e6)
         return door_ms, true_ms
+
+    def first_title_byte_ms(self, program, bulletin):
+        line = Line()
+        directory = self.door_directory(line, bulletin)
+        first = {}
+
+        def script(caller):
+            yield from caller.wait_bytes(1)
+            first["ns"] = caller.read_ns
+            yield from caller.wait_for(PAGE_PROMPT)
+            first["bytes"] = bytes(caller.buffer[:16])
+
+        caller = Caller(line, script)
+        started = time.perf_counter_ns()
+        door = spawn(program, [], directory)
+        try:
+            drive_one(caller, 10, "the title screen")
+        finally:
+            line.hang_up()
+            ended = wait_exit(door)
+        if ended is None or ended[0] != 0:
+            raise BenchError(f"the door did not end on the hang-up: {ended}")
+        if b"\x0c" not in first["bytes"]:
+            raise BenchError(f"the door's first bytes are not the title screen's: {first['bytes']!r}")
+        return (first["ns"] - started) / 1e6
 
     # ---- many at once ----
 
@@ -660,7 +668,7 @@ class Bench:
         calls = self.bulletin_calls()
         progress(f"{WAIT_SECONDS} s at a prompt beside the reference, then key echo beside the raw and poll echoes")
         prompt = self.prompt_figures()
-        progress("start-up against /bin/true")
+        progress("start-up against /bin/true, linked statically" + (" and dynamically" if self.dynamic_door else ""))
         door_ms, true_ms = self.start_times()
         progress(f"a telnet client that never answers, {SILENT_CLIENT_RUNS} times")
         silent = self.silent_client_times()
@@ -793,7 +801,8 @@ class Bench:
                     echo_us <= 1.1 * ref_us if with_goal else None,
                 )
 
-        door_start, true_start = statistics.median(door_ms), statistics.median(true_ms)
+        true_start = statistics.median(true_ms)
+        door_start = statistics.median(door_ms["static"])
         self.row(
             f"start to first title byte (median of {START_RUNS})",
             f"{door_start:.2f} ms",
@@ -802,6 +811,16 @@ class Bench:
             "<= 1.3x /bin/true",
             door_start <= 1.3 * true_start,
         )
+        if "dynamic" in door_ms:
+            dynamic_start = statistics.median(door_ms["dynamic"])
+            self.row(
+                "  the same, linked dynamically (ZAQ_STATIC_LINK=OFF)",
+                f"{dynamic_start:.2f} ms",
+                f"{true_start:.2f} ms (/bin/true)",
+                ratio(dynamic_start, true_start),
+                "(for scale)",
+                None,
+            )
 
         silent_median = statistics.median(silent)
         self.row(
@@ -916,13 +935,15 @@ def progress(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="the build directory with zaqreader and the reference programs")
+    parser.add_argument("--dynamic-door", help="a zaqreader linked dynamically, for the start-up row")
     arguments = parser.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     wanted = 4 * CROWD + 64  # two ends of every line and the driver's own
     if soft < wanted:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
     with tempfile.TemporaryDirectory(prefix="zaqbench-") as work:
-        bench = Bench(os.path.abspath(arguments.build), work)
+        dynamic_door = os.path.abspath(arguments.dynamic_door) if arguments.dynamic_door else None
+        bench = Bench(os.path.abspath(arguments.build), work, dynamic_door)
         try:
             bench.run()
         except BenchError as error:

@@ -1,8 +1,10 @@
 // The caller's character set fed random bytes. The first byte chooses: bit 0 set, the
 // rest is a UTF-8 caller's typing, read as keys (bit 1: with auto's two answers still
-// awaited); bit 0 clear, the rest is the door's own text, sent to a UTF-8 caller and
-// read back. Typing: every key comes from at least one byte, and the plain ASCII keys
-// are exactly the ASCII bytes typed (a longer form of an ASCII letter is never one).
+// awaited; bit 2: with them come late, after auto's wait); bit 0 clear, the rest is the
+// door's own text, sent to a UTF-8 caller and read back. Typing: every key comes from
+// at least one byte, and the plain ASCII keys are exactly the ASCII bytes typed (a
+// longer form of an ASCII letter is never one), and so they are after auto's wait
+// when no whole answer (which ends in R) was typed.
 // Text of printable code page 437 characters reads back as itself.
 #include <optional>
 #include <string>
@@ -48,9 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if (choice & 1) {
     callerCharset.answersAwaited = (choice & 2) ? 2 : 0;
+    if (choice & 4) {
+      callerCharset.lateAnswers = 2;
+      callerCharset.lateAnswersUntil = clock.monotonicSeconds() + 3;
+    }
     std::string keys = keysOf(rest, line);
     fuzz::require(keys.size() <= rest.size(), "every key comes from at least one byte");
-    if (!(choice & 2))
+    if (!(choice & 2) && (!(choice & 4) || rest.find('R') == std::string::npos))
       fuzz::require(plainAscii(keys) == plainAscii(rest), "ASCII keys are the ASCII bytes typed");
   } else {
     std::string text;

@@ -13,6 +13,7 @@
 #include "files/call_log.h"
 #include "setup/console_factory.h"
 #include "setup/line_choice.h"
+#include "text/plain_text.h"
 #include "platform/end_signals.h"
 #include "files/open_files.h"
 #include "platform/platform.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     zaq::logCallEnd(std::string("fault: ") + fault.what());
     zaq::closeEverything();
     console.reset();
-    std::fprintf(stderr, "zaqreader: %s\n", fault.what());
+    std::fprintf(stderr, "zaqreader: %s\n", zaq::controlsAsQuestionMarks(fault.what()).c_str());
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds ZAQ Reader with AddressSanitizer and UndefinedBehaviorSanitizer, every warning
 # an error, and runs every test (in-process and end-to-end), installing missing Debian
-# packages first.
+# packages first; then builds and tries the Debian package, the arm64 build under qemu,
+# and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
@@ -12,4 +13,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZAQ_SANITIZE=ON -DZAQ_WERROR=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 120
+bash tools/make-package.sh
+bash tools/test-arm64.sh
 bash tools/fuzz.sh

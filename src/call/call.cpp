@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "files/call_log.h"
 #include "files/open_files.h"
+#include "text/plain_text.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
@@ -17,6 +18,7 @@
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/status_line.h"
@@ -112,7 +114,7 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words, Comman
     commandLine.error = enterDoorDirectory(commandLine);
   }
   if (!commandLine.error.empty()) {
-    std::fprintf(stderr, "zaqreader: %s\n", commandLine.error.c_str());
+    std::fprintf(stderr, "zaqreader: %s\n", controlsAsQuestionMarks(commandLine.error).c_str());
     return 2;
   }
   if (commandLine.charset) doorConfig.charset = *commandLine.charset;

@@ -51,6 +51,9 @@ struct CallerRecord {
   // The line DOOR32.SYS names, as a line name ("SOCKET:5"); empty for a local caller
   // or another kind of drop file. Used when the line is DOOR32.
   std::string door32Line;
+  // Why DOOR32.SYS makes the call local (its comm type), for the log and the notes;
+  // empty when it does not.
+  std::string door32Local;
 };
 
 extern DoorConfig doorConfig;

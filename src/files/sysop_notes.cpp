@@ -13,6 +13,7 @@
 
 #include "core/door_state.h"
 #include "core/line_name.h"
+#include "text/plain_text.h"
 #include "platform/platform.h"
 
 namespace zaq {
@@ -68,7 +69,8 @@ void writeNote(const std::string& line) {
 
 void noteLostRecord(std::string_view why, std::string_view record) {
   if (standardErrorIsCallersLine()) return;
-  std::string line = "zaqreader: " + std::string(why) + "; record lost: " + std::string(record) + "\n";
+  std::string line =
+      "zaqreader: " + controlsAsQuestionMarks(why) + "; record lost: " + controlsAsQuestionMarks(record) + "\n";
   if (notes.held)
     notes.waiting.push_back(std::move(line));
   else
@@ -77,7 +79,7 @@ void noteLostRecord(std::string_view why, std::string_view record) {
 
 void noteSetUpFailure(std::string_view text) {
   if (standardErrorIsCallersLine()) return;
-  std::string line = "zaqreader: " + std::string(text) + "\n";
+  std::string line = "zaqreader: " + controlsAsQuestionMarks(text) + "\n";
   if (notes.held)
     notes.waiting.push_back(std::move(line));
   else

@@ -3,7 +3,8 @@
 // set-up failure of a door without a sysop screen. A note never goes down the
 // caller's line: when standard error is the line, it is left out. While
 // the sysop's screen is drawn on the terminal, notes wait until the screen has given
-// the terminal back, and then stand below the door's last screen.
+// the terminal back, and then stand below the door's last screen. Control characters
+// in a note are written as '?', as in the call log.
 #pragma once
 
 #include <string_view>

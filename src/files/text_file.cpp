@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "core/failure.h"
+#include "platform/own_descriptors.h"
 #include "platform/end_signals.h"
 #include "files/paths.h"
 
@@ -51,7 +53,17 @@ int openNow(const std::string& path, int flags) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  return fd;
+  return aboveHostDescriptors(fd);
+}
+
+// What a file that is not a regular one is, for its failure's text.
+std::string notRegularText(const std::string& path, const struct stat& info) {
+  const char* kind = S_ISFIFO(info.st_mode)  ? "a FIFO"
+                     : S_ISDIR(info.st_mode) ? "a directory"
+                     : S_ISSOCK(info.st_mode) ? "a socket"
+                     : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                      : "not a regular file";
+  return path + ": " + kind + (S_ISREG(info.st_mode) ? "" : ", not a regular file");
 }
 
 // Only regular files are read or written: a FIFO, a device or a directory is failure
@@ -60,9 +72,18 @@ int keepIfRegular(int fd, const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw DoorFailure(code::PathFileAccessError, path + ": not a regular file");
+    throw DoorFailure(code::PathFileAccessError, notRegularText(path, info));
   }
   return fd;
+}
+
+// A failed open's failure. A FIFO nobody reads refuses an open for writing that does
+// not wait (ENXIO): it is named as the FIFO it is.
+[[noreturn]] void failOpening(int errnoValue, const std::string& path) {
+  struct stat info {};
+  if (errnoValue == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
+    throw DoorFailure(code::PathFileAccessError, notRegularText(path, info));
+  failOn(errnoValue, path);
 }
 
 int openRegularFile(const std::string& path, int flags) {
@@ -71,7 +92,7 @@ int openRegularFile(const std::string& path, int flags) {
     // O_NOFOLLOW refuses a symbolic link with ELOOP.
     if (errno == ELOOP && (flags & O_NOFOLLOW))
       throw DoorFailure(fileFailureCode(ELOOP, path), path + ": a symbolic link, not written through");
-    failOn(errno, path);
+    failOpening(errno, path);
   }
   return keepIfRegular(fd, path);
 }
@@ -299,7 +320,7 @@ void createIfMissing(const std::string& name) {
     // An existing file, or one a link names, is opened as an append would open it.
     int fd = openNow(path, O_WRONLY);
     if (fd >= 0) return closeFile(keepIfRegular(fd, path), path);
-    if (errno != ENOENT || lookedAgain) failOn(errno, path);
+    if (errno != ENOENT || lookedAgain) failOpening(errno, path);
     // A missing one is created here and never through a link: O_EXCL follows none.
     fd = openNow(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd >= 0) return closeFile(fd, path);
@@ -312,11 +333,25 @@ void createIfMissing(const std::string& name) {
 void appendToFile(const std::string& name, const std::string& bytes) {
   std::string path = lookUpFile(name);
   int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+  // The lock keeps other doors' appends out between this one's write and its cutting
+  // back; appends that land whole need no lock, so a lock held elsewhere for long is
+  // waited for only a moment. Closing the file gives the lock up.
+  for (int tries = 0; tries < 1000 && flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    sleepUnlessEnded(nullptr, 0, 1);
+  }
+  const off_t start = ::lseek(fd, 0, SEEK_END);
   ssize_t written;
   do written = ::write(fd, bytes.data(), bytes.size());
   while (written < 0 && errno == EINTR);
   if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
     int writeError = written < 0 ? errno : ENOSPC;  // a short write: the disk filled up
+    // A record is whole or absent: the part written is cut off again, unless another
+    // append (one that did not wait for the lock) has landed after it.
+    struct stat after {};
+    if (written > 0 && start >= 0 && ::fstat(fd, &after) == 0 && after.st_size == start + written)
+      while (::ftruncate(fd, start) != 0 && errno == EINTR) {
+      }
     ::close(fd);
     failOn(writeError, path);
   }

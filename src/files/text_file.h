@@ -81,8 +81,10 @@ std::string readRecord(const std::string& name, long number, std::size_t size);
 void createIfMissing(const std::string& name);
 
 // Appends bytes to a file, creating it when missing, in one write with O_APPEND, so
-// the records of several processes never interleave. A symbolic link there is not
-// followed: it fails with 75, and nothing is written.
+// the records of several processes never interleave. The bytes land whole or not at
+// all: what a short write (a full disk) put there is cut off again, under an
+// exclusive lock that every append takes. A symbolic link there is not followed: it
+// fails with 75, and nothing is written.
 void appendToFile(const std::string& name, const std::string& bytes);
 
 }  // namespace zaq

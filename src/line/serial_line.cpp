@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/failure.h"
+#include "line/terminal_device.h"
 
 namespace zaq {
 
@@ -27,7 +28,14 @@ SerialLine::Acquired SerialLine::acquireDevice() {
   if (inFd_ >= 0) return Acquired::Yes;
   int fd = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    openError_ = errno;
+    problem_ = std::strerror(errno);
+    return Acquired::Unavailable;
+  }
+  // Nothing is written to or read from what is not a terminal: a drop file or a
+  // bulletin named as the line by mistake stays as it is.
+  if (std::string kind = notATerminal(fd); !kind.empty()) {
+    problem_ = kind;
+    ::close(fd);
     return Acquired::Unavailable;
   }
   // One program at a time on a port: a second door, or any program that locks the
@@ -35,7 +43,7 @@ SerialLine::Acquired SerialLine::acquireDevice() {
   // lock goes with the descriptor, however the door ends.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
-    openError_ = errno;
+    problem_ = std::strerror(errno);
     ::close(fd);
     return held ? Acquired::Locked : Acquired::Unavailable;
   }
@@ -45,7 +53,7 @@ SerialLine::Acquired SerialLine::acquireDevice() {
   if (tcgetattr(fd, &settings) == 0 && (settings.c_cflag & HUPCL)) {
     settings.c_cflag &= ~HUPCL;
     if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-      openError_ = errno;
+      problem_ = std::strerror(errno);
       ::close(fd);
       return Acquired::Unavailable;
     }
@@ -67,8 +75,8 @@ void SerialLine::open(const std::string& spec) {
                       devicePath_ + " IS IN USE BY ANOTHER PROGRAM");
   }
   if (acquired != Acquired::Yes)
-    throw DoorFailure(code::LineNotOpened, "cannot open line " + devicePath_ + ": " + std::strerror(openError_));
-  if (isatty(inFd_)) speedSet_ = rawMode_.apply(inFd_, *settings);
+    throw DoorFailure(code::LineNotOpened, "cannot open line " + devicePath_ + ": " + problem_);
+  speedSet_ = rawMode_.apply(inFd_, *settings);
   open_ = true;
 }
 

@@ -25,7 +25,7 @@ class SerialLine : public DescriptorLine {
   // close stays off: the BBS decides when the caller is hung up.
   void close() override;
 
-  // The speed the device was set to by open(), 0 when it is not a terminal.
+  // The speed the device was set to by open().
   int speedSet() const { return speedSet_; }
 
  private:
@@ -34,7 +34,7 @@ class SerialLine : public DescriptorLine {
   bool descriptorsReady() override { return acquireDevice() == Acquired::Yes; }
 
   std::string devicePath_;
-  int openError_ = 0;  // errno of the device's failed open, lock or set-up
+  std::string problem_;  // why the device's open, check, lock or set-up failed
   int speedSet_ = 0;
 };
 

@@ -24,7 +24,10 @@ constexpr bool doorSupports(unsigned char option) {
 // What stands between the caller's raw stream and libtelnet: data and commands pass,
 // negotiation of an option the door does not support is answered here (DONT to WILL,
 // WONT to DO; WONT and DONT leave it off, as it is), and a subnegotiation passes only
-// for an option that is enabled. The state carries over between reads.
+// for an option that is enabled. Such an option stays off for the whole connection, so
+// each of its requests is answered once: a client that asks again and again gets no
+// stream of refusals to pile up (RFC 1143's rule against negotiation loops). The
+// state carries over between reads.
 class NegotiationGate {
  public:
   // Gives the bytes libtelnet may see to `pass`, and the gate's own answers to
@@ -59,7 +62,8 @@ class NegotiationGate {
           if (byte == telnet::echo || byte == telnet::suppressGoAhead) answered_.set(byte);
           if (doorSupports(byte)) {
             passing += {static_cast<char>(telnet::iac), static_cast<char>(verb_), static_cast<char>(byte)};
-          } else if (verb_ == telnet::willVerb || verb_ == telnet::doVerb) {
+          } else if ((verb_ == telnet::willVerb || verb_ == telnet::doVerb) && !refused(verb_, byte)) {
+            (verb_ == telnet::willVerb ? refusedWill_ : refusedDo_).set(byte);
             pass(passing);
             passing.clear();
             const unsigned char refusal = verb_ == telnet::willVerb ? telnet::dontVerb : telnet::wontVerb;
@@ -89,10 +93,14 @@ class NegotiationGate {
 
  private:
   enum class State { Data, Command, Option, SubOption, Sub, SubCommand };
+  bool refused(unsigned char verb, unsigned char option) const {
+    return (verb == telnet::willVerb ? refusedWill_ : refusedDo_)[option];
+  }
   State state_ = State::Data;
   unsigned char verb_ = 0;
   bool passingSub_ = false;
   std::bitset<256> answered_;
+  std::bitset<256> refusedWill_, refusedDo_;  // unsupported options already answered
   std::string passing_;  // kept between reads, so a busy caller costs no allocations
 };
 

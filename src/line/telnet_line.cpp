@@ -33,6 +33,11 @@ const telnet_telopt_t supportedOptions[] = {
     {-1, 0, 0},
 };
 
+// How many bytes of replies may wait for the caller to take them before the door stops
+// reading: one read's replies are no longer than the read, so this is the most a
+// caller who asks and never reads can make the door hold.
+constexpr std::size_t pendingLimit = 4 * receiveQueueCapacity;
+
 }  // namespace
 
 TelnetLine::TelnetLine(int sendTimeoutMs) : sendTimeoutMs_(sendTimeoutMs) {}
@@ -165,9 +170,14 @@ void TelnetLine::takeTyped(const char* bytes, std::size_t size) {
   }
 }
 
-// One read, and the replies it calls for sent as far as the socket takes them.
+// One read, and the replies it calls for sent as far as the socket takes them. While
+// more replies wait than pendingLimit, the door reads nothing: it waits for the caller
+// to take them as any stalled send waits (failure 24 after the send time-out), and the
+// kernel holds back what the caller sends meanwhile.
 void TelnetLine::receive() {
   if (!isOpen() || streamEnded_) return;
+  if (pending_.size() >= pendingLimit) flushPending(true);
+  if (peerGone_ || pending_.size() >= pendingLimit) return;
   receiveSomeRaw();
   if (!peerGone_) flushPending(false);
 }

@@ -1,6 +1,8 @@
 #include "line/terminal_device.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -159,6 +161,18 @@ std::uint8_t modemControlOf(int lines) {
 bool setDtr(int fd, bool on) {
   int dtrLine = TIOCM_DTR;
   return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &dtrLine) == 0;
+}
+
+std::string notATerminal(int fd) {
+  if (isatty(fd)) return "";
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::string("cannot be examined: ") + std::strerror(errno);
+  const char* kind = S_ISREG(status.st_mode)    ? "a regular file"
+                     : S_ISFIFO(status.st_mode) ? "a FIFO"
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                     : S_ISDIR(status.st_mode)  ? "a directory"
+                                                : "a device";
+  return std::string("is ") + kind + ", not a terminal";
 }
 
 }  // namespace zaq

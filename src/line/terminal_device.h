@@ -64,4 +64,8 @@ std::uint8_t modemControlOf(int lines);
 // Raises or lowers DTR; false when the device refused.
 bool setDtr(int fd, bool on);
 
+// Empty when fd is a terminal, else what it is instead ("a regular file, not a
+// terminal"), to follow the name of the path it was opened by.
+std::string notATerminal(int fd);
+
 }  // namespace zaq

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/own_descriptors.h"
 #include "platform/terminal_restore.h"
 
 namespace zaq {
@@ -76,8 +77,8 @@ void installEndSignalHandlers() {
   // Without the pipe a sleep still ends on the signal's EINTR, only not in the narrow
   // window before it begins.
   if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wakeReader = ends[0];
-    wakeWriter = ends[1];
+    wakeReader = aboveHostDescriptors(ends[0]);
+    wakeWriter = aboveHostDescriptors(ends[1]);
   }
   // No SA_RESTART: a signal also cuts short a system call that is not a sleep.
   struct sigaction end {};

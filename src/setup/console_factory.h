@@ -10,7 +10,9 @@
 namespace zaq {
 
 // The curses console when standard input and output are a terminal and the line is
-// not STDIO (and curses can drive that terminal), the headless console otherwise.
+// not STDIO (and curses can drive that terminal), the headless console otherwise. A
+// terminal curses cannot drive (TERM unset or unknown) is said once on standard error
+// and in the call log.
 std::unique_ptr<LocalConsole> makeLocalConsole(bool lineIsStdio);
 
 }  // namespace zaq

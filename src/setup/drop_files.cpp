@@ -27,7 +27,8 @@ std::string lineAt(int& linesRead, int number) {
     } catch (const DoorFailure& failure) {
       if (failure.code != code::InputPastEnd) throw;
       throw DoorFailure(failure.code, doorConfig.dropFilePath + " has only " + std::to_string(linesRead) +
-                                          " lines; the door reads line " + std::to_string(number));
+                                          (linesRead == 1 ? " line" : " lines") + "; the door reads line " +
+                                          std::to_string(number));
     }
     ++linesRead;
   }
@@ -107,7 +108,8 @@ void readDorinfoDef(const std::string& path) {
 void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
-  bool local = leadingNumber(lineAt(linesRead, 1)) == 0 && doorConfig.comPort != "STDIO";
+  const std::string commType = withoutBlanksAround(lineAt(linesRead, 1));
+  const bool local = leadingNumber(commType) == 0 && doorConfig.comPort != "STDIO";
   std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
   callerRecord.connectSpeed = lineAt(linesRead, 3);
   std::string realName = lineAt(linesRead, 6);
@@ -120,6 +122,9 @@ void readDoor32Sys(const std::string& path) {
   if (local) {
     callerRecord.connectSpeed.assign(1, '0');
     callerRecord.door32Line.clear();
+    const bool number = !commType.empty() && commType.find_first_not_of("0123456789") == std::string::npos;
+    callerRecord.door32Local = "DOOR32.SYS comm type " + (number ? commType : "\"" + commType + "\" is not a number and") +
+                               " means a local call";
   } else {
     callerRecord.door32Line = "SOCKET:" + handle;
   }

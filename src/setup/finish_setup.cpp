@@ -26,6 +26,7 @@ constexpr int localModePauseMs = 700;
 // the speed before it, the sysop without carrier first.
 std::string localModeReason() {
   if (doorConfig.comPort == "COM0") return "DOOR.DEF names COM0";
+  if (!callerRecord.door32Local.empty()) return callerRecord.door32Local;
   if (leadingNumber(callerRecord.connectSpeed) < 1)
     return "the drop file's speed \"" + callerRecord.connectSpeed + "\" is below 1";
   return "the sysop, with no carrier on " + doorConfig.comPort;

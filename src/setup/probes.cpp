@@ -12,25 +12,27 @@
 #include <cstring>
 #include <memory>
 
-#include "files/paths.h"
 #include "core/line_name.h"
+#include "files/paths.h"
 #include "line/telnet_listener.h"
+#include "line/terminal_device.h"
 
 namespace zaq {
 
 std::string lineProblem(const std::string& comPort) {
   const LineName name = parseLineName(comPort);
+  // A telnet line name whose port is out of range is still a telnet line name.
+  if (name.is(LineKind::Telnet)) return listenProblem(name);
   if (!name.known())
     return "\"" + comPort + "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
            "SOCKET:N, DOOR32, TELNET:port or TELNET:address:port";
-  if (name.is(LineKind::Telnet)) return listenProblem(name);
   const std::string& device = name.device;
   if (device.empty()) return "";  // COM0, STDIO
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return "cannot open " + device + " for reading and writing: " + std::strerror(errno);
-  bool terminal = isatty(fd);
+  std::string kind = notATerminal(fd);
   ::close(fd);
-  if (!terminal) return device + " is not a terminal device, so no line speed can be set on it";
+  if (!kind.empty()) return device + " " + kind + ", so the door does not use it as a line";
   return "";
 }
 
@@ -48,6 +50,11 @@ std::string appendProblem(const std::string& path) {
   if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return "cannot create " + path + " in " + directory + ": " + std::strerror(errno);
   return "";
+}
+
+bool isNotAFile(const std::string& path) {
+  struct stat file {};
+  return lstat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode);
 }
 
 std::string readProblem(const std::string& path) {

@@ -17,6 +17,10 @@ std::string lineProblem(const std::string& comPort);
 // (not a link) it may write; a missing one needs a directory it may write in.
 std::string appendProblem(const std::string& path);
 
+// Whether something other than a regular file stands at the path (a link, a directory,
+// a FIFO, a device), which no permission makes a file the door appends to.
+bool isNotAFile(const std::string& path);
+
 // Whether the file exists and can be read as a regular file.
 std::string readProblem(const std::string& path);
 

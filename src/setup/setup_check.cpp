@@ -173,6 +173,9 @@ void checkDirectory(Checks& checks) {
     std::string problem = appendProblem(lookUpFile(name));
     if (problem.empty())
       checks.ok(name + ": the door can append to it in " + directory);
+    else if (isNotAFile(lookUpFile(name)))
+      checks.problem(name + ": " + problem + ". Fix: remove it, or put a regular file in its place; the door " +
+                     "creates the file when it is missing");
     else
       checks.problem(name + ": " + problem + ". Fix: let the user the BBS runs the door as write in " +
                      directory);

@@ -17,6 +17,7 @@
 #include "files/sysop_notes.h"
 #include "files/text_file.h"
 #include "platform/time_of_day.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/prompts.h"

@@ -13,6 +13,7 @@
 #include "files/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -31,8 +32,10 @@ void startTimeLimit() {
 void checkTimeLimit(double now) {
   if (!timeLimit.started) return;
   if (secondsLeftAt(now) >= 0) return;  // the deadline's own second is the caller's
+  std::string minutes = numberText(doorConfig.doorMinutes);
+  if (minutes.front() == ' ') minutes.erase(0, 1);
   logCallEnd(timeLimit.setBySysop ? "forced off by the sysop (the time set with F8 ran out)"
-                                  : "time limit of" + numberText(doorConfig.doorMinutes) + " minutes");
+                                  : "time limit of " + minutes + (minutes == "1" ? " minute" : " minutes"));
   writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }

@@ -2,15 +2,20 @@
 // page 437 on the way in, and auto's question at the start of the call. Auto sends a
 // cursor-position request, "é" (two bytes in UTF-8) and a second request: a UTF-8
 // terminal moves one column, an 8-bit one two. The answers are taken out of the
-// caller's keys, also when they come after the door has stopped waiting for them.
+// caller's keys while the door waits for them; one that comes a little later is
+// dropped only when it is whole, so that the caller's own escape sequences (an arrow
+// key, a lone ESC) stay keys.
 #include "term/caller_charset.h"
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "core/door_state.h"
+#include "platform/end_signals.h"
 #include "text/code_page_437.h"
 #include "platform/platform.h"
+#include "term/carrier.h"
 #include "term/terminal_state.h"
 
 namespace zaq {
@@ -26,6 +31,8 @@ constexpr std::string_view positionRequest = "\x1b[6n";
 constexpr std::string_view probeCharacter = "\xc3\xa9";  // é: one column in UTF-8, two in 8 bits
 constexpr int probeColumnsAtMost = 2;
 constexpr double answerWaitSeconds = 1.0;
+// How long after the wait a whole answer that comes late is still taken for one.
+constexpr double lateAnswerSeconds = 3.0;
 constexpr std::size_t answerDigitsAtMost = 9;  // "row;column", each fits an int
 
 // The control bytes the door sends for the caller's terminal to act on: bell, the
@@ -79,6 +86,40 @@ bool takeAnswerByte(unsigned char byte) {
         {std::stoi(digits.substr(0, semicolon)), std::stoi(digits.substr(semicolon + 1))});
   answer = PositionAnswer{};
   --callerCharset.answersAwaited;
+  return true;
+}
+
+// Holds a received byte that may belong to a late answer (true): ESC [ digits ; digits
+// R as it arrives, dropped once whole. A byte that breaks it, and every byte held
+// before it, are given back for replay as keys (also true); a byte that starts no
+// answer is not taken (false).
+bool takeLateAnswerByte(unsigned char byte) {
+  CallerCharset& c = callerCharset;
+  std::string& held = c.lateAnswer;
+  if (held.empty()) {
+    if (byte != escape || platform.clock->monotonicSeconds() > c.lateAnswersUntil) return false;
+    held.push_back(static_cast<char>(byte));
+    return true;
+  }
+  held.push_back(static_cast<char>(byte));
+  const std::size_t semicolon = held.find(';');
+  const bool digit = std::isdigit(byte) != 0;
+  bool fits;
+  if (held.size() == 2)
+    fits = byte == '[';
+  else if (byte == ';')
+    fits = semicolon == held.size() - 1 && held.size() > 3;
+  else if (byte == 'R')
+    fits = semicolon != std::string::npos && semicolon + 2 < held.size();
+  else
+    fits = digit && held.size() <= 2 + answerDigitsAtMost;
+  if (!fits) {
+    c.replayed += held;
+    held.clear();
+  } else if (byte == 'R') {
+    held.clear();
+    --c.lateAnswers;
+  }
   return true;
 }
 
@@ -141,13 +182,26 @@ std::string callerBytes(std::string text) {
 }
 
 std::optional<unsigned char> receiveCallerKey() {
-  while (platform.line->bytesWaiting() > 0) {
-    unsigned char byte = platform.line->receiveByte();
-    if (callerCharset.answersAwaited > 0 && takeAnswerByte(byte)) continue;
-    if (!callerCharset.utf8) return byte;
+  CallerCharset& c = callerCharset;
+  for (;;) {
+    unsigned char byte;
+    if (!c.replayed.empty()) {
+      byte = static_cast<unsigned char>(c.replayed.front());
+      c.replayed.erase(0, 1);
+    } else if (platform.line->bytesWaiting() > 0) {
+      byte = platform.line->receiveByte();
+      if (c.answersAwaited > 0 && takeAnswerByte(byte)) continue;
+      if (c.lateAnswers > 0 && takeLateAnswerByte(byte)) continue;
+    } else if (!c.lateAnswer.empty()) {
+      // A terminal sends its answer in one piece: what has stopped part-way is keys.
+      c.replayed = std::exchange(c.lateAnswer, {});
+      continue;
+    } else {
+      return std::nullopt;
+    }
+    if (!c.utf8) return byte;
     if (auto key = decodeUtf8(byte)) return key;
   }
-  return std::nullopt;
 }
 
 void chooseCallerCharset() {
@@ -158,13 +212,21 @@ void chooseCallerCharset() {
   platform.line->send(std::string(positionRequest) + std::string(probeCharacter) + std::string(positionRequest));
   double deadline = platform.clock->monotonicSeconds() + answerWaitSeconds;
   for (;;) {
-    // Keys the caller types meanwhile are dropped: nobody has asked for them yet.
-    while (callerCharset.answersAwaited > 0 && receiveCallerKey().has_value()) continue;
+    // Keys the caller types meanwhile are dropped: nobody has asked for them yet. A
+    // caller who keeps sending holds the wait no longer than its second, nor an end
+    // signal.
+    while (callerCharset.answersAwaited > 0 && !hangUpRequested &&
+           platform.clock->monotonicSeconds() < deadline && receiveCallerKey().has_value())
+      continue;
+    if (hangUpRequested) checkCarrier();
     double left = deadline - platform.clock->monotonicSeconds();
     if (callerCharset.answersAwaited == 0 || left <= 0) break;
     runPollingPoint();
     waitForInput(static_cast<int>(std::ceil(left * 1000)));
   }
+  callerCharset.lateAnswers = std::exchange(callerCharset.answersAwaited, 0);
+  callerCharset.answer = PositionAnswer{};
+  callerCharset.lateAnswersUntil = platform.clock->monotonicSeconds() + lateAnswerSeconds;
   callerCharset.utf8 = probeColumns() == 1;
   eraseProbe();
 }

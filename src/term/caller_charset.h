@@ -24,11 +24,17 @@ struct CallerCharset {
   bool utf8 = false;  // the caller's terminal takes UTF-8: set, or found out by auto
   bool probed = false;  // auto has asked the terminal (for the description)
   Utf8Decoder received;  // the UTF-8 character being received
-  // Answers to auto's two questions still to come, also after it has stopped waiting
-  // for them: they are taken out of the caller's keys whenever they arrive.
+  // Answers to auto's two questions still to come while it waits for them.
   int answersAwaited = 0;
   PositionAnswer answer;
   std::vector<std::pair<int, int>> answers;  // row and column of each answer
+  // After the wait, answers that did not come, and until when one that comes late is
+  // still dropped: only a whole answer, held back byte by byte while it arrives. The
+  // bytes held are keys again when they turn out to be none (replayed in order).
+  int lateAnswers = 0;
+  double lateAnswersUntil = 0;
+  std::string lateAnswer;
+  std::string replayed;
 };
 
 extern CallerCharset callerCharset;

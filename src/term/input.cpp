@@ -1,5 +1,5 @@
-// Line input from the local keyboard and the caller in one polling loop, the carrier
-// check, the pause between passes, and the three ways the door ends. Every time is a
+// Line input from the local keyboard and the caller in one polling loop, the pause
+// between passes, and the return to the BBS. Every time is a
 // door time (time_of_day.h), so a deadline past midnight still comes.
 #include "term/input.h"
 
@@ -15,6 +15,7 @@
 #include "files/sysop_notes.h"
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
+#include "term/carrier.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
 
@@ -67,20 +68,6 @@ void queueAfterSemicolon() {
   logCallEnd("inactivity, no input in " + doorConfig.inactivityMinutesText + " minutes");
   printLine(inactivityLogOffText());
   endDoor();
-}
-
-// Why the call is over as for a lost carrier, or nothing when it is not: an end
-// signal (the BBS dropping the node) counts as that, in local mode too, and so does a
-// local call without a keyboard, which nobody can answer.
-std::string carrierLostReason() {
-  if (hangUpRequested) return "hang-up signal " + endSignalName(hangUpRequested);
-  if (callerRecord.localMode)
-    return platform.console->hasKeyboard()
-               ? ""
-               : "a local call on a door without a sysop terminal, which nobody can answer";
-  if (lineIsOpen() && !(platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier))
-    return "carrier lost";
-  return "";
 }
 
 }  // namespace
@@ -165,36 +152,6 @@ void waitOnePass(const double* deadline) {
     if (carrierPollMs >= 0 && carrierPollMs < timeoutMs) timeoutMs = carrierPollMs;
   }
   waitForInput(timeoutMs);
-}
-
-void checkCarrier() {
-  std::string reason = carrierLostReason();
-  if (reason.empty()) return;
-  if (callerRecord.localMode && !hangUpRequested)
-    noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", caller's speed \"" +
-                     callerRecord.connectSpeed + "\") but the door has no sysop terminal: it ended");
-  logCallEnd(reason);
-  if (callerRecord.snoop) {
-    platform.console->write("(**CARRIER DROPPED**)");
-    platform.console->newLine();
-  }
-  endDoor();
-}
-
-void endDoor() {
-  closeEverything();
-  throw DoorEnded{};
-}
-
-void endDoorKeepingLine() {
-  closeEverything();
-  // Raise DTR again after the close, so the BBS gets the caller back on line. Left out
-  // while DOOR.DEF has not yet given the register addresses.
-  if (doorConfig.modemControlPort != 0 && platform.line) {
-    std::uint8_t control = platform.line->readIoPort(doorConfig.modemControlPort);
-    platform.line->writeIoPort(doorConfig.modemControlPort, control | modemControlDtr);
-  }
-  throw DoorEnded{};
 }
 
 void returnToBbs() {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -131,6 +132,81 @@ TEST(CallLog, SetUpFailuresOfAHeadlessDoorAreToldOnStandardErrorAndLogged) {
     for (const std::string& event : events) log += event + "\n";
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_EQ(events.back().rfind("node 2 call end: ", 0), 0u) << log;
+  }
+}
+
+// Text from the drop file and the command line that holds control characters (an
+// ANSI clear-screen, 8-bit CSI, UTF-8 CSI) reaches standard error and the log with
+// each of them as '?'.
+TEST(CallLog, OutsideTextReachesStandardErrorAndTheLogWithoutControls) {
+  const std::string hostile = "\x1b[2J\x9b" "2J\xc2\x9b" "2J";
+  const std::string shown = "?[2J?2J?2J";
+  std::string rbbsRecord(128, ' ');
+  rbbsRecord.replace(0, 31, ("JOHN" + hostile + std::string(31, 'X')).substr(0, 31));  // no blank in the name
+  rbbsRecord.replace(59, 4, "2400");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string dropFileName, dropFile;
+    std::string told;  // in the note on standard error
+  };
+  const Case cases[] = {
+      {"the speed of a local call", {}, "DOOR.SYS", pcboardDropFile("JOHN SMITH", "0" + hostile),
+       "caller's speed \"0" + shown},
+      {"a name without a blank", {}, "MESSAGES", rbbsRecord + rbbsRecord, "JOHN" + shown},
+      {"a --line value", {"--line", "COM9" + hostile}, "DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"),
+       "COM9" + shown},
+      {"DOOR32.SYS line 2", {"--drop-file", "door32.sys", "--line", "DOOR32"}, "door32.sys",
+       "2\n" + hostile + "\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n", shown},
+      {"a --drop-file value", {"--drop-file", "NONE" + hostile}, "DOOR.SYS", "", "NONE" + shown},
+      {"a --door-dir value", {"--door-dir", "/nonexistent" + hostile}, "DOOR.SYS", "", "/nonexistent" + shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorDirectory directory;
+    directory.write("DOOR.DEF", doorDef(c.dropFileName, "STDIO"));
+    if (!c.dropFile.empty()) directory.write(c.dropFileName, c.dropFile);
+    directory.write("caller.out", "");
+    DoorProcess door(directory, c.arguments, DoorProcess::User::Same, {"caller.out", "stderr.out"});
+    EXPECT_EQ(door.waitForExit(), c.name == "a --door-dir value" ? 2 : 0);
+    const std::string told = directory.read("stderr.out");
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    const std::string log = directory.exists("ZAQREAD.LOG") ? directory.read("ZAQREAD.LOG") : "";
+    for (const std::string* text : {&told, &log})
+      for (char byte : *text)
+        EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte < 127)) << static_cast<int>(static_cast<unsigned char>(byte))
+                                                                << " in " << *text;
+  }
+}
+
+// The sysop's terminal is one curses cannot drive (TERM unknown or unset): the call
+// runs without the sysop's screen, and that is said once on standard error and logged.
+TEST(CallLog, ATerminalTypeNobodyKnowsIsSaidOnce) {
+  const char* before = std::getenv("TERM");
+  const std::string kept = before ? before : "";
+  for (const char* type : {"zaq-no-such-terminal", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(type ? type : "TERM unset");
+    const std::string why = type ? "the terminal type \"" + std::string(type) + "\" is unknown" : "TERM is not set";
+    DoorDirectory directory;
+    CallerLine caller, sysopsTerminal;
+    directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
+    directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
+    directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+    if (type) setenv("TERM", type, 1);
+    else unsetenv("TERM");
+    DoorProcess door(directory, {}, DoorProcess::User::Same, {sysopsTerminal.devicePath(), "stderr.out"});
+    if (before) setenv("TERM", kept.c_str(), 1);
+    else unsetenv("TERM");
+    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
+    caller.type("C\r");
+    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+    caller.type("20\r");
+    EXPECT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_EQ(directory.read("stderr.out"), "zaqreader: " + why + ", so the sysop's screen is off for this call\n");
+    const std::vector<std::string> events = logEvents(directory);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], "node - " + why + ", so the sysop's screen is off for this call");
   }
 }
 

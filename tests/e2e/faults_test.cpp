@@ -239,6 +239,29 @@ TEST(FullDisk, TheLogRecordIsLostButTheDoorEndsAndSaysSo) {
   }
 }
 
+// The call log and ERRORS.DOR each end part-way into their last page when the disk
+// fills: the records the door then appends do not fit, and nothing of them is left.
+TEST(FullDisk, ARecordThatDoesNotFitLeavesNoPartOfItself) {
+  DoorDirectory directory;
+  FullDirectory disk(directory);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a file system";
+  std::string earlier;
+  while (earlier.size() < 4050) earlier += "EARLIER LINE\r\n";  // a few dozen bytes left in the page
+  directory.write("ZAQREAD.LOG", earlier);
+  directory.write("ERRORS.DOR", earlier);
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
+  disk.fill();
+  DoorDirectory elsewhere;
+  DoorProcess door(directory, {}, DoorProcess::User::Same, {"/dev/null", (elsewhere.path() / "door.stderr").string()});
+  EXPECT_EQ(door.waitForExit(), 0);
+  EXPECT_EQ(directory.read("ZAQREAD.LOG"), earlier);
+  EXPECT_EQ(directory.read("ERRORS.DOR"), earlier);
+  const std::string said = elsewhere.read("door.stderr");
+  EXPECT_NE(said.find("zaqreader: ZAQREAD.LOG: No space left on device; record lost: "), std::string::npos) << said;
+  EXPECT_NE(said.find("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 "), std::string::npos)
+      << said;
+}
+
 // A door directory that nobody may write: an ordinary call runs, and a failure to be
 // logged ends the door without a log, since ERRORS.DOR cannot be made; the loss is
 // said on standard error.

@@ -3,12 +3,16 @@
 // agreed and sending a compression bomb. The door's memory stays bounded (it reads only
 // while its few KiB of receive queue have room), it still answers, and it ends the
 // call its own way when the caller hangs up.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "e2e/door_process.h"
 #include "e2e/telnet_caller.h"
@@ -69,6 +73,10 @@ TEST(Flood, PseudoTerminalCallerIsHeldBack) {
 class RawTelnetCaller {
  public:
   explicit RawTelnetCaller(int port) : fd_(connectToLoopback(port)) {}
+  // A caller on a connected socket of the test's own.
+  static RawTelnetCaller onSocket(int fd) { return RawTelnetCaller(fd, true); }
+  RawTelnetCaller(RawTelnetCaller&& other) noexcept
+      : wire(std::move(other.wire)), fd_(std::exchange(other.fd_, -1)) {}
   ~RawTelnetCaller() { hangUp(); }
   bool connected() const { return fd_ >= 0; }
   // As much as the socket takes now.
@@ -114,6 +122,7 @@ class RawTelnetCaller {
   std::string wire;
 
  private:
+  RawTelnetCaller(int fd, bool) : fd_(fd) {}
   int fd_;
   std::size_t seen_ = 0;
 };
@@ -158,6 +167,88 @@ TEST(Flood, TelnetCallerAndACompressionBombAreHeldBack) {
   caller.hangUp(true);
   EXPECT_EQ(door->waitForExit(10), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR")) << directory.read("ERRORS.DOR");
+}
+
+// A host's end and a caller's end of one loopback connection.
+struct LoopbackConnection {
+  int hostSide = -1;
+  int callerSide = -1;
+  LoopbackConnection() {
+    int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listening, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        listen(listening, 1) == 0 &&
+        getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      callerSide = connectToLoopback(ntohs(address.sin_port));
+      hostSide = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    close(listening);
+  }
+};
+
+// A client that asks the door over and over to take an option it refuses and to
+// switch binary mode on and off, and never reads the answers: what the door holds for
+// it stays bounded, and once the client reads again the call goes on, on the line the
+// door listens on and on a socket a host passes in.
+TEST(Flood, NegotiationRequestsOfAClientThatNeverReads) {
+  constexpr unsigned char WILL = 251, WONT = 252, DO = 253, binary = 0, refusedOption = 200;
+  std::string requests;
+  while (requests.size() < 64 * 1024)
+    requests += iac(DO, refusedOption) + iac(WILL, binary) + iac(WONT, binary);
+  for (bool passedIn : {false, true}) {
+    SCOPED_TRACE(passedIn ? "SOCKET:7" : "TELNET:");
+    DoorDirectory directory;
+    directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
+    directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+    std::unique_ptr<DoorProcess> door;
+    std::optional<RawTelnetCaller> caller;
+    if (passedIn) {
+      LoopbackConnection connection;
+      ASSERT_GE(connection.hostSide, 0);
+      directory.write("DOOR.DEF", doorDef("DOOR.SYS", "SOCKET:7"));
+      HostStart host;
+      host.passedFd = connection.hostSide;
+      host.passedAs = 7;
+      door = std::make_unique<DoorProcess>(directory, std::vector<std::string>{},
+                                           DoorProcess::User::Same, DoorStreams{}, host);
+      close(connection.hostSide);
+      caller.emplace(RawTelnetCaller::onSocket(connection.callerSide));
+    } else {
+      int port = startListeningDoor(
+          directory, [](const std::string& line) { return doorDef("DOOR.SYS", line); }, door);
+      ASSERT_NE(port, 0) << "the door did not listen";
+      caller.emplace(port);
+    }
+    ASSERT_TRUE(caller->connected());
+    ASSERT_TRUE(caller->waitFor(continuePrompt, 10)) << caller->wire;
+    const long before = door->memoryKiB("VmRSS");
+
+    std::size_t flooded = 0;
+    for (auto end = Clock::now() + floodTime; Clock::now() < end;) {
+      std::size_t put = caller->sendWhatFits(requests.substr(flooded % requests.size()));
+      flooded += put;
+      if (put == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long peak = door->memoryKiB("VmHWM");
+    EXPECT_GT(flooded, 1024u * 1024);  // replies far beyond what the socket buffers hold
+    EXPECT_LT(peak - before, growthLimitKiB) << flooded << " bytes flooded";
+
+    // The refused option was refused once, however often it was asked for.
+    caller->sendAll("C\r", std::chrono::seconds(20));
+    ASSERT_TRUE(caller->waitFor(choicePrompt, 30)) << caller->wire.size();
+    std::size_t refusals = 0;
+    for (std::size_t at = 0;
+         (at = caller->wire.find(iac(WONT, refusedOption), at)) != std::string::npos; ++at)
+      ++refusals;
+    EXPECT_EQ(refusals, 1u);
+    caller->sendAll("20\r", std::chrono::seconds(5));
+    EXPECT_TRUE(caller->waitFor("Returning to TEST BBS", 10));
+    EXPECT_EQ(door->waitForExit(10), 0);
+    EXPECT_FALSE(directory.exists("ERRORS.DOR")) << directory.read("ERRORS.DOR");
+  }
 }
 
 }  // namespace

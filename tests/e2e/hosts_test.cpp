@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -262,9 +263,64 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   // Said once, with the set-up failure it causes.
   EXPECT_EQ(notOpen.err,
             "zaqreader: ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: line SOCKET:9: descriptor 9 is not open)\n");
+  // The numbers just above standard error, where the door's own pipe and drop file
+  // would stand if it kept them low.
+  for (int fd : {3, 4, 5, 6}) {
+    const std::string name = "SOCKET:" + std::to_string(fd);
+    ShellRun lowNumber = runDoor(directory, "--line " + name, "3<&- 4<&- 5<&- 6<&-");  // none of the test's
+    EXPECT_NE(lowNumber.err.find("line " + name + ": descriptor " + std::to_string(fd) + " is not open"),
+              std::string::npos)
+        << lowNumber.err;
+  }
   ShellRun aFile = runDoor(directory, "", "9<DOOR.DEF");
   EXPECT_NE(aFile.err.find("descriptor 9 is a file, neither a socket nor a terminal"), std::string::npos) << aFile.err;
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));  // a set-up failure: the caller is handed back
+}
+
+// A DOOR32.SYS whose comm type is 0, empty or no number makes the call local, and the
+// note and the log say so by the comm type, not by a speed the door put there.
+TEST(HostStart, ALocalCommTypeIsNamedAsTheCause) {
+  struct Case {
+    std::string commType, cause;
+  } cases[] = {
+      {"0", "DOOR32.SYS comm type 0 means a local call"},
+      {"", "DOOR32.SYS comm type \"\" is not a number and means a local call"},
+      {"telnet", "DOOR32.SYS comm type \"telnet\" is not a number and means a local call"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commType);
+    DoorDirectory directory;
+    directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
+    directory.write("door32.sys", c.commType + "\n7\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
+    ShellRun run = runDoor(directory, "--drop-file door32.sys --line DOOR32");
+    EXPECT_EQ(run.err, "zaqreader: the call is local (line DOOR32, " + c.cause +
+                           ") but the door has no sysop terminal: it ended\n");
+    EXPECT_NE(directory.read("ZAQREAD.LOG").find("(DOOR32.SYS), local (" + c.cause + ")\n"), std::string::npos)
+        << directory.read("ZAQREAD.LOG");
+  }
+}
+
+// A host template such as "--line %f" names the drop file as the line: it is neither
+// written nor read, and the failure says what the path is.
+TEST(HostStart, ALinePathThatIsNoTerminalIsLeftAlone) {
+  DoorDirectory directory;
+  directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
+  const std::string dropFile = pcboardDropFile("JOHN SMITH", "38400");
+  directory.write("DOOR.SYS", dropFile);
+  mkfifo((directory.path() / "FIFO").c_str(), 0600);
+  struct Case {
+    std::string line, what;
+  } cases[] = {
+      {(directory.path() / "DOOR.SYS").string(), "is a regular file, not a terminal"},
+      {(directory.path() / "FIFO").string(), "is a FIFO, not a terminal"},
+      {"/dev/null", "is a device, not a terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ShellRun run = runDoor(directory, "--drop-file DOOR.SYS --line " + c.line);
+    EXPECT_NE(run.err.find("failure 64: cannot open line " + c.line + ": " + c.what), std::string::npos) << run.err;
+    EXPECT_EQ(directory.read("DOOR.SYS"), dropFile);
+  }
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
        [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/zaq-no-such-line")); },
        "cannot open /dev/zaq-no-such-line for reading and writing: No such file or directory"},
       {"not a terminal", [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/null")); },
-       "/dev/null is not a terminal device"},
+       "/dev/null is a device, not a terminal"},
       {"port in use",
        [&busyPort](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:" + busyPort)); },
        "cannot listen on 127.0.0.1 port " + busyPort + ": Address already in use"},
@@ -131,7 +131,10 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
        "bulletin BONUS.ZAQ is not a regular file"},
       {"log is a link",
        [](const DoorDirectory& d) { std::filesystem::create_symlink("/etc/passwd", d.path() / "ZAQREAD.LOG"); },
-       "ZAQREAD.LOG: ZAQREAD.LOG is not a regular file"},
+       "ZAQREAD.LOG: ZAQREAD.LOG is not a regular file (a link, a directory or a device). Fix: remove it"},
+      {"port out of range",
+       [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:[::1]:65536")); },
+       "line TELNET:[::1]:65536: \"TELNET:[::1]:65536\" needs a port from 1 to 65535"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

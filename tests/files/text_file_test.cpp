@@ -269,6 +269,13 @@ TEST_F(TextFileTest, OnlyRegularFilesAreReadOrWritten) {
             << what << " on " << name << (otherEnd ? ", FIFO held open" : "");
       }
     }
+    for (const auto& [what, operation] : operations) {
+      try {
+        operation("PIPE");
+      } catch (const DoorFailure& failure) {
+        EXPECT_STREQ(failure.what(), "PIPE: a FIFO, not a regular file") << what;
+      }
+    }
     if (pipeReader >= 0) {
       char byte;
       EXPECT_EQ(::read(pipeReader, &byte, 1), 0) << "nothing was written into the FIFO";

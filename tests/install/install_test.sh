@@ -7,24 +7,25 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/zaqreader"
-test -f "$prefix/share/man/man1/zaqreader.1"
-for sample in DOOR.DEF DOOR.SYS HEADLINE.ZAQ; do
-  test -f "$prefix/share/zaqreader/samples/$sample"
+test -f "$prefix/share/man/man1/zaqreader.1.gz"
+for file in copyright changelog.gz examples/DOOR.DEF examples/DOOR.SYS examples/HEADLINE.ZAQ; do
+  test -f "$prefix/share/doc/zaqreader/$file"
 done
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1" 2>&1)
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1.gz" 2>&1)
 grep -q "DOOR.DEF" <<<"$page"
 grep -q "ERRORS.DOR" <<<"$page"
 grep -q "TELNET" <<<"$page"
 # The installed samples are a door directory that --check finds whole: every bulletin
 # there, nothing to fix and nothing to note.
-samples="$prefix/share/zaqreader/samples"
+samples="$prefix/share/doc/zaqreader/examples"
 for bulletin in HEADLINE NEWS LEGAL ISSUES ENERGY HEALTH INSURE INTERNTL PERSONAL REALTORS SPORTS TECHNOL \
   TRAVEL TELECOM TRENDS BANKING WEATHER BONUS ADVERTIS; do
   grep -q "Sample text" "$samples/$bulletin.ZAQ"
 done
+before=$(ls -A "$samples")
 report=$("$prefix/bin/zaqreader" --door-dir "$samples" --check 1)
 if grep -v '^ok ' <<<"$report"; then
   echo "--check on the installed samples is not clean" >&2
   exit 1
 fi
-test "$(ls "$samples" | wc -l)" -eq 21  # the check made no file
+test "$(ls -A "$samples")" = "$before"  # the check made no file

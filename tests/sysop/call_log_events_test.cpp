@@ -172,6 +172,8 @@ TEST_F(CallLogEventsTest, SetUpFailuresNameTheFileTheItemOrTheLine) {
       {doorDef, "x\r\n2400\r\n8\r\n",
        "failure 62, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS has only 3 lines; the door reads "
        "line 10"},
+      {doorDef, "x\r\n",
+       "failure 62, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS has only 1 line; the door reads line 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);

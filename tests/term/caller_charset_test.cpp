@@ -3,7 +3,10 @@
 // line limit), chat and snoop, and auto's question with the three kinds of terminal.
 #include "term/caller_charset.h"
 
+#include <csignal>
+
 #include "core/door_state.h"
+#include "platform/end_signals.h"
 #include "text/code_page_437.h"
 #include "sysop/hot_keys.h"
 #include "support/door_fixture.h"
@@ -164,6 +167,83 @@ TEST_F(CallerCharsetTest, AnswersThatComeLateNeverReachAPrompt) {
   EXPECT_FALSE(callerCharset.utf8);
   EXPECT_EQ(readLine(), "2");
   EXPECT_EQ(readLine(), "0");
+}
+
+// A terminal that never answered: what the caller types after the probe is keys,
+// escape sequences too, except one whole answer that comes a little late.
+TEST_F(CallerCharsetTest, AfterAnUnansweredProbeEscapeSequencesAreKeys) {
+  startRemoteCall(false, false);
+  doorConfig.charset = CharsetSetting::Auto;
+  chooseCallerCharset();
+  auto keys = [] {
+    std::string got;
+    while (std::optional<unsigned char> key = receiveCallerKey()) got += static_cast<char>(*key);
+    return got;
+  };
+  struct Case {
+    const char* typed;
+    std::string typedBytes, keys;
+    double later;  // seconds after the case before
+  } cases[] = {
+      {"right arrow", "\x1b[C", "\x1b[C", 0.1},
+      {"a lone ESC", "\x1b", "\x1b", 0.1},
+      {"an answer cut short", "\x1b[12;", "\x1b[12;", 0.1},
+      {"a broken answer", "\x1b[1;;2Rx", "\x1b[1;;2Rx", 0.1},
+      {"a late answer", "\x1b[3;5R" "2", "2", 0.1},
+      {"an answer long after the probe", "\x1b[3;6R", "\x1b[3;6R", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    clock.advance(c.later);
+    line.type(c.typedBytes);
+    EXPECT_EQ(keys(), c.keys);
+  }
+}
+
+// A line on which every byte read takes a millisecond, as on a caller who floods.
+class LineThatTakesTime : public FakeLine {
+ public:
+  explicit LineThatTakesTime(FakeClock& clock) : FakeLine(clock), clock_(clock) {}
+  unsigned char receiveByte() override {
+    clock_.advance(0.001);
+    return FakeLine::receiveByte();
+  }
+
+ private:
+  FakeClock& clock_;
+};
+
+// A caller who sends "ESC [" all through auto's question, more than the door reads in
+// its second: the question is given up when its second is over.
+TEST_F(CallerCharsetTest, AFloodHoldsTheQuestionNoLongerThanItsSecond) {
+  LineThatTakesTime flooded(clock);
+  platform.line = &flooded;
+  startRemoteCall(false, false);
+  flooded.open("COM1:2400");
+  doorConfig.charset = CharsetSetting::Auto;
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += "\x1b[";
+  flooded.type(flood);
+  const double start = clock.monotonicSeconds();
+  chooseCallerCharset();
+  EXPECT_LE(clock.monotonicSeconds() - start, 1.1);
+  EXPECT_GT(flooded.bytesWaiting(), 2000);
+  EXPECT_FALSE(callerCharset.utf8);
+  platform.line = &line;
+}
+
+// An end signal during auto's question ends the call at once, however much the caller
+// has still waiting on the line.
+TEST_F(CallerCharsetTest, AnEndSignalEndsTheQuestionAmidAFlood) {
+  startRemoteCall(false, false);
+  doorConfig.charset = CharsetSetting::Auto;
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += "\x1b[";
+  line.type(flood);
+  hangUpRequested = SIGTERM;
+  EXPECT_TRUE(endsDoor([] { chooseCallerCharset(); }));
+  hangUpRequested = 0;
+  EXPECT_GT(line.bytesWaiting(), 2000);
 }
 
 TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {

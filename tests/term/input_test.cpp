@@ -1,5 +1,6 @@
 // Line input: typeahead, erase, the line limit, dropped keys, echo by local mode and
 // snoop, the inactivity time-out, carrier loss, midnight, and the three ways out.
+#include "term/carrier.h"
 #include "term/input.h"
 
 #include "core/door_state.h"
