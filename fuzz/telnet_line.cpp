@@ -45,7 +45,7 @@ struct Call {
   // carrier, the echo.
   void serve() {
     takeWire();
-    line->waitedForInput();
+    line->receiveFdWoke();
     std::size_t before = keys.size();
     while (line->bytesWaiting() > 0) keys.push_back(static_cast<char>(line->receiveByte()));
     carrier = (line->readIoPort(modemStatusRegister) & modemStatusCarrier) != 0;

@@ -13,6 +13,7 @@
 #include "files/call_log.h"
 #include "setup/console_factory.h"
 #include "setup/line_choice.h"
+#include "setup/start_up.h"
 #include "text/plain_text.h"
 #include "platform/end_signals.h"
 #include "files/open_files.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   zaq::installEndSignalHandlers();
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
-  const bool callerOnStandardIo = zaq::callerIsOnStandardIo(commandLine);
+  const bool callerOnStandardIo = zaq::callerOnStandardIo(commandLine);
   zaq::setCallerOnStandardIo(callerOnStandardIo);
   auto console = zaq::makeLocalConsole(callerOnStandardIo);
   zaq::platform.console = console.get();

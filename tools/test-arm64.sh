@@ -31,7 +31,7 @@ file "$build/zaqreader" | grep -q "ARM aarch64"
 # door sets speeds so on a real arm64 machine; the same tests run natively in
 # tools/test.sh.
 not_under_qemu='PseudoTerminalLine\.|LockedDevice\.|InheritedLineTest\.ATerminalIsASerialLineAtTheCallersSpeed$'
-ctest --test-dir "$build" -L unit -j8 --timeout 120 --output-on-failure -E "$not_under_qemu|^layers_run_downward$"
+ctest --test-dir "$build" -L unit -j8 --timeout 120 --output-on-failure -E "$not_under_qemu|^(layers_run_downward|no_door_left_behind)$"
 
 # One whole call of the arm64 door over STDIO, the caller's connection a socket as a
 # BBS hands it (a pseudo-terminal would need termios2 under qemu).

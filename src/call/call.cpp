@@ -122,8 +122,6 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words, Comman
   return std::nullopt;
 }
 
-bool callerIsOnStandardIo(const CommandLine& commandLine) { return lineIsOnStandardIo(commandLine); }
-
 void runCall(const CommandLine& commandLine) {
   int setUpFailure = 0;
   std::string setUpCause;

@@ -18,7 +18,7 @@ void resetCallState() {
   doorConfig = DoorConfig{};
   callerRecord = CallerRecord{};
   setupStage = SetupStage::None;
-  hangUpRequested = 0;
+  endSignal = 0;
   openFiles.bulletinFile.reset();
   openFiles.dropFile.reset();
   callLog = CallLog{};

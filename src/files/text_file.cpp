@@ -161,7 +161,7 @@ bool TextFile::fill() {
   // A line or an item is read a piece at a time; an end signal stops it there, cut, so
   // that however long it runs the door's next check ends the call. (No polling point
   // runs here: a hot key that ends the call would close this file under its own read.)
-  if (withinLine_ && hangUpRequested) return false;
+  if (withinLine_ && endSignal) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, size_ - pos_);
     size_ -= pos_;

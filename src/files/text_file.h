@@ -39,7 +39,7 @@ class TextFile {
   bool atEnd();
   // One line without its line end: LF, or CR LF. A CR just before the end of the file
   // is dropped too; a CR anywhere else stays in the line. The file is read in pieces
-  // of 64 KiB; once an end signal has come (hangUpRequested), a line or item is cut at
+  // of 64 KiB; once an end signal has come (endSignal), a line or item is cut at
   // the next piece, the next read going on from that point.
   std::string readLine();
   // The same into line, whose storage is kept: a bulletin read line by line allocates

@@ -72,7 +72,7 @@ bool farEndPresent(int inFd, int outFd) {
   return true;
 }
 
-bool CarrierLooks::due() {
+bool CarrierLooks::startLookIfDue() {
   constexpr double lookEverySeconds = 0.001;
   const double now = coarseMonotonicNow();
   if (lastLook_ >= 0 && now - lastLook_ < lookEverySeconds) return false;
@@ -87,7 +87,7 @@ SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
   double lastProgress = -1;
   while (result.sent < bytes.size()) {
     // After an end signal the caller counts as gone: what is left unsent is dropped.
-    if (hangUpRequested) {
+    if (endSignal) {
       result.end = SendEnd::Dropped;
       return result;
     }

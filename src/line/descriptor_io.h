@@ -57,9 +57,9 @@ bool farEndPresent(int inFd, int outFd);
 // the end of input on the next read.
 class CarrierLooks {
  public:
-  // True when the coarse clock has moved a millisecond or more since the last look,
-  // which this starts.
-  bool due();
+  // Starts a look and says so (true) when the coarse clock has moved a millisecond or
+  // more since the last one; false while it has not.
+  bool startLookIfDue();
   // The next check looks, however soon it comes: a send has failed.
   void lookNext() { lastLook_ = -1; }
 

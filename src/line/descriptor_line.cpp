@@ -36,7 +36,7 @@ bool DescriptorLine::hasModemLines() {
 }
 
 std::optional<int> DescriptorLine::currentModemLines() {
-  if (looks_.due() || !lastModemLines_) lastModemLines_ = modemLines(inFd_);
+  if (looks_.startLookIfDue() || !lastModemLines_) lastModemLines_ = modemLines(inFd_);
   return lastModemLines_;
 }
 
@@ -45,7 +45,7 @@ std::optional<int> DescriptorLine::currentModemLines() {
 // Otherwise (two pipes, say, where a read would not see the reader of output gone), and
 // before the line is open or with the receive queue full, the look polls both.
 bool DescriptorLine::carrierPresent() {
-  if (!farEndGone_ && looks_.due()) {
+  if (!farEndGone_ && looks_.startLookIfDue()) {
     if (open_ && oneConnection_ && received_.wantsMore())
       fill();
     else if (!farEndPresent(inFd_, outFd_))

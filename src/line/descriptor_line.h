@@ -21,7 +21,7 @@ class DescriptorLine : public RemoteLink {
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int receiveFd() const override { return inFd_; }
-  void waitedForInput() override { inputTaken_ = false; }
+  void receiveFdWoke() override { inputTaken_ = false; }
   // A hang-up wakes a wait on input when input and output are one connection (a
   // device, a socket, a terminal) without modem lines; the reader of a separate output
   // can go unseen, and a carrier detect line has to be read, so there a wait wakes once

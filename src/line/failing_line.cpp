@@ -19,7 +19,7 @@ class FailingLine : public RemoteLink {
   bool isOpen() const override { return false; }
   void send(std::string_view) override {}
   int bytesWaiting() override { return 0; }
-  void waitedForInput() override {}
+  void receiveFdWoke() override {}
   unsigned char receiveByte() override { return 0; }
   void close() override {}
   std::uint8_t readIoPort(std::uint16_t) override { return 0; }

@@ -98,7 +98,7 @@ class InheritedLine : public RemoteLink {
   }
   void writeIoPort(std::uint16_t address, std::uint8_t value) override { inner_->writeIoPort(address, value); }
   int receiveFd() const override { return inner_->receiveFd(); }
-  void waitedForInput() override { inner_->waitedForInput(); }
+  void receiveFdWoke() override { inner_->receiveFdWoke(); }
   int carrierPollMs() const override { return inner_->carrierPollMs(); }
 
  private:

@@ -203,7 +203,7 @@ void TelnetLine::receiveSomeRaw() {
 // is a poll.
 bool TelnetLine::carrierPresent() {
   if (!isOpen() || peerGone_) return false;
-  if (looks_.due()) {
+  if (looks_.startLookIfDue()) {
     if (received_.wantsMore())
       receive();
     else if (!farEndPresent(connection_, connection_))

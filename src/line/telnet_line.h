@@ -49,7 +49,7 @@ class TelnetLine : public RemoteLink {
   // DTR means nothing to a connection; the bit is only kept for reading back.
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int receiveFd() const override { return connection_; }
-  void waitedForInput() override { inputTaken_ = false; }
+  void receiveFdWoke() override { inputTaken_ = false; }
   // The caller's close or reset makes the socket readable: it wakes every wait.
   int carrierPollMs() const override { return -1; }
 

@@ -57,7 +57,7 @@ int setSettings(int fd, const termios& settings) {
 void waitForOutputSent(int fd, int limitMs) {
   const double giveUpAt = monotonicNow() + limitMs / 1000.0;
   int queued = 0;
-  while (!hangUpRequested && ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicNow() < giveUpAt)
+  while (!endSignal && ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicNow() < giveUpAt)
     sleepUnlessEnded(nullptr, 0, 10);
 }
 

@@ -6,7 +6,7 @@ namespace zaq {
 
 Platform platform;
 
-void runPollingPoint() {
+void runHotKeys() {
   if (platform.pollingPoint) platform.pollingPoint();
 }
 
@@ -34,7 +34,7 @@ void pauseOn(int fd, int timeoutMs) {
 void waitForInput(int timeoutMs) {
   if (!lineIsOpen()) return pauseOn(-1, timeoutMs);
   pauseOn(platform.line->receiveFd(), timeoutMs);
-  platform.line->waitedForInput();
+  platform.line->receiveFdWoke();
 }
 
 void waitForKeyboard(int timeoutMs) { pauseOn(-1, timeoutMs); }

@@ -24,7 +24,7 @@ struct Platform {
 extern Platform platform;
 
 // Runs the installed polling point; nothing while none is installed.
-void runPollingPoint();
+void runHotKeys();
 
 // Whether the line has been opened (set-up opens it unless the call is local).
 bool lineIsOpen();

@@ -44,10 +44,10 @@ class RemoteLink {
 
   // A descriptor that becomes readable when a byte arrives or the far end hangs up, or -1.
   virtual int receiveFd() const { return -1; }
-  // The door has waited on receiveFd(). Until then, a line whose last read took all
+  // A wait on receiveFd() has woken. Until then, a line whose last read took all
   // there was answers bytesWaiting() from its queue without reading again, so that a
   // wait for a key is one poll and one read, with no read between that finds nothing.
-  virtual void waitedForInput() = 0;
+  virtual void receiveFdWoke() = 0;
   // How often a wait must wake to look at the carrier, in milliseconds; -1 when a
   // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
   virtual int carrierPollMs() const { return 1000; }

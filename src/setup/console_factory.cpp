@@ -27,8 +27,8 @@ std::string noSysopScreenText(bool typeKnown) {
 
 }  // namespace
 
-std::unique_ptr<LocalConsole> makeLocalConsole(bool lineIsStdio) {
-  if (!lineIsStdio && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+std::unique_ptr<LocalConsole> makeLocalConsole(bool callerOnStandardIo) {
+  if (!callerOnStandardIo && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     const bool typeKnown = terminalTypeKnown();
     if (typeKnown)
       if (auto console = CursesConsole::start()) return console;

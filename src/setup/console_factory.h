@@ -13,6 +13,6 @@ namespace zaq {
 // not STDIO (and curses can drive that terminal), the headless console otherwise. A
 // terminal curses cannot drive (TERM unset or unknown) is said once on standard error
 // and in the call log.
-std::unique_ptr<LocalConsole> makeLocalConsole(bool lineIsStdio);
+std::unique_ptr<LocalConsole> makeLocalConsole(bool callerOnStandardIo);
 
 }  // namespace zaq

@@ -121,7 +121,7 @@ std::string enterDoorDirectory(CommandLine& commandLine) {
   return "";
 }
 
-bool lineIsOnStandardIo(const CommandLine& commandLine) {
+bool callerOnStandardIo(const CommandLine& commandLine) {
   std::string dropFilePath, line;
   try {
     auto doorDef = TextFile::openForReading("DOOR.DEF");
@@ -180,27 +180,27 @@ void readDropFile() {
 }
 
 void startUp(const CommandLine& commandLine) {
-  runPollingPoint();
+  runHotKeys();
   setupStage = SetupStage::None;
   doorConfig.doorName = "ZAQ Reader";
 
-  runPollingPoint();
+  runHotKeys();
   scanCommandLine(commandLine.tail);
 
-  runPollingPoint();
+  runHotKeys();
   setupStage = SetupStage::DoorDef;
   readDoorDef();
   applyHostOptions(commandLine);
 
-  runPollingPoint();
+  runHotKeys();
   chooseRegisterAddresses();
   // The line DOOR32 names is known once the drop file has been read.
   if (doorConfig.comPort != door32LineName) platform.connectLine(doorConfig.comPort);
 
-  runPollingPoint();
+  runHotKeys();
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
 
-  runPollingPoint();
+  runHotKeys();
   const bool lineFromDropFile = doorConfig.comPort == door32LineName;
   readDropFile();
   if (lineFromDropFile) platform.connectLine(doorConfig.comPort);

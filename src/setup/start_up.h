@@ -32,7 +32,7 @@ std::string enterDoorDirectory(CommandLine& commandLine);
 // descriptor 0 or 1 by SOCKET:N or DOOR32.SYS), so that no sysop's screen is drawn
 // there. Looks ahead at DOOR.DEF and the drop file; start-up reads them properly
 // and reports their failures, so an unreadable file here just means no.
-bool lineIsOnStandardIo(const CommandLine& commandLine);
+bool callerOnStandardIo(const CommandLine& commandLine);
 
 // The reader of doorConfig.dropFileKind, with its set-up stage. With the line DOOR32,
 // the line of the DOOR32.SYS just read becomes doorConfig.comPort.

@@ -42,9 +42,9 @@ constexpr double negotiationGraceSeconds = 1.0;
 // until the descriptor or a key is ready, the next second of the time of day, or
 // mostMs. The time-out is judged after the hot keys, by the second the sleep ends in.
 void pause(int fd, double giveUpAt, int mostMs = 1000) {
-  runPollingPoint();
-  if (hangUpRequested)
-    endDoorWhileWaiting("hang-up signal " + endSignalName(hangUpRequested) + " while waiting for a caller");
+  runHotKeys();
+  if (endSignal)
+    endDoorWhileWaiting("hang-up signal " + endSignalName(endSignal) + " while waiting for a caller");
   if (doorTime() > giveUpAt) noCallerCame();
   waitForDescriptor(fd, std::min(mostMs, platform.clock->millisecondsToNextSecond()));
 }

@@ -215,13 +215,13 @@ void chooseCallerCharset() {
     // Keys the caller types meanwhile are dropped: nobody has asked for them yet. A
     // caller who keeps sending holds the wait no longer than its second, nor an end
     // signal.
-    while (callerCharset.answersAwaited > 0 && !hangUpRequested &&
+    while (callerCharset.answersAwaited > 0 && !endSignal &&
            platform.clock->monotonicSeconds() < deadline && receiveCallerKey().has_value())
       continue;
-    if (hangUpRequested) checkCarrier();
+    if (endSignal) checkCarrier();
     double left = deadline - platform.clock->monotonicSeconds();
     if (callerCharset.answersAwaited == 0 || left <= 0) break;
-    runPollingPoint();
+    runHotKeys();
     waitForInput(static_cast<int>(std::ceil(left * 1000)));
   }
   callerCharset.lateAnswers = std::exchange(callerCharset.answersAwaited, 0);

@@ -19,7 +19,7 @@ namespace {
 // signal (the BBS dropping the node) counts as that, in local mode too, and so does a
 // local call without a keyboard, which nobody can answer.
 std::string carrierLostReason() {
-  if (hangUpRequested) return "hang-up signal " + endSignalName(hangUpRequested);
+  if (endSignal) return "hang-up signal " + endSignalName(endSignal);
   if (callerRecord.localMode)
     return platform.console->hasKeyboard()
                ? ""
@@ -34,7 +34,7 @@ std::string carrierLostReason() {
 void checkCarrier() {
   std::string reason = carrierLostReason();
   if (reason.empty()) return;
-  if (callerRecord.localMode && !hangUpRequested)
+  if (callerRecord.localMode && !endSignal)
     noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", " +
                      (callerRecord.door32Local.empty() ? "caller's speed \"" + callerRecord.connectSpeed + "\""
                                                        : callerRecord.door32Local) +

@@ -103,17 +103,17 @@ std::string readLine() {
         checkCarrier();
       }
     }
-    runPollingPoint();
+    runHotKeys();
   }
 }
 
 std::string readKeyboardLine() {
   std::string line;
   for (;;) {
-    if (hangUpRequested) checkCarrier();  // the BBS dropped the node while the sysop types
+    if (endSignal) checkCarrier();  // the BBS dropped the node while the sysop types
     std::string key = platform.console->pollKey();
     if (key.empty()) {
-      runPollingPoint();
+      runHotKeys();
       waitForKeyboard(longestPauseMs);
       continue;
     }
@@ -130,7 +130,7 @@ std::string readKeyboardLine() {
       line += key;
       platform.console->write(key);
     }
-    runPollingPoint();
+    runHotKeys();
   }
 }
 
@@ -138,7 +138,7 @@ std::string readKeyboardLine() {
 // after it: the pause lasts until that second begins. The deadline is read after the
 // polling point, whose hot keys may move it (the end of a chat sets a new one).
 void waitOnePass(const double* deadline) {
-  runPollingPoint();
+  runHotKeys();
   int timeoutMs = longestPauseMs;
   if (deadline) {
     double wholeSeconds = std::floor(*deadline) - doorTime();

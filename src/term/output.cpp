@@ -46,7 +46,7 @@ void runChecks(bool toCaller, Checks checks) {
 }
 
 void output(std::string_view text, bool lineEnd, Checks checks) {
-  runPollingPoint();
+  runHotKeys();
   if (terminalState.lastText != text) terminalState.lastText.assign(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.

@@ -316,7 +316,7 @@ TEST_F(TextFileTest, ALongLineIsReadInPiecesThatAnEndSignalCuts) {
   EXPECT_EQ(file->readLine(), std::string(longestLine, 'z'));
   EXPECT_EQ(file->readLine(), "next");
 
-  hangUpRequested = 1;
+  endSignal = 1;
   file = TextFile::openForReading("LONG.ZAQ");
   EXPECT_EQ(file->readLine(), "first");
   std::size_t scanned = 0;

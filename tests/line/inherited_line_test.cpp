@@ -91,7 +91,7 @@ TEST_F(InheritedLineTest, AConnectedSocketIsATelnetLineAndGetsItsFlagsBack) {
   ASSERT_EQ(write(ends[1], "y", 1), 1);
   pollfd input{line->receiveFd(), POLLIN, 0};
   ASSERT_EQ(poll(&input, 1, 2000), 1);
-  line->waitedForInput();
+  line->receiveFdWoke();
   ASSERT_EQ(line->bytesWaiting(), 1);
   EXPECT_EQ(line->receiveByte(), 'y');
 

@@ -53,7 +53,7 @@ std::string takeReceived(RemoteLink& line, std::size_t count) {
     if (line.bytesWaiting() == 0) {
       pollfd readable{line.receiveFd(), POLLIN, 0};
       poll(&readable, 1, 100);
-      line.waitedForInput();
+      line.receiveFdWoke();
       continue;
     }
     got.push_back(static_cast<char>(line.receiveByte()));
@@ -150,13 +150,13 @@ TEST_F(PseudoTerminalLine, AfterTakingAllThereWasTheLineReadsAgainOnlyAfterAWait
   std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
   line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
   ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "a"));
-  line->waitedForInput();
+  line->receiveFdWoke();
   ASSERT_EQ(line->bytesWaiting(), 1);
   EXPECT_EQ(line->receiveByte(), 'a');
 
   ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "b"));
   EXPECT_EQ(line->bytesWaiting(), 0);  // not read: the door has not waited yet
-  line->waitedForInput();
+  line->receiveFdWoke();
   ASSERT_EQ(line->bytesWaiting(), 1);
   EXPECT_EQ(line->receiveByte(), 'b');
 }

@@ -93,7 +93,7 @@ class TelnetLineTest : public DoorTest {
         if (fd >= 0) caller = fd;
         else std::this_thread::sleep_for(10ms);
       }
-      if (caller < 0) hangUpRequested = 1;
+      if (caller < 0) endSignal = 1;
       else ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
     });
     try {
@@ -140,7 +140,7 @@ class TelnetLineTest : public DoorTest {
   void waitAsTheDoorDoes() {
     pollfd input{telnet->receiveFd(), POLLIN, 0};
     poll(&input, 1, 5);
-    telnet->waitedForInput();
+    telnet->receiveFdWoke();
   }
 
   bool carrier() { return (telnet->readIoPort(1022) & modemStatusCarrier) != 0; }
@@ -346,7 +346,7 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
       if (probe < 0) std::this_thread::sleep_for(10ms);
     }
     if (probe < 0) {
-      hangUpRequested = 1;
+      endSignal = 1;
       return;
     }
     close(probe);
@@ -355,7 +355,7 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
       if (fd >= 0) caller = fd;
       else std::this_thread::sleep_for(10ms);
     }
-    if (caller < 0) hangUpRequested = 1;
+    if (caller < 0) endSignal = 1;
     else ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
   });
   try {
@@ -396,7 +396,7 @@ TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) 
         std::this_thread::sleep_for(10ms);
       }
     }
-    if (caller < 0) hangUpRequested = 1;
+    if (caller < 0) endSignal = 1;
   });
   try {
     waitForTelnetCaller(address(), listening, *telnet);

@@ -270,7 +270,7 @@ TEST_F(StartUpTest, WhetherTheCallerIsOnTheDoorsStandardIo) {
     std::filesystem::remove(directory / "DOOR.DEF");
     if (c.doorDefLine) writeFile("DOOR.DEF", "Pat\nJones\ndoor32.sys\n" + *c.doorDefLine + "\nBBS\n5\n30\n");
     std::string label = c.doorDefLine.value_or("(no DOOR.DEF)") + (c.words.empty() ? "" : " " + c.words.front());
-    EXPECT_EQ(lineIsOnStandardIo(parseCommandLine(c.words)), c.onStandardIo) << label;
+    EXPECT_EQ(callerOnStandardIo(parseCommandLine(c.words)), c.onStandardIo) << label;
   }
 }
 

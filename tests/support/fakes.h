@@ -90,7 +90,7 @@ class FakeLine : public RemoteLink {
   void send(std::string_view bytes) override;
   int bytesWaiting() override;
   unsigned char receiveByte() override;
-  void waitedForInput() override {}  // the script's bytes are there when their time comes
+  void receiveFdWoke() override {}  // the script's bytes are there when their time comes
   void close() override { open_ = false; ++closes; }
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;

@@ -106,7 +106,7 @@ TEST_F(CallLogEventsTest, EachWayACallEnds) {
        }},
       {"hang-up signal SIGTERM",
        [] {
-         hangUpRequested = SIGTERM;
+         endSignal = SIGTERM;
          readLine();
        }},
       {"time limit of 30 minutes",

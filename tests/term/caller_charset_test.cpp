@@ -240,9 +240,9 @@ TEST_F(CallerCharsetTest, AnEndSignalEndsTheQuestionAmidAFlood) {
   std::string flood;
   for (int i = 0; i < 2000; ++i) flood += "\x1b[";
   line.type(flood);
-  hangUpRequested = SIGTERM;
+  endSignal = SIGTERM;
   EXPECT_TRUE(endsDoor([] { chooseCallerCharset(); }));
-  hangUpRequested = 0;
+  endSignal = 0;
   EXPECT_GT(line.bytesWaiting(), 2000);
 }
 

@@ -220,7 +220,7 @@ TEST_F(InputTest, AnEndSignalEndsEveryWaitAsALostCarrier) {
   for (const auto& [name, wait] : waits) {
     SCOPED_TRACE(name);
     freshCase();
-    hangUpRequested = 1;
+    endSignal = 1;
     EXPECT_TRUE(endsDoor(wait));
     EXPECT_EQ(console.model.rowText(1).substr(0, 21), "(**CARRIER DROPPED**)");
     EXPECT_EQ(line.sent, "");

@@ -42,7 +42,7 @@ class SinkLine : public zaq::RemoteLink {
   bool isOpen() const override { return open_; }
   void send(std::string_view) override {}
   int bytesWaiting() override { return 0; }
-  void waitedForInput() override {}
+  void receiveFdWoke() override {}
   unsigned char receiveByte() override { return 0; }
   void close() override { open_ = false; }
   std::uint8_t readIoPort(std::uint16_t) override { return zaq::modemStatusCarrier; }
