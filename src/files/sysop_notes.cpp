@@ -65,26 +65,24 @@ void writeNote(const std::string& line) {
   }
 }
 
+// One line "zaqreader: " + text, written now, held while the sysop's screen has the
+// terminal, or left out where standard error is the caller's line.
+void note(std::string_view text) {
+  if (standardErrorIsCallersLine()) return;
+  std::string line = "zaqreader: " + std::string(text) + "\n";
+  if (notes.held)
+    notes.waiting.push_back(std::move(line));
+  else
+    writeNote(line);
+}
+
 }  // namespace
 
 void noteLostRecord(std::string_view why, std::string_view record) {
-  if (standardErrorIsCallersLine()) return;
-  std::string line =
-      "zaqreader: " + controlsAsQuestionMarks(why) + "; record lost: " + controlsAsQuestionMarks(record) + "\n";
-  if (notes.held)
-    notes.waiting.push_back(std::move(line));
-  else
-    writeNote(line);
+  note(controlsAsQuestionMarks(why) + "; record lost: " + controlsAsQuestionMarks(record));
 }
 
-void noteSetUpFailure(std::string_view text) {
-  if (standardErrorIsCallersLine()) return;
-  std::string line = "zaqreader: " + controlsAsQuestionMarks(text) + "\n";
-  if (notes.held)
-    notes.waiting.push_back(std::move(line));
-  else
-    writeNote(line);
-}
+void noteSetUpFailure(std::string_view text) { note(controlsAsQuestionMarks(text)); }
 
 void setCallerOnStandardIo(bool onStandardIo) { notes.callerOnStandardIo = onStandardIo; }
 

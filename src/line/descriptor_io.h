@@ -41,6 +41,43 @@ class ReceiveQueue {
   std::size_t first_ = 0, count_ = 0;
 };
 
+// The input part every line shares: the queue of received bytes, and when to read
+// again. Bytes already read are served first; the line reads again once they are
+// taken, so that a key read by the carrier check is echoed with no read in between,
+// and after a read that took all there was only once a wait on the line's descriptor
+// has woken (or a carrier look reads), so that a wait for a key is one poll and one
+// read, with no read between that finds nothing.
+class LineInput {
+ public:
+  // How many bytes wait for the door, after one more read (`read`, which hands its
+  // result to tookRead) when none are queued and another read may find some.
+  template <typename Read>
+  int bytesWaiting(Read read) {
+    if (queue.size() == 0 && !tookAll_) read();
+    return static_cast<int>(queue.size());
+  }
+  // The oldest byte, 0 when there is none after a read as bytesWaiting makes.
+  template <typename Read>
+  unsigned char takeByte(Read read) {
+    if (queue.size() == 0) bytesWaiting(read);
+    return queue.take();
+  }
+  // What a read of the line's descriptor found.
+  void tookRead(const Received& got) { tookAll_ = got.tookAll; }
+  // A wait on the line's descriptor has woken.
+  void descriptorWoke() { tookAll_ = false; }
+  // A new connection: nothing queued, and the next ask reads.
+  void clear() {
+    queue.clear();
+    tookAll_ = false;
+  }
+
+  ReceiveQueue queue;
+
+ private:
+  bool tookAll_ = false;  // the last read took all the descriptor had
+};
+
 // One read of at most `limit` bytes from fd, retried when a signal interrupts it.
 Received receiveSome(int fd, void* buffer, std::size_t limit);
 

@@ -11,22 +11,17 @@ void DescriptorLine::send(std::string_view bytes) {
 
 void DescriptorLine::fill() {
   if (!open_ || farEndGone_) return;
-  const Received got = received_.fillFrom(inFd_);
+  const Received got = input_.queue.fillFrom(inFd_);
   if (got.callerGone) farEndGone_ = true;
-  inputTaken_ = got.tookAll;
+  input_.tookRead(got);
 }
 
-// Bytes already read are served first; input is read again once they are taken, so
-// that a key read by the carrier check is echoed with no read in between, and after a
-// read that took all there was only once a wait has woken (or a carrier look reads).
 int DescriptorLine::bytesWaiting() {
-  if (received_.size() == 0 && !inputTaken_) fill();
-  return static_cast<int>(received_.size());
+  return input_.bytesWaiting([this] { fill(); });
 }
 
 unsigned char DescriptorLine::receiveByte() {
-  if (received_.size() == 0) bytesWaiting();
-  return received_.take();
+  return input_.takeByte([this] { fill(); });
 }
 
 // Asked once: a descriptor either has modem lines or never will.
@@ -46,7 +41,7 @@ std::optional<int> DescriptorLine::currentModemLines() {
 // before the line is open or with the receive queue full, the look polls both.
 bool DescriptorLine::carrierPresent() {
   if (!farEndGone_ && looks_.startLookIfDue()) {
-    if (open_ && oneConnection_ && received_.wantsMore())
+    if (open_ && oneConnection_ && input_.queue.wantsMore())
       fill();
     else if (!farEndPresent(inFd_, outFd_))
       farEndGone_ = true;

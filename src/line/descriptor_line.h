@@ -21,7 +21,7 @@ class DescriptorLine : public RemoteLink {
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int receiveFd() const override { return inFd_; }
-  void receiveFdWoke() override { inputTaken_ = false; }
+  void receiveFdWoke() override { input_.descriptorWoke(); }
   // A hang-up wakes a wait on input when input and output are one connection (a
   // device, a socket, a terminal) without modem lines; the reader of a separate output
   // can go unseen, and a carrier detect line has to be read, so there a wait wakes once
@@ -51,12 +51,11 @@ class DescriptorLine : public RemoteLink {
   bool carrierPresent();  // of descriptors without modem lines
 
   bool farEndGone_ = false;
-  bool inputTaken_ = false;  // the last read took all the input had
   bool dtr_ = true;  // raised by opening the descriptor, as far as the door knows
   std::optional<bool> modemLines_;  // known once first asked
   std::optional<int> lastModemLines_;
   CarrierLooks looks_;
-  ReceiveQueue received_;
+  LineInput input_;
 };
 
 }  // namespace zaq

@@ -75,9 +75,9 @@ void TelnetLine::startSession(int connection) {
     throw DoorFailure(code::LineNotOpened, "cannot start the telnet protocol");
   }
   gate_ = NegotiationGate{};
-  received_.clear();
+  input_.clear();
   peerGone_ = streamEnded_ = false;
-  lastWasCr_ = inputTaken_ = false;
+  lastWasCr_ = false;
   enabled_.reset();
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
@@ -87,7 +87,7 @@ void TelnetLine::startSession(int connection) {
 TelnetLine::Arrival TelnetLine::arrival() {
   receive();
   if (peerGone_ || !farEndPresent(connection_, connection_)) return Arrival::Gone;
-  return gate_.offersAnswered() || received_.size() > 0 ? Arrival::Answered : Arrival::Undecided;
+  return gate_.offersAnswered() || input_.queue.size() > 0 ? Arrival::Answered : Arrival::Undecided;
 }
 
 void TelnetLine::send(std::string_view bytes) {
@@ -100,13 +100,11 @@ void TelnetLine::send(std::string_view bytes) {
 // the socket had, it reads again only once a wait on the socket has woken (or at the
 // next carrier look).
 int TelnetLine::bytesWaiting() {
-  if (received_.size() == 0 && !inputTaken_) receive();
-  return static_cast<int>(received_.size());
+  return input_.bytesWaiting([this] { receive(); });
 }
 
 unsigned char TelnetLine::receiveByte() {
-  if (received_.size() == 0) bytesWaiting();
-  return received_.take();
+  return input_.takeByte([this] { receive(); });
 }
 
 void TelnetLine::close() {
@@ -166,7 +164,7 @@ void TelnetLine::takeTyped(const char* bytes, std::size_t size) {
     bool afterCr = lastWasCr_;
     lastWasCr_ = byte == 13;
     if (afterCr && (byte == 10 || byte == 0)) continue;
-    if (received_.room() > 0) received_.push(byte);
+    if (input_.queue.room() > 0) input_.queue.push(byte);
   }
 }
 
@@ -186,10 +184,10 @@ void TelnetLine::receive() {
 // libtelnet.
 void TelnetLine::receiveSomeRaw() {
   unsigned char buffer[receiveQueueCapacity];
-  if (!telnet_ || !received_.wantsMore()) return;
-  Received got = receiveSome(connection_, buffer, received_.room());
+  if (!telnet_ || !input_.queue.wantsMore()) return;
+  Received got = receiveSome(connection_, buffer, input_.queue.room());
   if (got.callerGone) streamEnded_ = peerGone_ = true;  // the caller hung up (end of stream, reset)
-  inputTaken_ = got.tookAll;
+  input_.tookRead(got);
   gate_.filter(
       buffer, got.bytes, enabled_,
       [this](const std::string& bytes) {
@@ -204,7 +202,7 @@ void TelnetLine::receiveSomeRaw() {
 bool TelnetLine::carrierPresent() {
   if (!isOpen() || peerGone_) return false;
   if (looks_.startLookIfDue()) {
-    if (received_.wantsMore())
+    if (input_.queue.wantsMore())
       receive();
     else if (!farEndPresent(connection_, connection_))
       peerGone_ = true;

@@ -49,7 +49,7 @@ class TelnetLine : public RemoteLink {
   // DTR means nothing to a connection; the bit is only kept for reading back.
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int receiveFd() const override { return connection_; }
-  void receiveFdWoke() override { inputTaken_ = false; }
+  void receiveFdWoke() override { input_.descriptorWoke(); }
   // The caller's close or reset makes the socket readable: it wakes every wait.
   int carrierPollMs() const override { return -1; }
 
@@ -71,10 +71,9 @@ class TelnetLine : public RemoteLink {
   bool peerGone_ = false;     // carrier lost: nothing more is sent
   bool streamEnded_ = false;  // nothing more can be read
   bool lastWasCr_ = false;
-  bool inputTaken_ = false;  // the last read took all the socket had
   bool dtr_ = true;
   std::string pending_;  // bytes for the wire, protocol included, not yet sent
-  ReceiveQueue received_;
+  LineInput input_;
   CarrierLooks looks_;
 };
 
