@@ -38,11 +38,9 @@ std::string plainAscii(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  resetCallState();
-  test::FakeClock clock;
-  test::FakeConsole console{clock};
-  test::FakeLine line{clock};
-  platform = Platform{&console, &line, &clock};
+  fuzz::InMemoryDoor door;
+  test::FakeClock& clock = door.clock;
+  test::FakeLine& line = door.line;
   line.open("COM1: 19200,N,8,1,CS,DS,CD");
   callerCharset.utf8 = true;
 
@@ -64,7 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto byte = static_cast<unsigned char>(c); byte >= 32 && byte != 127) text += c;
     fuzz::require(keysOf(callerBytes(text), line) == text, "printable text reads back as itself");
   }
-  platform = Platform{};
-  resetCallState();
   return 0;
 }

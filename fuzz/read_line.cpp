@@ -88,12 +88,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  resetCallState();
-  test::FakeClock clock;
-  test::FakeConsole console{clock};
-  test::FakeLine line{clock};
+  fuzz::InMemoryDoor door;
+  test::FakeClock& clock = door.clock;
+  test::FakeConsole& console = door.console;
+  test::FakeLine& line = door.line;
   clock.pauseLimit = 1000;
-  platform = Platform{&console, &line, &clock};
   startClockDays();
 
   std::uint8_t call = data[0];
@@ -118,7 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::runtime_error& stop) {
     if (stop.what() != endlessWait) throw;
   }
-  platform = Platform{};
-  resetCallState();
   return 0;
 }

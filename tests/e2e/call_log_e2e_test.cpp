@@ -45,7 +45,7 @@ TEST(CallLog, AWholeCallAndACallerWhoHangsUp) {
       caller.hangUp();
     } else {
       caller.type("20\r");
-      ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+      ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
     }
     EXPECT_EQ(door.waitForExit(), 0);
     EXPECT_EQ(logEvents(directory),
@@ -201,7 +201,7 @@ TEST(CallLog, ATerminalTypeNobodyKnowsIsSaidOnce) {
     caller.type("C\r");
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
     caller.type("20\r");
-    EXPECT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+    EXPECT_TRUE(caller.waitFor(farewell)) << caller.received();
     EXPECT_EQ(door.waitForExit(), 0);
     EXPECT_EQ(directory.read("stderr.out"), "zaqreader: " + why + ", so the sysop's screen is off for this call\n");
     const std::vector<std::string> events = logEvents(directory);

@@ -23,7 +23,6 @@ using namespace std::string_literals;
 const std::string probe = "\x1b[6n\xc3\xa9\x1b[6n";
 const std::string fullBlock = "\u2588";
 
-std::string telnetDoorDef(const std::string& line) { return doorDef("DOOR.SYS", line); }
 
 std::string repeated(const std::string& text, int count) {
   std::string out;

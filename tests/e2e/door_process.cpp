@@ -282,4 +282,26 @@ int DoorProcess::waitForExit(double seconds) {
   return status_;
 }
 
+void answerTitleReadHeadlinesAndReturn(CallerLine& caller) {
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.type("1\r");
+  ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the bulletin's last page
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.type("20\r");
+  ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
+}
+
+void readHeadlinesAndReturn(CallerLine& caller) {
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
+  answerTitleReadHeadlinesAndReturn(caller);
+}
+
+void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
+  directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+}
+
 }  // namespace zaq::e2e

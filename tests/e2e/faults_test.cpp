@@ -23,14 +23,12 @@
 namespace zaq::e2e {
 namespace {
 
-const std::string farewell = "Returning to TEST BBS";
-
 std::string bulletin(int lines) { return dosLines(numberedLines("HEADLINE", lines)); }
 
-void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
+// The whole call of these tests: bulletin 1 has 50 lines.
+void prepareFiftyLineCall(const DoorDirectory& directory, const CallerLine& caller) {
   directory.write("HEADLINE.ZAQ", bulletin(50));
-  directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
-  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+  prepareCall(directory, caller);
 }
 
 // The caller's side of a whole call: continue past the title and every page, read
@@ -59,7 +57,7 @@ std::size_t wholeCallBytes() {
   static std::size_t bytes = [] {
     DoorDirectory directory;
     CallerLine caller;
-    prepareCall(directory, caller);
+    prepareFiftyLineCall(directory, caller);
     DoorProcess door(directory, {});
     playCall(caller);
     EXPECT_EQ(door.waitForExit(), 0);
@@ -84,7 +82,7 @@ TEST_P(HangUpAtEveryMoment, EndsTheCallQuietly) {
     const std::size_t hangUpAt = 1 + run * (length - 2) / (hangUpRuns - 1);
     DoorDirectory directory;
     CallerLine caller;
-    prepareCall(directory, caller);
+    prepareFiftyLineCall(directory, caller);
     DoorProcess door(directory, {});
     caller.stopReceivingAfter(hangUpAt);
     playCall(caller);
@@ -106,7 +104,7 @@ TEST(EndSignals, EndTheCallAsALostCarrier) {
       SCOPED_TRACE(std::string(strsignal(signalNumber)) + (stalled ? ", send stalled" : ", at the menu"));
       DoorDirectory directory;
       CallerLine caller;
-      prepareCall(directory, caller);
+      prepareFiftyLineCall(directory, caller);
       const termios found = caller.settings();
       DoorProcess door(directory, {});
       ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
@@ -134,7 +132,7 @@ TEST(EndSignals, EndAStalledSendWithinASecond) {
     SCOPED_TRACE("signal " + std::to_string(delayMs) + " ms into the stall");
     DoorDirectory directory;
     CallerLine caller;
-    prepareCall(directory, caller);
+    prepareFiftyLineCall(directory, caller);
     DoorProcess door(directory, {});
     ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
     caller.type("C\r");
@@ -269,7 +267,7 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   DoorDirectory directory;
   CallerLine caller;
   caller.openToEveryone();
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   const std::string path = directory.path().string();
   // The files may be written (a bulletin is opened as for an append), the directory not.
   for (const char* name : {"HEADLINE.ZAQ", "DOOR.DEF", "DOOR.SYS"}) chmod((path + "/" + name).c_str(), 0666);
@@ -300,7 +298,7 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
 TEST(BulletinIsADirectory, ShowsTheErrorAndGoesBackToTheMenu) {
   DoorDirectory directory;
   CallerLine caller;
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   std::filesystem::remove(directory.path() / "HEADLINE.ZAQ");
   std::filesystem::create_directory(directory.path() / "HEADLINE.ZAQ");
   DoorProcess door(directory, {});
@@ -319,7 +317,7 @@ TEST(BulletinIsADirectory, ShowsTheErrorAndGoesBackToTheMenu) {
 TEST(HugeBulletin, IsShownToTheEndWithoutBeingHeldInMemory) {
   DoorDirectory directory;
   CallerLine caller;
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   std::filesystem::resize_file(directory.path() / "HEADLINE.ZAQ", 1ull << 30);
   DoorProcess door(directory, {});
   long peakKib = 0;
@@ -389,7 +387,7 @@ TEST(LocalCallWithoutATerminal, EndsAtItsFirstPrompt) {
 TEST(LineTakesNoBytes, EndsTheDoorAfterTheSendTimeOut) {
   DoorDirectory directory;
   CallerLine caller;
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   DoorProcess door(directory, {"--send-timeout", "2"});
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.type("C\r");

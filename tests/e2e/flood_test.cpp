@@ -66,7 +66,7 @@ TEST(Flood, PseudoTerminalCallerIsHeldBack) {
 
   // The door catches up with what the line still holds, and answers.
   caller.type("20\r");
-  EXPECT_TRUE(caller.waitFor("Returning to TEST BBS", 30)) << caller.received().size();
+  EXPECT_TRUE(caller.waitFor(farewell, 30)) << caller.received().size();
   EXPECT_EQ(door.waitForExit(), 0);
 }
 
@@ -245,7 +245,7 @@ TEST(Flood, NegotiationRequestsOfAClientThatNeverReads) {
       ++refusals;
     EXPECT_EQ(refusals, 1u);
     caller->sendAll("20\r", std::chrono::seconds(5));
-    EXPECT_TRUE(caller->waitFor("Returning to TEST BBS", 10));
+    EXPECT_TRUE(caller->waitFor(farewell, 10));
     EXPECT_EQ(door->waitForExit(10), 0);
     EXPECT_FALSE(directory.exists("ERRORS.DOR")) << directory.read("ERRORS.DOR");
   }

@@ -34,24 +34,6 @@ std::string door32DropFile(int commType, int handle, const std::string& realName
          "\nhandle\n100\n60\n1\n1\n";
 }
 
-// From the title's prompt on: menu, bulletin 1 (three lines), menu again, 20.
-void answerTitleReadHeadlinesAndReturn(CallerLine& caller) {
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt));
-  caller.type("1\r");
-  ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3"));
-  ASSERT_TRUE(caller.waitFor(continuePrompt));  // the bulletin's last page
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt));
-  caller.type("20\r");
-  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS"));
-}
-
-void readHeadlinesAndReturn(CallerLine& caller) {
-  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-  answerTitleReadHeadlinesAndReturn(caller);
-}
-
 // Synchronet's Standard I/O and WWIV write comm type 0 (and Synchronet handle -1) in
 // their DOOR32.SYS although the caller is on the door's standard input and output;
 // with the line STDIO the call is remote all the same.
@@ -153,7 +135,7 @@ TEST(HostStart, CallersSocketInheritedAsADescriptor) {
       caller.hangUp(true);  // a reset: the carrier is lost
     } else {
       caller.send("20\r\n");
-      ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.shown();
+      ASSERT_TRUE(caller.waitFor(farewell)) << caller.shown();
       EXPECT_TRUE(caller.waitForHangUp());
     }
     EXPECT_EQ(door.waitForExit(), 0);

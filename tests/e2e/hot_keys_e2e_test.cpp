@@ -92,7 +92,7 @@ TEST(SysopsTerminal, IsDrawnAgainWhenResized) {
       << sysop.screen();
 
   caller.type("20\r");
-  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+  ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
   EXPECT_EQ(sysop.waitForExit(), 0);
 }
 

@@ -10,8 +10,6 @@
 namespace zaq::e2e {
 namespace {
 
-const std::string farewell = "Returning to TEST BBS";
-
 class LineOfTheDoor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,16 +17,7 @@ class LineOfTheDoor : public ::testing::Test {
     directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   }
   void readHeadlinesAndReturn(DoorProcess& door) {
-    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-    caller.type("C\r");
-    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-    caller.type("1\r");
-    ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
-    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the bulletin's last page
-    caller.type("C\r");
-    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-    caller.type("20\r");
-    ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
+    ASSERT_NO_FATAL_FAILURE(e2e::readHeadlinesAndReturn(caller));
     EXPECT_EQ(door.waitForExit(), 0);
   }
 

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string farewell = "Returning to TEST BBS";
-
-void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
-  directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
-  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
-}
-
 // Title, then bulletin 1.
 void chooseHeadlines(CallerLine& caller) {
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();

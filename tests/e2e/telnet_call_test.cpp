@@ -21,7 +21,6 @@ constexpr unsigned char WILL = 251, WONT = 252, DO = 253, DONT = 254, SB = 250, 
 constexpr unsigned char binaryOption = 0, echoOption = 1, goAheadOption = 3, statusOption = 5, terminalTypeOption = 24, windowSizeOption = 31, lineModeOption = 34,
                         environmentOption = 39;
 
-std::string telnetDoorDef(const std::string& line) { return doorDef("DOOR.SYS", line); }
 
 std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -79,7 +78,7 @@ TEST_F(TelnetCall, EnterAsCrLfOrCrNulEndsALineOnce) {
   caller->send("C\r\n");
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
   caller->send("20\r"s + '\0');
-  ASSERT_TRUE(caller->waitFor("Returning to TEST BBS")) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(farewell)) << caller->shown();
   EXPECT_TRUE(caller->waitForHangUp());
   EXPECT_EQ(countOf(caller->shown(), continuePrompt), 2u);  // the title's and the bulletin's
   EXPECT_EQ(countOf(caller->shown(), choicePrompt), 3u);

@@ -79,6 +79,8 @@ int startListeningDoor(const DoorDirectory& directory,
   return 0;
 }
 
+std::string telnetDoorDef(const std::string& lineName) { return doorDef("DOOR.SYS", lineName); }
+
 int connectToLoopback(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = loopback(port);

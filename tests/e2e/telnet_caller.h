@@ -19,6 +19,9 @@ int startListeningDoor(const DoorDirectory& directory,
                        const std::function<std::string(const std::string& lineName)>& doorDef,
                        std::unique_ptr<DoorProcess>& door, const std::vector<std::string>& arguments = {});
 
+// The tests' DOOR.DEF for a telnet line: the PCBoard DOOR.SYS as the drop file.
+std::string telnetDoorDef(const std::string& lineName);
+
 // One connection attempt to 127.0.0.1:port: the socket, or -errno.
 int connectToLoopback(int port);
 

@@ -11,16 +11,7 @@ namespace {
 
 // Title, menu, bulletin 1 and its prompt, menu again, 20: the caller's side of an ordinary call.
 void readHeadlinesAndReturn(CallerLine& caller, DoorProcess& door) {
-  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-  caller.type("1\r");
-  ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
-  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the last page stays
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-  caller.type("20\r");
-  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+  ASSERT_NO_FATAL_FAILURE(readHeadlinesAndReturn(caller));
   std::size_t menus = 0;
   for (std::size_t at = 0; (at = caller.received().find(choicePrompt, at)) != std::string::npos; ++at) ++menus;
   EXPECT_EQ(menus, 2u);

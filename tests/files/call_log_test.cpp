@@ -59,16 +59,12 @@ TEST_F(CallLogTest, ALogThatCannotBeWrittenIsPassedOver) {
 
   // Root may write anywhere, so the last case runs as an ordinary user in a child.
   ASSERT_EQ(chmod(directory.c_str(), 0555), 0);
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    logEvent("in a read-only directory");
-    _exit(access(callLogName, F_OK) == 0 ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(exitStatusOf([] {
+              if (!dropRootForChild()) return 99;
+              logEvent("in a read-only directory");
+              return access(callLogName, F_OK) == 0 ? 1 : 0;
+            }),
+            0);
   ASSERT_EQ(chmod(directory.c_str(), 0700), 0);
 }
 
@@ -77,22 +73,12 @@ TEST_F(CallLogTest, ALogThatCannotBeWrittenIsPassedOver) {
 TEST_F(CallLogTest, DoorsAppendingAtOnceLeaveEveryLineWhole) {
   constexpr int doors = 4, linesEach = 2000;
   const std::string filler(300, 'x');
-  std::vector<pid_t> children;
-  for (int node = 1; node <= doors; ++node) {
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      setCallLogNode(node);
-      for (int n = 0; n < linesEach; ++n) logEvent("line " + std::to_string(n) + " " + filler);
-      _exit(0);
-    }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  const std::vector<int> statuses = exitStatusesOf(doors, [&filler](int door) {
+    setCallLogNode(door + 1);
+    for (int n = 0; n < linesEach; ++n) logEvent("line " + std::to_string(n) + " " + filler);
+    return 0;
+  });
+  ASSERT_EQ(statuses, std::vector<int>(doors, 0));
   std::map<std::string, int> nextOfNode;
   int lines = 0;
   for (const std::string& line : logLines()) {

@@ -87,7 +87,8 @@ class TelnetLineTest : public DoorTest {
   void openWithCaller(int receiveBuffer = 0) {
     const int listening = listenOnLoopback(port);
     telnet = std::make_unique<TelnetLine>(300);
-    std::thread callerSide([&] {
+    {
+    std::jthread callerSide([&] {
       for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
         int fd = connectTo(port, receiveBuffer);
         if (fd >= 0) caller = fd;
@@ -96,14 +97,9 @@ class TelnetLineTest : public DoorTest {
       if (caller < 0) endSignal = 1;
       else ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
     });
-    try {
-      waitForTelnetCaller(address(), listening, *telnet);
-      telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
-    } catch (...) {
-      callerSide.join();
-      throw;
-    }
-    callerSide.join();
+    waitForTelnetCaller(address(), listening, *telnet);
+    telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
+    }  // the caller's side joined, also when the wait throws
     ASSERT_TRUE(telnet->isOpen());
   }
 
@@ -339,7 +335,8 @@ TEST_F(TelnetLineTest, NamesThatCannotBeOpened) {
 TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
   const int listening = listenOnLoopback(port);
   telnet = std::make_unique<TelnetLine>(300);
-  std::thread callers([&] {
+  {
+  std::jthread callers([&] {
     int probe = -1;
     for (int attempt = 0; attempt < 500 && probe < 0; ++attempt) {
       probe = connectTo(port);
@@ -358,14 +355,9 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
     if (caller < 0) endSignal = 1;
     else ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
   });
-  try {
-    waitForTelnetCaller(address(), listening, *telnet);
-    telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
-  } catch (...) {
-    callers.join();
-    throw;
-  }
-  callers.join();
+  waitForTelnetCaller(address(), listening, *telnet);
+  telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
+  }  // the callers joined
   ASSERT_TRUE(telnet->isOpen());
   EXPECT_TRUE(carrier());
   EXPECT_EQ(doorKeys(2), "hi");
@@ -380,7 +372,9 @@ TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) 
   const int listening = listenOnLoopback(port);
   telnet = std::make_unique<TelnetLine>(300);
   std::atomic<double> connectedAt{0};
-  std::thread callerSide([&] {
+  double opened = 0;
+  {
+  std::jthread callerSide([&] {
     for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
       timespec ts{};
       clock_gettime(CLOCK_REALTIME, &ts);
@@ -398,15 +392,10 @@ TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) 
     }
     if (caller < 0) endSignal = 1;
   });
-  try {
-    waitForTelnetCaller(address(), listening, *telnet);
-    telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
-  } catch (...) {
-    callerSide.join();
-    throw;
-  }
-  const double opened = monotonicNow();
-  callerSide.join();
+  waitForTelnetCaller(address(), listening, *telnet);
+  telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
+  opened = monotonicNow();
+  }  // the caller's side joined
   ASSERT_TRUE(telnet->isOpen());
   EXPECT_GE(opened - connectedAt, 0.95);
   EXPECT_LT(opened - connectedAt, 1.5);
@@ -435,7 +424,7 @@ TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
   installEndSignalHandlers();
   const int listening = listenOnLoopback(port);
   telnet = std::make_unique<TelnetLine>();
-  std::thread sysop([] {
+  std::jthread sysop([] {
     std::this_thread::sleep_for(200ms);
     kill(getpid(), SIGINT);
   });

@@ -191,21 +191,16 @@ TEST_F(BulletinTest, ReadOnlyBulletinFailsBeforeAnythingIsShown) {
   writeFile("BONUS.ZAQ", "kept\r\n");
   ASSERT_EQ(chmod("BONUS.ZAQ", 0444), 0);
   ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    try {
-      showBulletin("BONUS.ZAQ");
-    } catch (const DoorFailure& failure) {
-      _exit(line.sent.empty() ? failure.code : 98);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), code::PermissionDenied);
+  EXPECT_EQ(exitStatusOf([this] {
+              if (!dropRootForChild()) return 99;
+              try {
+                showBulletin("BONUS.ZAQ");
+              } catch (const DoorFailure& failure) {
+                return line.sent.empty() ? failure.code : 98;
+              }
+              return 0;
+            }),
+            code::PermissionDenied);
   EXPECT_EQ(readFile("BONUS.ZAQ"), "kept\r\n");
 }
 

@@ -1,5 +1,8 @@
 #include "support/door_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +33,37 @@ int failureOf(const std::function<void()>& fn) {
   }
   return 0;
 }
+
+std::vector<int> exitStatusesOf(int count, const std::function<int(int)>& fn) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      int status = 97;
+      try {
+        status = fn(i);
+      } catch (...) {
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  std::vector<int> statuses;
+  for (pid_t child : children) {
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+      statuses.push_back(-1);
+    else
+      statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return statuses;
+}
+
+int exitStatusOf(const std::function<int()>& fn) {
+  return exitStatusesOf(1, [&fn](int) { return fn(); })[0];
+}
+
+bool dropRootForChild() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
 
 int occurrences(const std::string& haystack, const std::string& needle) {
   int found = 0;
