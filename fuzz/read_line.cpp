@@ -37,7 +37,7 @@ bool answerKey(char key) {
 
 void setUpCall(std::uint8_t call, test::FakeLine& line) {
   bool local = (call & 1) != 0;
-  doorConfig.comPort = local ? "COM0" : "COM1";
+  nameTheLine(local ? "COM0" : "COM1");
   doorConfig.modemControlPort = local ? 764 : 1020;
   doorConfig.modemStatusPort = local ? 766 : 1022;
   doorConfig.bbsName = "FUZZ BBS";

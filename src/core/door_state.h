@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/line_name.h"
+
 namespace zaq {
 
 enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord, Door32Sys };
@@ -24,6 +26,7 @@ struct DoorConfig {
   std::string sysopLastName;
   std::string dropFilePath;
   std::string comPort;
+  LineName line;  // comPort taken apart; set with it by nameTheLine
   std::string bbsName;
   std::string inactivityMinutesText;
   float doorMinutes = 0;
@@ -57,6 +60,10 @@ struct CallerRecord {
 };
 
 extern DoorConfig doorConfig;
+
+// Sets doorConfig.comPort to the line name and doorConfig.line to it taken apart: where
+// DOOR.DEF, --line and a DOOR32.SYS name the line.
+void nameTheLine(const std::string& name);
 extern CallerRecord callerRecord;
 extern SetupStage setupStage;
 

@@ -51,7 +51,7 @@ bool standardErrorIsCallersLine() {
   if ((notes.callerOnStandardIo || lineUnknown) &&
       (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)))
     return true;
-  if (standardErrorIsDevice(parseLineName(doorConfig.comPort).device)) return true;
+  if (standardErrorIsDevice(doorConfig.line.device)) return true;
   return platform.line && sameFile(STDERR_FILENO, platform.line->receiveFd());
 }
 

@@ -117,8 +117,8 @@ class InheritedLine : public RemoteLink {
 
 }  // namespace
 
-std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName, int sendTimeoutMs) {
-  const LineName name = parseLineName(lineName);
+std::unique_ptr<RemoteLink> makeInheritedLine(const LineName& name, int sendTimeoutMs) {
+  const std::string& lineName = name.text;
   const std::string& digits = name.digits;
   if (name.descriptor < 0)
     return makeFailingLine("line " + lineName + ": \"" + digits + "\" is not a descriptor number");

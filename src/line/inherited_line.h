@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "core/line_name.h"
 #include "platform/remote_link.h"
 
 namespace zaq {
 
-// lineName is "SOCKET:" and a decimal descriptor number. Descriptors 0 and 1 that are
-// terminals are the door's standard input and output, as with STDIO. A descriptor
-// that is not open, or neither a socket nor a terminal, gives a line whose opening
-// fails and says why.
-// sendTimeoutMs is the line's send time-out (failure 24).
-std::unique_ptr<RemoteLink> makeInheritedLine(const std::string& lineName, int sendTimeoutMs = defaultSendTimeoutMs);
+// name is a SOCKET:N line name. Descriptors 0 and 1 that are terminals are the door's
+// standard input and output, as with STDIO. An N that is no descriptor number, and a
+// descriptor that is not open or neither a socket nor a terminal, give a line whose
+// opening fails and says why. sendTimeoutMs is the line's send time-out (failure 24).
+std::unique_ptr<RemoteLink> makeInheritedLine(const LineName& name, int sendTimeoutMs = defaultSendTimeoutMs);
 
 }  // namespace zaq

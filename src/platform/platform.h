@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/line_name.h"
 #include "platform/local_console.h"
 #include "platform/remote_link.h"
 
@@ -18,7 +19,7 @@ struct Platform {
   void (*pollingPoint)() = nullptr;
   // Called by start-up once DOOR.DEF has named the line, to make platform.line that
   // line; main installs the real one (setup/line_choice.h), tests keep their own line.
-  void (*connectLine)(const std::string& comPort) = nullptr;
+  void (*connectLine)(const LineName& name) = nullptr;
 };
 
 extern Platform platform;

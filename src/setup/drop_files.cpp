@@ -109,7 +109,7 @@ void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
   const std::string commType = withoutBlanksAround(lineAt(linesRead, 1));
-  const bool local = leadingNumber(commType) == 0 && doorConfig.comPort != "STDIO";
+  const bool local = leadingNumber(commType) == 0 && !doorConfig.line.is(LineKind::Stdio);
   std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
   callerRecord.connectSpeed = lineAt(linesRead, 3);
   std::string realName = lineAt(linesRead, 6);

@@ -25,7 +25,7 @@ constexpr int localModePauseMs = 700;
 // Why the call is local, in the order the decisions overrule each other: COM0 last,
 // the speed before it, the sysop without carrier first.
 std::string localModeReason() {
-  if (doorConfig.comPort == "COM0") return "DOOR.DEF names COM0";
+  if (doorConfig.line.is(LineKind::Local)) return "DOOR.DEF names COM0";
   if (!callerRecord.door32Local.empty()) return callerRecord.door32Local;
   if (leadingNumber(callerRecord.connectSpeed) < 1)
     return "the drop file's speed \"" + callerRecord.connectSpeed + "\" is below 1";
@@ -82,7 +82,7 @@ void decideLocalMode() {
 }
 
 void enterLocalWorkstationMode() {
-  if (doorConfig.comPort != "COM0") return;
+  if (!doorConfig.line.is(LineKind::Local)) return;
   platform.console->write("LOCAL WORKSTATION MODE");
   platform.console->newLine();
   waitForInput(localModePauseMs);

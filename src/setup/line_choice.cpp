@@ -21,8 +21,8 @@ std::unique_ptr<RemoteLink> ownedLine;
 TelnetLine* ownedTelnetLine = nullptr;  // ownedLine, when it is a TELNET: line
 }
 
-std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendTimeoutMs) {
-  const LineName name = parseLineName(comPort);
+std::unique_ptr<RemoteLink> makeRemoteLink(const LineName& name, int sendTimeoutMs) {
+  const std::string& comPort = name.text;
   switch (name.kind) {
     case LineKind::Serial:
       return std::make_unique<SerialLine>(name.device, sendTimeoutMs);
@@ -31,7 +31,7 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendT
     case LineKind::Telnet:
       return std::make_unique<TelnetLine>(sendTimeoutMs);
     case LineKind::Socket:
-      return makeInheritedLine(comPort, sendTimeoutMs);
+      return makeInheritedLine(name, sendTimeoutMs);
     case LineKind::Door32:
       // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.
       return makeFailingLine("line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
@@ -45,15 +45,15 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort, int sendT
                          false);
 }
 
-void connectRemoteLink(const std::string& comPort) {
-  ownedLine = makeRemoteLink(comPort, doorConfig.sendTimeoutMs);
-  ownedTelnetLine = parseLineName(comPort).is(LineKind::Telnet) ? static_cast<TelnetLine*>(ownedLine.get()) : nullptr;
+void connectRemoteLink(const LineName& name) {
+  ownedLine = makeRemoteLink(name, doorConfig.sendTimeoutMs);
+  ownedTelnetLine = name.is(LineKind::Telnet) ? static_cast<TelnetLine*>(ownedLine.get()) : nullptr;
   platform.line = ownedLine.get();
 }
 
 void openCallLine(const std::string& spec) {
   if (ownedTelnetLine && platform.line == ownedTelnetLine && !ownedTelnetLine->isOpen())
-    waitForTelnetCaller(parseLineName(doorConfig.comPort), *ownedTelnetLine);
+    waitForTelnetCaller(doorConfig.line, *ownedTelnetLine);
   platform.line->open(spec);
 }
 

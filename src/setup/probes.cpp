@@ -19,8 +19,8 @@
 
 namespace zaq {
 
-std::string lineProblem(const std::string& comPort) {
-  const LineName name = parseLineName(comPort);
+std::string lineProblem(const LineName& name) {
+  const std::string& comPort = name.text;
   // A telnet line name whose port is out of range is still a telnet line name.
   if (name.is(LineKind::Telnet)) return listenProblem(name);
   if (!name.known())

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <string>
 
+#include "core/line_name.h"
+
 namespace zaq {
 
 // Whether the line DOOR.DEF item 4 names could be opened: a device is opened for
 // reading and writing and closed again, its settings untouched; a telnet address
 // is bound and released at once. COM0 and STDIO need nothing.
-std::string lineProblem(const std::string& comPort);
+std::string lineProblem(const LineName& name);
 
 // Whether the door could append to the file: an existing one must be a regular file
 // (not a link) it may write; a missing one needs a directory it may write in.

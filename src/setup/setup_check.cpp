@@ -150,18 +150,19 @@ void checkDropFile(Checks& checks, const CommandLine& commandLine) {
 
 void checkLine(Checks& checks, const CommandLine& commandLine) {
   const std::string& comPort = doorConfig.comPort;
-  std::string problem = lineProblem(comPort);
+  std::string problem = lineProblem(doorConfig.line);
   if (!problem.empty()) {
     checks.problem("line " + comPort + ": " + problem + dosPathHint(comPort) + ". Fix: " +
                    (commandLine.line ? "--line" : "DOOR.DEF item 4") +
                    " names the line (see the README's table of lines)");
     return;
   }
-  if (comPort == "COM0")
+  const LineName& name = doorConfig.line;
+  if (name.is(LineKind::Local))
     checks.ok("line COM0: local mode, no line is opened");
-  else if (comPort.compare(0, 7, "SOCKET:") == 0 || comPort == door32LineName)
+  else if (name.is(LineKind::Socket) || name.is(LineKind::Door32))
     checks.ok("line " + comPort + ": the caller's descriptor, which the host passes at each call; not looked at");
-  else if (comPort == "STDIO")
+  else if (name.is(LineKind::Stdio))
     checks.ok("line STDIO: the door's standard input and output, as the BBS hands them over");
   else
     checks.ok("line " + comPort + ": can be opened");

@@ -81,7 +81,7 @@ void readDoorDef() {
   doorConfig.sysopFirstName = item(1);
   doorConfig.sysopLastName = item(2);
   doorConfig.dropFilePath = item(3);
-  doorConfig.comPort = item(4);
+  nameTheLine(item(4));
   doorConfig.bbsName = item(5);
   doorConfig.inactivityMinutesText = item(6);
   double minutes = leadingNumber(item(7));
@@ -108,7 +108,7 @@ DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
 
 void applyHostOptions(const CommandLine& commandLine) {
   if (commandLine.dropFile) doorConfig.dropFilePath = *commandLine.dropFile;
-  if (commandLine.line) doorConfig.comPort = *commandLine.line;
+  if (commandLine.line) nameTheLine(*commandLine.line);
   if (commandLine.sendTimeoutSeconds) doorConfig.sendTimeoutMs = *commandLine.sendTimeoutSeconds * 1000;
 }
 
@@ -133,21 +133,20 @@ bool callerOnStandardIo(const CommandLine& commandLine) {
   }
   if (commandLine.dropFile) dropFilePath = *commandLine.dropFile;
   if (commandLine.line) line = *commandLine.line;
-  if (line == door32LineName && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
+  LineName name = parseLineName(line);
+  if (name.is(LineKind::Door32) && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
     try {
       auto door32 = TextFile::openForReading(dropFilePath);
       bool local = leadingNumber(door32->readLine()) == 0;
       if (local) return false;
       std::string handle = door32->readLine();
-      line = "SOCKET:" + withoutBlanksAround(handle);
+      name = parseLineName("SOCKET:" + withoutBlanksAround(handle));
     } catch (const DoorFailure&) {
       return false;
     }
   }
-  if (line == "STDIO") return true;
-  std::string descriptor = line.compare(0, 7, "SOCKET:") == 0 ? line.substr(7) : "";
-  return !descriptor.empty() && descriptor.size() < 10 &&
-         descriptor.find_first_not_of("0123456789") == std::string::npos && std::stoi(descriptor) <= 1;
+  if (name.is(LineKind::Stdio)) return true;
+  return name.is(LineKind::Socket) && name.descriptor >= 0 && name.descriptor <= 1;
 }
 
 void readDropFile() {
@@ -175,8 +174,8 @@ void readDropFile() {
       break;
   }
 
-  if (doorConfig.comPort == door32LineName && !callerRecord.door32Line.empty())
-    doorConfig.comPort = callerRecord.door32Line;
+  if (doorConfig.line.is(LineKind::Door32) && !callerRecord.door32Line.empty())
+    nameTheLine(callerRecord.door32Line);
 }
 
 void startUp(const CommandLine& commandLine) {
@@ -195,15 +194,15 @@ void startUp(const CommandLine& commandLine) {
   runHotKeys();
   chooseRegisterAddresses();
   // The line DOOR32 names is known once the drop file has been read.
-  if (doorConfig.comPort != door32LineName) platform.connectLine(doorConfig.comPort);
+  if (!doorConfig.line.is(LineKind::Door32)) platform.connectLine(doorConfig.line);
 
   runHotKeys();
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
 
   runHotKeys();
-  const bool lineFromDropFile = doorConfig.comPort == door32LineName;
+  const bool lineFromDropFile = doorConfig.line.is(LineKind::Door32);
   readDropFile();
-  if (lineFromDropFile) platform.connectLine(doorConfig.comPort);
+  if (lineFromDropFile) platform.connectLine(doorConfig.line);
 }
 
 }  // namespace zaq

@@ -46,7 +46,7 @@ class FinishSetupTest : public DoorTest {
   void configure() {
     doorConfig.sysopFirstName = "Pat";
     doorConfig.sysopLastName = "Jones";
-    doorConfig.comPort = "COM1";
+    nameTheLine("COM1");
     doorConfig.modemControlPort = 1020;
     doorConfig.modemStatusPort = 1022;
     doorConfig.bbsName = "TEST BBS";
@@ -116,7 +116,7 @@ TEST_F(FinishSetupTest, EachDecisionOfTheCall) {
        "2400", false, true},
       {"COM0",
        [](test::FakeLine&) {
-         doorConfig.comPort = "COM0";
+         nameTheLine("COM0");
          doorConfig.modemStatusPort = 766;
        },
        "", "John", "Smith", "2400", true, true},

@@ -58,11 +58,11 @@ TEST_F(InheritedLineTest, ADescriptorThatCannotServeFailsToOpenSayingWhy) {
   callerRecord.eightBitLine = true;
   for (const Case& c : cases) {
     console.written.clear();
-    std::unique_ptr<RemoteLink> failing = makeInheritedLine(c.line);
+    std::unique_ptr<RemoteLink> failing = makeInheritedLine(parseLineName(c.line));
     EXPECT_EQ(failing->readIoPort(766), 0) << c.line;  // no carrier
     // Set-up opens it at "SOCKET:N:38400,N,8,1,CS,DS,CD" and shows why it failed.
     platform.line = failing.get();
-    doorConfig.comPort = c.line;
+    nameTheLine(c.line);
     EXPECT_EQ(failureOf(openRemoteLink), code::LineNotOpened) << c.line;
     EXPECT_EQ(console.written, c.reason + "\n");
   }
@@ -75,7 +75,7 @@ TEST_F(InheritedLineTest, AConnectedSocketIsATelnetLineAndGetsItsFlagsBack) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   int hostsCopy = dup(ends[0]);  // the host's descriptor of the same socket
   std::string name = "SOCKET:" + std::to_string(ends[0]);
-  std::unique_ptr<RemoteLink> line = makeInheritedLine(name);
+  std::unique_ptr<RemoteLink> line = makeInheritedLine(parseLineName(name));
   EXPECT_EQ(line->readIoPort(766) & 0x80, 0x80);  // the caller is there before the line opens
 
   line->open(name + ": 38400,N,8,1,CS,DS,CD");
@@ -106,7 +106,7 @@ TEST_F(InheritedLineTest, ATerminalIsASerialLineAtTheCallersSpeed) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   std::string name = "SOCKET:" + std::to_string(slave);
-  std::unique_ptr<RemoteLink> line = makeInheritedLine(name);
+  std::unique_ptr<RemoteLink> line = makeInheritedLine(parseLineName(name));
   line->open(name + ":9600,E,7,1,CS,DS,CD");
   termios mode{};
   tcgetattr(slave, &mode);

@@ -95,7 +95,7 @@ class PseudoTerminalLine : public ::testing::Test {
 };
 
 TEST_F(PseudoTerminalLine, BytesPassUnchangedBothWaysWithoutEcho) {
-  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
   EXPECT_TRUE(carrier(*line));  // asked before opening, as the sysop test does
   line->open(slavePath_ + ": 19200,N,8,1,CS,DS,CD");
   ASSERT_TRUE(line->isOpen());
@@ -113,7 +113,7 @@ TEST_F(PseudoTerminalLine, BytesPassUnchangedBothWaysWithoutEcho) {
 }
 
 TEST_F(PseudoTerminalLine, ClosingTheFarEndIsCarrierLostAndSendingThenIsNoError) {
-  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
   line->open(slavePath_ + ":2400,E,7,1,CS,DS,CD");
   line->send("still here\r");
   readAvailable(master_, 11);
@@ -126,7 +126,7 @@ TEST_F(PseudoTerminalLine, ClosingTheFarEndIsCarrierLostAndSendingThenIsNoError)
 // The carrier check looks at the far end at most once a millisecond. A hang-up just
 // after a look shows as the next send fails, so that a bulletin stops within a line.
 TEST_F(PseudoTerminalLine, AHangUpJustAfterALookShowsAtTheNextSend) {
-  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
   line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
   EXPECT_TRUE(carrier(*line));
   hangUp();
@@ -136,7 +136,7 @@ TEST_F(PseudoTerminalLine, AHangUpJustAfterALookShowsAtTheNextSend) {
 
 // A look reads the line: the keys it finds are the caller's next keys, in order.
 TEST_F(PseudoTerminalLine, KeysReadByTheCarrierCheckAreKept) {
-  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
   line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
   ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "1\r"));
   EXPECT_TRUE(carrier(*line));
@@ -147,7 +147,7 @@ TEST_F(PseudoTerminalLine, KeysReadByTheCarrierCheckAreKept) {
 // A wait for a key is one poll and one read: once a read has taken all the line had,
 // the next is made only after a wait has woken.
 TEST_F(PseudoTerminalLine, AfterTakingAllThereWasTheLineReadsAgainOnlyAfterAWait) {
-  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
   line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
   ASSERT_NO_FATAL_FAILURE(typeAndWait(*line, "a"));
   line->receiveFdWoke();
@@ -195,7 +195,7 @@ TEST_F(LockedDevice, ASecondOpenerIsRefusedUntilTheFirstHasGone) {
     // Opened by set-up, which shows what the line says on the sysop's screen.
     SerialLine second(name);
     platform.line = &second;
-    doorConfig.comPort = name;
+    nameTheLine(name);
     callerRecord.connectSpeed = "19200";
     callerRecord.eightBitLine = true;
     EXPECT_EQ(failureOf(openRemoteLink), code::LineInUse);
@@ -245,7 +245,7 @@ TEST(CallSettings, RawWithTheCallersFormatAndNoHangUpOnClose) {
 }
 
 TEST_F(PseudoTerminalLine, ControlRegisterKeepsDtrAndCloseLeavesItOn) {
-  std::unique_ptr<RemoteLink> line = makeRemoteLink(slavePath_);
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
   EXPECT_EQ(line->readIoPort(controlRegister) & modemControlDtr, modemControlDtr);
   line->open(slavePath_ + ":19200,N,8,1");
   line->writeIoPort(controlRegister, 0);
@@ -275,7 +275,7 @@ TEST(StdioLine, UsesTheStandardDescriptorsAndSeesTheCallerGo) {
   bool carrierWhileThere = false, carrierAfterHangUp = true;
   int sendAfterHangUpFailure = -1;
   {
-    std::unique_ptr<RemoteLink> line = makeRemoteLink("STDIO");
+    std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName("STDIO"));
     line->open("STDIO:38400,N,8,1,CS,DS,CD");
     carrierWhileThere = carrier(*line);
     line->send("hi\r\n");
@@ -324,7 +324,7 @@ TEST(StdioLine, OneDescriptorForBothWaysGetsItsFlagsBack) {
 TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
   for (const char* name : {"COM0", "COM5", "com5", "", "LPT1", "/nonexistent/ttyS9"}) {
     SCOPED_TRACE(name);
-    std::unique_ptr<RemoteLink> line = makeRemoteLink(name);
+    std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(name));
     EXPECT_EQ(line->readIoPort(statusRegister) & modemStatusCarrier, 0);
     EXPECT_EQ(failureOf([&] { line->open(std::string(name) + ":19200,N,8,1,CS,DS,CD"); }),
               code::LineNotOpened);
@@ -335,9 +335,9 @@ TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
 
 TEST(LineNames, SerialPortNamesInAnyCase) {
   for (const char* name : {"COM1", "com2", "Com3", "cOM4"})
-    EXPECT_NE(dynamic_cast<SerialLine*>(makeRemoteLink(name).get()), nullptr) << name;
+    EXPECT_NE(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr) << name;
   for (const char* name : {"COM0", "COM5", "COM12", "COMX"})
-    EXPECT_EQ(dynamic_cast<SerialLine*>(makeRemoteLink(name).get()), nullptr) << name;
+    EXPECT_EQ(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr) << name;
 }
 
 TEST(LineSpec, ConfigurationTexts) {

@@ -115,7 +115,7 @@ TEST_F(StartUpTest, RegisterAddressesOnlyForExactlyCom1) {
   } cases[] = {{"COM1", 1020, 1022}, {"com1", 764, 766}, {"COM2", 764, 766},
                {"COM0", 764, 766},   {"COM1 ", 764, 766}, {"/dev/ttyS0", 764, 766}};
   for (const Case& c : cases) {
-    doorConfig.comPort = c.comPort;
+    nameTheLine(c.comPort);
     chooseRegisterAddresses();
     EXPECT_EQ(doorConfig.modemControlPort, c.control) << c.comPort;
     EXPECT_EQ(doorConfig.modemStatusPort, c.status) << c.comPort;
@@ -213,7 +213,7 @@ TEST_F(StartUpTest, HostOptionsAndDoor32SysChooseTheDropFileAndTheLine) {
   writeFile("local/door32.sys", "0\n0\n0\nHost\n1\nJohn Smith\njs\n10\n60\n1\n2\n");
   writeFile("DOOR.SYS", dropLinesOfPcboard());
   static std::string connected;
-  platform.connectLine = [](const std::string& comPort) { connected = comPort; };
+  platform.connectLine = [](const LineName& name) { connected = name.text; };
   struct Case {
     std::vector<std::string> words;
     std::string dropFile, line;

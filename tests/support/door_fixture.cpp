@@ -75,7 +75,7 @@ int occurrences(const std::string& haystack, const std::string& needle) {
 void DoorTest::SetUp() {
   resetCallState();
   platform = Platform{&console, &line, &clock};
-  platform.connectLine = [](const std::string&) {};  // the in-memory line stays the line
+  platform.connectLine = [](const LineName&) {};  // the in-memory line stays the line
   startClockDays();
   installCallHooks();
   previousDirectory_ = std::filesystem::current_path();
@@ -112,7 +112,7 @@ std::vector<std::string> DoorTest::readLines(const std::string& name) {
 }
 
 void DoorTest::startRemoteCall(bool snoop, bool ansiColour) {
-  doorConfig.comPort = "COM1";
+  nameTheLine("COM1");
   doorConfig.modemControlPort = 1020;
   doorConfig.modemStatusPort = 1022;
   doorConfig.bbsName = "TEST BBS";
@@ -131,7 +131,7 @@ void DoorTest::startLocalCall(bool ansiColour) {
   startRemoteCall(true, ansiColour);
   line.close();
   line.closes = 0;
-  doorConfig.comPort = "COM0";
+  nameTheLine("COM0");
   doorConfig.modemControlPort = 764;
   doorConfig.modemStatusPort = 766;
   callerRecord.localMode = true;
