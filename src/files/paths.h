@@ -1,8 +1,8 @@
 // Paths taken apart and put together as plain text on '/' separators, and the two
 // looks at the disk the set-up needs (the current directory, whether a directory
 // exists). std::filesystem is not used: it brings the iostream and locale machinery
-// into the door, some 800 KB of code and 24 KiB of relocated tables written at every
-// start.
+// into the door, with tables of relocated pointers written at every start
+// (bench/README.md has the figures).
 #pragma once
 
 #include <string>

@@ -87,8 +87,8 @@ Received receiveSome(int fd, void* buffer, std::size_t limit);
 bool farEndPresent(int inFd, int outFd);
 
 // How often a line looks at its far end for the carrier check, which runs after every
-// output: at most once a millisecond, and in practice once a tick of the coarse clock
-// (1 to 4 ms), so that a bulletin's lines cost no system call for it. Between looks a
+// output: at most once a millisecond, and in practice once a tick of the coarse clock,
+// so that a bulletin's lines cost no system call for it. Between looks a
 // hang-up shows as an error from the next send (a pipe's or socket's EPIPE or reset,
 // which is the caller gone; a terminal's EIO, after which the next check looks) or as
 // the end of input on the next read.

@@ -12,7 +12,7 @@
 namespace zaq {
 
 // Every output and every pass of a wait read the clock for their time checks, so it is
-// the coarse clock (the time of the kernel's last tick, read at a fifth of the cost),
+// the coarse clock (the time of the kernel's last tick, cheaper to read),
 // and the calendar is worked out again only when its second has changed.
 WallTime SystemClock::now() {
   timespec ts{};

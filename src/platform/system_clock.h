@@ -13,8 +13,8 @@ namespace zaq {
 
 // Seconds on CLOCK_MONOTONIC, for the lines' own send time-outs too.
 double monotonicNow();
-// The same clock as the kernel last ticked it (1 to 4 ms behind), read at a fifth of
-// the cost: for what runs after every output and needs no finer time.
+// The same clock as the kernel last ticked it (up to a tick behind), cheaper to read:
+// for what runs after every output and needs no finer time.
 double coarseMonotonicNow();
 
 class SystemClock : public Clock {

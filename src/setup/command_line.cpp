@@ -82,7 +82,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   }
   bool optionsEnded = false;
   std::size_t tailWords = 0;
-  // Joined as the words stand, so empty words keep their blanks as before.
+  // Joined as the words stand, so empty words keep their blanks.
   auto addToTail = [&result, &tailWords](const std::string& word) {
     if (tailWords++ > 0) result.tail += ' ';
     result.tail += word;

@@ -1,6 +1,6 @@
 // The door's command line: GNU long options (--name=value or --name value, anywhere)
 // for what a BBS host must say, and every other word joined into the command tail,
-// which start-up scans for the node number and the speed lock as before.
+// which start-up scans for the node number and the speed lock.
 #pragma once
 
 #include <optional>
