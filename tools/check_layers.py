@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when src/ has an include that runs upward or files that reach each other.
+"""Fails when src/ has an include that runs upward, files that reach each other, or a
+folder that holds more than a third of its lines.
 
 Usage: check_layers.py SRC_DIR
 
@@ -11,7 +12,10 @@ Within and across the folders, a header and its source are one file: no two of t
 may reach each other through their includes. Every such circle is printed as the
 chain of includes that closes it, each as file:line.
 
-The exit status is 1 when there is either.
+A folder that holds more than a third of the lines of src/ has become a grab bag: it
+is named with its share.
+
+The exit status is 1 when there is any of these.
 """
 import pathlib
 import re
@@ -151,12 +155,23 @@ def circles(src: pathlib.Path) -> list:
     return reports
 
 
+def oversized_folders(src: pathlib.Path) -> list:
+    lines = {}
+    for path in src.rglob("*"):
+        if path.suffix in {".h", ".cpp"}:
+            folder = path.relative_to(src).parts[0]
+            lines[folder] = lines.get(folder, 0) + len(path.read_text(errors="replace").splitlines())
+    total = sum(lines.values())
+    return [f"{src / folder}/: {count} of the {total} lines of {src}/, more than a third; "
+            "split it by what it holds" for folder, count in sorted(lines.items()) if 3 * count > total]
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     src = pathlib.Path(sys.argv[1])
-    faults = upward_includes(src) + circles(src)
+    faults = upward_includes(src) + circles(src) + oversized_folders(src)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
