@@ -6,6 +6,8 @@
 // longer form of an ASCII letter is never one), and so they are after auto's wait
 // when no whole answer (which ends in R) was typed.
 // Text of printable code page 437 characters reads back as itself.
+#include "term/caller_charset.h"
+
 #include <optional>
 #include <string>
 
@@ -13,7 +15,6 @@
 #include "support/door_fixture.h"
 #include "support/fakes.h"
 #include "support/fuzz_support.h"
-#include "term/caller_charset.h"
 
 using namespace zaq;
 

@@ -2,8 +2,8 @@
 // it read.
 #include "core/door_state.h"
 #include "files/open_files.h"
-#include "setup/finish_setup.h"
 #include "setup/drop_files.h"
+#include "setup/finish_setup.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"
@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string path = fuzz::writeScratchFile("CALLINFO.BBS", data, size);
   if (fuzz::runsThrough([&path] { readCallinfoBbs(path); })) {
     const std::string& name = callerRecord.callerName;
-    fuzz::require(name.size() >= 3 && name.compare(name.size() - 3, 3, "   ") == 0, "the name ends in three blanks");
-    fuzz::require(callerRecord.graphicsMode == 1 || callerRecord.graphicsMode == 2, "graphics is plain or colour");
-    fuzz::require(callerRecord.eightBitLine || callerRecord.graphicsMode == 1, "a 7-bit line is plain");
+    fuzz::require(name.size() >= 3 && name.compare(name.size() - 3, 3, "   ") == 0,
+                  "the name ends in three blanks");
+    fuzz::require(callerRecord.graphicsMode == 1 || callerRecord.graphicsMode == 2,
+                  "graphics is plain or colour");
+    fuzz::require(callerRecord.eightBitLine || callerRecord.graphicsMode == 1,
+                  "a 7-bit line is plain");
     fuzz::require(callerRecord.snoop, "snoop is on");
     fuzz::require(fuzz::runsThrough(splitCallerName), "a name with three blanks splits");
   }

@@ -55,8 +55,8 @@ void setUpCall(std::uint8_t call, test::FakeLine& line) {
 }
 
 // Plays the stream on the keyboard or the line; the time of its last key.
-double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard, test::FakeConsole& console,
-                test::FakeLine& line) {
+double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard,
+                test::FakeConsole& console, test::FakeLine& line) {
   double at = 0;
   for (std::size_t i = 0; i < size; ++i) {
     std::uint8_t byte = keys[i];
@@ -80,7 +80,8 @@ double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard, tes
 // directory stands in the log's place, so the log is passed over and no file grows.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   installCallHooks();
-  std::filesystem::path scratch = std::filesystem::path(fuzz::scratchPath(callLogName)).parent_path();
+  std::filesystem::path scratch =
+      std::filesystem::path(fuzz::scratchPath(callLogName)).parent_path();
   std::filesystem::create_directory(scratch / callLogName);
   std::filesystem::current_path(scratch);
   return 0;
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string answer = readLine();
         fuzz::require(answer == inputState.lineBuffer, "the answer is left in the line buffer");
         fuzz::require(answer.size() <= 255, "an answer holds at most 255 keys");
-        for (char key : answer) fuzz::require(answerKey(key), "an answer holds printable keys only");
+        for (char key : answer)
+          fuzz::require(answerKey(key), "an answer holds printable keys only");
         for (char key : inputState.typeAhead)
           fuzz::require(key == '\r' || answerKey(key), "queued keys are printable keys and CRs");
         fuzz::require(++answers <= 2 * size, "every answer takes a CR or a ';' of the stream");

@@ -11,20 +11,21 @@
 #include "call/call.h"
 #include "core/failure.h"
 #include "files/call_log.h"
+#include "files/open_files.h"
+#include "files/sysop_notes.h"
+#include "platform/end_signals.h"
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+#include "platform/time_of_day.h"
 #include "setup/console_factory.h"
 #include "setup/line_choice.h"
 #include "setup/start_up.h"
 #include "text/plain_text.h"
-#include "platform/end_signals.h"
-#include "files/open_files.h"
-#include "platform/platform.h"
-#include "files/sysop_notes.h"
-#include "platform/system_clock.h"
-#include "platform/time_of_day.h"
 
 int main(int argc, char** argv) {
   zaq::CommandLine commandLine;
-  if (std::optional<int> status = zaq::takeCommandLine({argv + std::min(argc, 1), argv + argc}, commandLine))
+  if (std::optional<int> status =
+          zaq::takeCommandLine({argv + std::min(argc, 1), argv + argc}, commandLine))
     return *status;
   std::signal(SIGPIPE, SIG_IGN);
   zaq::installEndSignalHandlers();

@@ -28,8 +28,8 @@ namespace {
 
 int line = -1;
 int wake[2] = {-1, -1};  // the self-pipe of --poll; nothing ever writes to it
-std::string pending;  // keys read but not yet taken
-std::string bytes;    // the bytes of one output
+std::string pending;     // keys read but not yet taken
+std::string bytes;       // the bytes of one output
 
 enum Colour { black = 0, red = 1, green = 2, blue = 4, white = 7 };
 

@@ -7,7 +7,6 @@
 #include "core/failure.h"
 #include "files/call_log.h"
 #include "files/open_files.h"
-#include "text/plain_text.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
@@ -23,6 +22,7 @@
 #include "term/output.h"
 #include "term/status_line.h"
 #include "term/terminal_state.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -104,7 +104,8 @@ int runCheck(const CommandLine& commandLine) {
 
 }  // namespace
 
-std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine) {
+std::optional<int> takeCommandLine(const std::vector<std::string>& words,
+                                   CommandLine& commandLine) {
   commandLine = parseCommandLine(words);
   if (commandLine.error.empty()) {
     if (commandLine.help || commandLine.version) {

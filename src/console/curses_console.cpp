@@ -13,11 +13,11 @@
 #include <clocale>
 #include <cstdio>
 
-#include "text/code_page_437.h"
-#include "platform/end_signals.h"
 #include "console/last_screen.h"
 #include "files/sysop_notes.h"
+#include "platform/end_signals.h"
 #include "platform/terminal_restore.h"
+#include "text/code_page_437.h"
 
 namespace zaq {
 
@@ -108,17 +108,20 @@ namespace {
 // the rows cut off (the status line among them) are not lost without a word.
 // shownRows and shownColumns: how much of the screen fits.
 std::string smallTerminalNote(int shownRows, int shownColumns) {
-  std::string note = "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) + " < 80x25, not shown:";
+  std::string note =
+      "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) + " < 80x25, not shown:";
   if (shownRows == ScreenModel::rows - 1)
     note += " row 25 (the status line)";
   else if (shownRows < ScreenModel::rows)
     note += " rows " + std::to_string(shownRows + 1) + "-25 (25 is the status line)";
-  if (shownColumns < ScreenModel::columns) note += " columns " + std::to_string(shownColumns + 1) + "-80";
+  if (shownColumns < ScreenModel::columns)
+    note += " columns " + std::to_string(shownColumns + 1) + "-80";
   return note;
 }
 
 bool blankRow(const ScreenModel& model, int row) {
-  return row >= 1 && row <= ScreenModel::rows && model.rowText(row).find_first_not_of(' ') == std::string::npos;
+  return row >= 1 && row <= ScreenModel::rows &&
+         model.rowText(row).find_first_not_of(' ') == std::string::npos;
 }
 
 }  // namespace

@@ -21,14 +21,15 @@ constexpr char houseLookAlike = '^';
 // Bytes 128..255, sixteen to a group: accented letters, currency, box drawing, blocks,
 // Greek letters and mathematical signs.
 constexpr std::string_view highLookAlikes =
-    "CueaaaaceeeiiiAA"    // 128
-    "EaAooouuyOUcLYPf"    // 144
-    "aiounNao?--?" "?!<>"  // 160 (split so that no trigraph forms)
-    "###|++++++|+++++"    // 176
-    "++++-++++++++=++"    // 192
-    "+++++++++++#####"    // 208
-    "aBGpSsutFTOd8fen"    // 224
-    "=+><||/~o..vn2# ";   // 240
+    "CueaaaaceeeiiiAA"  // 128
+    "EaAooouuyOUcLYPf"  // 144
+    "aiounNao?--?"
+    "?!<>"               // 160 (split so that no trigraph forms)
+    "###|++++++|+++++"   // 176
+    "++++-++++++++=++"   // 192
+    "+++++++++++#####"   // 208
+    "aBGpSsutFTOd8fen"   // 224
+    "=+><||/~o..vn2# ";  // 240
 static_assert(lowLookAlikes.size() == 32 && highLookAlikes.size() == 128);
 
 char asciiLookAlike(unsigned char byte) {
@@ -74,9 +75,12 @@ std::array<std::string, 256> formsIn(const std::string& codeset) {
     char* outPointer = out;
     std::size_t inLeft = sizeof in, outLeft = sizeof out;
     iconv(converter, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
-    if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<std::size_t>(-1)) continue;
+    if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) ==
+        static_cast<std::size_t>(-1))
+      continue;
     // The end of a stateful set's shifted run, so that the form stands on its own.
-    if (iconv(converter, nullptr, nullptr, &outPointer, &outLeft) == static_cast<std::size_t>(-1)) continue;
+    if (iconv(converter, nullptr, nullptr, &outPointer, &outLeft) == static_cast<std::size_t>(-1))
+      continue;
     std::string_view form(out, sizeof out - outLeft);
     if (safeOnTerminal(form, utf8)) forms[byte] = std::string(form);
   }

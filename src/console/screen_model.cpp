@@ -20,8 +20,9 @@ void ScreenModel::write(std::string_view bytes) {
     auto byte = static_cast<unsigned char>(c);
     if (byte == formFeed) {
       for (auto& row : cells_)
-        for (auto& cell : row) cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
-                                                 static_cast<std::uint8_t>(background_)};
+        for (auto& cell : row)
+          cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
+                            static_cast<std::uint8_t>(background_)};
       cursorRow_ = 1;
       cursorColumn_ = 1;
     } else if (byte == carriageReturn) {
@@ -39,8 +40,8 @@ void ScreenModel::put(unsigned char glyph) {
   if (cursorColumn_ > columns) {  // only on row 25, where nothing wraps
     return;
   }
-  cells_[cursorRow_ - 1][cursorColumn_ - 1] =
-      ScreenCell{glyph, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  cells_[cursorRow_ - 1][cursorColumn_ - 1] = ScreenCell{
+      glyph, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
   ++cursorColumn_;
   if (cursorColumn_ > columns && cursorRow_ <= scrollingRows) newLine();
 }
@@ -60,13 +61,15 @@ void ScreenModel::newLine() {
 void ScreenModel::scrollUp() {
   for (int row = 0; row + 1 < scrollingRows; ++row) cells_[row] = cells_[row + 1];
   for (auto& cell : cells_[scrollingRows - 1])
-    cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+    cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
+                      static_cast<std::uint8_t>(background_)};
 }
 
 void ScreenModel::moveCursor(int row, int column) {
   if (row < 1 || row > rows || column < 1 || column > columns)
-    throw DoorFailure(code::IllegalFunctionCall, "cursor position row " + std::to_string(row) + ", column " +
-                                                     std::to_string(column) + " is off the 80x25 screen");
+    throw DoorFailure(code::IllegalFunctionCall, "cursor position row " + std::to_string(row) +
+                                                     ", column " + std::to_string(column) +
+                                                     " is off the 80x25 screen");
   cursorRow_ = row;
   cursorColumn_ = column;
   ++version_;

@@ -11,11 +11,13 @@ bool startsWith(const std::string& text, const char* prefix) {
 }
 
 bool isSerialPortName(const std::string& text) {
-  return text.size() == 4 && strncasecmp(text.c_str(), "COM", 3) == 0 && text[3] >= '1' && text[3] <= '4';
+  return text.size() == 4 && strncasecmp(text.c_str(), "COM", 3) == 0 && text[3] >= '1' &&
+         text[3] <= '4';
 }
 
 bool isDecimal(const std::string& digits, std::size_t longest) {
-  return !digits.empty() && digits.size() <= longest && digits.find_first_not_of("0123456789") == std::string::npos;
+  return !digits.empty() && digits.size() <= longest &&
+         digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // "port" or "address:port"; an IPv6 address may stand in brackets.
@@ -26,7 +28,8 @@ void takeTelnetAddress(const std::string& rest, LineName& name) {
   if (lastColon != std::string::npos) {
     port = rest.substr(lastColon + 1);
     std::string host = rest.substr(0, lastColon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+      host = host.substr(1, host.size() - 2);
     if (!host.empty()) name.host = host;
   }
   if (isDecimal(port, 5) && std::stoi(port) >= 1 && std::stoi(port) <= 65535) name.port = port;

@@ -27,7 +27,9 @@ struct LineName {
 
   bool is(LineKind other) const { return kind == other; }
   // A name the door knows: a telnet name only with a port from 1 to 65535.
-  bool known() const { return kind != LineKind::Unknown && (kind != LineKind::Telnet || !port.empty()); }
+  bool known() const {
+    return kind != LineKind::Unknown && (kind != LineKind::Telnet || !port.empty());
+  }
 };
 
 // DOS device names are case-blind, so com1 names the first port as COM1 does; the other

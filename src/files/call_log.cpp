@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "core/failure.h"
-#include "text/plain_text.h"
-#include "platform/platform.h"
 #include "files/sysop_notes.h"
 #include "files/text_file.h"
+#include "platform/platform.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -45,7 +45,8 @@ void appendLine(const std::string& line) {
 void setCallLogNode(long node) { callLog.node = node > 0 ? std::to_string(node) : "-"; }
 
 void logEvent(std::string_view event) {
-  std::string line = timestamp() + " node " + callLog.node + " " + controlsAsQuestionMarks(event) + '\n';
+  std::string line =
+      timestamp() + " node " + callLog.node + " " + controlsAsQuestionMarks(event) + '\n';
   appendLine(line);
 }
 

@@ -27,7 +27,8 @@ std::string joinPath(const std::string& directory, const std::string& name) {
 }
 
 std::string absolutePath(const std::string& path) {
-  const std::string whole = !path.empty() && path.front() == '/' ? path : joinPath(currentDirectory(), path);
+  const std::string whole =
+      !path.empty() && path.front() == '/' ? path : joinPath(currentDirectory(), path);
   bool absolute = !whole.empty() && whole.front() == '/';
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= whole.size();) {

@@ -13,8 +13,8 @@
 
 #include "core/door_state.h"
 #include "core/line_name.h"
-#include "text/plain_text.h"
 #include "platform/platform.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -34,20 +34,23 @@ bool sameFile(const struct stat& first, const struct stat& second) {
 }
 
 bool sameFile(int a, int b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
   return sameFile(first, second);
 }
 
 bool standardErrorIsDevice(const std::string& device) {
-  struct stat standardError {}, line {};
-  return !device.empty() && fstat(STDERR_FILENO, &standardError) == 0 && stat(device.c_str(), &line) == 0 &&
-         sameFile(standardError, line);
+  struct stat standardError {
+  }, line{};
+  return !device.empty() && fstat(STDERR_FILENO, &standardError) == 0 &&
+         stat(device.c_str(), &line) == 0 && sameFile(standardError, line);
 }
 
 bool standardErrorIsCallersLine() {
   // DOOR.DEF not read, so the line may be STDIO, unless the sysop's screen is on them.
-  const bool lineUnknown = doorConfig.comPort.empty() && platform.console && !platform.console->hasKeyboard();
+  const bool lineUnknown =
+      doorConfig.comPort.empty() && platform.console && !platform.console->hasKeyboard();
   if ((notes.callerOnStandardIo || lineUnknown) &&
       (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)))
     return true;

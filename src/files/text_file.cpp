@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "core/failure.h"
-#include "platform/own_descriptors.h"
-#include "platform/end_signals.h"
 #include "files/paths.h"
+#include "platform/end_signals.h"
+#include "platform/own_descriptors.h"
 
 namespace zaq {
 
@@ -58,9 +58,9 @@ int openNow(const std::string& path, int flags) {
 
 // What a file that is not a regular one is, for its failure's text.
 std::string notRegularText(const std::string& path, const struct stat& info) {
-  const char* kind = S_ISFIFO(info.st_mode)  ? "a FIFO"
-                     : S_ISDIR(info.st_mode) ? "a directory"
-                     : S_ISSOCK(info.st_mode) ? "a socket"
+  const char* kind = S_ISFIFO(info.st_mode)                           ? "a FIFO"
+                     : S_ISDIR(info.st_mode)                          ? "a directory"
+                     : S_ISSOCK(info.st_mode)                         ? "a socket"
                      : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
                                                                       : "not a regular file";
   return path + ": " + kind + (S_ISREG(info.st_mode) ? "" : ", not a regular file");
@@ -91,7 +91,8 @@ int openRegularFile(const std::string& path, int flags) {
   if (fd < 0) {
     // O_NOFOLLOW refuses a symbolic link with ELOOP.
     if (errno == ELOOP && (flags & O_NOFOLLOW))
-      throw DoorFailure(fileFailureCode(ELOOP, path), path + ": a symbolic link, not written through");
+      throw DoorFailure(fileFailureCode(ELOOP, path),
+                        path + ": a symbolic link, not written through");
     failOpening(errno, path);
   }
   return keepIfRegular(fd, path);
@@ -287,7 +288,8 @@ std::string TextFile::readItem() {
 
 std::string readRecord(const std::string& name, long number, std::size_t size) {
   std::string path = lookUpFile(name);
-  if (number < 1) throw DoorFailure(code::IllegalFunctionCall, path + ": no record " + std::to_string(number));
+  if (number < 1)
+    throw DoorFailure(code::IllegalFunctionCall, path + ": no record " + std::to_string(number));
   int fd = openRegularFile(path, O_RDONLY);
   std::string record(size, '\0');
   std::size_t got = 0;
@@ -309,7 +311,8 @@ std::string readRecord(const std::string& name, long number, std::size_t size) {
   }
   ::close(fd);
   if (got < size)
-    throw DoorFailure(code::InputPastEnd, path + " holds no whole record " + std::to_string(number) + " of " +
+    throw DoorFailure(code::InputPastEnd, path + " holds no whole record " +
+                                              std::to_string(number) + " of " +
                                               std::to_string(size) + " bytes");
   return record;
 }

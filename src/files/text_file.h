@@ -65,8 +65,8 @@ class TextFile {
   std::unique_ptr<char[]> buffer_;  // the bytes read and not yet taken are [pos_, size_)
   std::size_t capacity_ = 0, size_ = 0, pos_ = 0;
   std::size_t readPiece_ = 4096;  // what the next fill() reads: a page, doubling each time
-  bool noMoreBytes_ = false;  // end of file or byte 26 reached by fill()
-  bool withinLine_ = false;   // a readLine or readItem is under way
+  bool noMoreBytes_ = false;      // end of file or byte 26 reached by fill()
+  bool withinLine_ = false;       // a readLine or readItem is under way
 };
 
 // Record `number` (from 1) of `size` bytes of a record file, which is never created.

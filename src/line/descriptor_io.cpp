@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
+#include "core/failure.h"
 #include "platform/end_signals.h"
 #include "platform/system_clock.h"
-#include "core/failure.h"
 
 namespace zaq {
 
@@ -23,7 +23,8 @@ bool waitUntilWritable(int fd, double lastProgress, int timeoutMs) {
   pollfd writable{fd, POLLOUT, 0};
   // A poll that cannot wait on the line at all would turn the send into a spin of
   // writes for the whole time-out: the device is at fault.
-  if (sleepUnlessEnded(&writable, 1, leftMs) < 0 && errno != EINTR) throw DoorFailure(code::DeviceFault);
+  if (sleepUnlessEnded(&writable, 1, leftMs) < 0 && errno != EINTR)
+    throw DoorFailure(code::DeviceFault);
   return true;
 }
 
@@ -55,7 +56,8 @@ Received ReceiveQueue::fillFrom(int fd) {
 Received receiveSome(int fd, void* buffer, std::size_t limit) {
   for (;;) {
     ssize_t got = read(fd, buffer, limit);
-    if (got > 0) return Received{static_cast<std::size_t>(got), false, static_cast<std::size_t>(got) < limit};
+    if (got > 0)
+      return Received{static_cast<std::size_t>(got), false, static_cast<std::size_t>(got) < limit};
     if (got < 0 && errno == EINTR) continue;
     // End of input, a reset, or EIO on a pseudo-terminal whose other side has closed.
     const bool nothingNow = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -108,8 +110,8 @@ SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
       }
       if (lastProgress < 0) lastProgress = monotonicNow();
       if (!waitUntilWritable(fd, lastProgress, waitMs))
-        throw DoorFailure(code::DeviceTimeout,
-                          "the caller took no byte for " + std::to_string(waitMs / 1000) + " seconds");
+        throw DoorFailure(code::DeviceTimeout, "the caller took no byte for " +
+                                                   std::to_string(waitMs / 1000) + " seconds");
       continue;
     }
     // The caller has gone: not an error here, the carrier check after this output ends the call.

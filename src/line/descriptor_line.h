@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "line/descriptor_io.h"
-#include "platform/remote_link.h"
 #include "line/terminal_device.h"
+#include "platform/remote_link.h"
 
 namespace zaq {
 
@@ -26,7 +26,9 @@ class DescriptorLine : public RemoteLink {
   // device, a socket, a terminal) without modem lines; the reader of a separate output
   // can go unseen, and a carrier detect line has to be read, so there a wait wakes once
   // a second.
-  int carrierPollMs() const override { return oneConnection_ && !modemLines_.value_or(true) ? -1 : 1000; }
+  int carrierPollMs() const override {
+    return oneConnection_ && !modemLines_.value_or(true) ? -1 : 1000;
+  }
 
  protected:
   DescriptorLine(int inFd, int outFd, int sendTimeoutMs)
@@ -51,7 +53,7 @@ class DescriptorLine : public RemoteLink {
   bool carrierPresent();  // of descriptors without modem lines
 
   bool farEndGone_ = false;
-  bool dtr_ = true;  // raised by opening the descriptor, as far as the door knows
+  bool dtr_ = true;                 // raised by opening the descriptor, as far as the door knows
   std::optional<bool> modemLines_;  // known once first asked
   std::optional<int> lastModemLines_;
   CarrierLooks looks_;

@@ -10,7 +10,8 @@ namespace {
 
 class FailingLine : public RemoteLink {
  public:
-  FailingLine(std::string reason, bool tellSysop) : reason_(std::move(reason)), tellSysop_(tellSysop) {}
+  FailingLine(std::string reason, bool tellSysop)
+      : reason_(std::move(reason)), tellSysop_(tellSysop) {}
   // A door without a sysop screen says the reason with its set-up failure, on
   // standard error (files/sysop_notes.h).
   void open(const std::string&) override {

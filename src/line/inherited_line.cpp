@@ -39,7 +39,7 @@ Kind kindOf(int fd, std::string& why) {
     return Kind::Unusable;
   }
   if (!S_ISSOCK(status.st_mode)) {
-    why = S_ISREG(status.st_mode)   ? "is a file, neither a socket nor a terminal"
+    why = S_ISREG(status.st_mode)    ? "is a file, neither a socket nor a terminal"
           : S_ISFIFO(status.st_mode) ? "is a pipe, neither a socket nor a terminal"
           : S_ISDIR(status.st_mode)  ? "is a directory, neither a socket nor a terminal"
                                      : "is a device that is not a terminal, nor a socket";
@@ -71,7 +71,8 @@ class InheritedLine : public RemoteLink {
       savedFlags_ = fcntl(fd, F_GETFL);
       inner_ = makeTelnetLineOnConnection(fd, sendTimeoutMs);
     } else {
-      inner_ = fd <= 1 ? std::make_unique<StdioLine>(0, 1, sendTimeoutMs) : std::make_unique<StdioLine>(fd, fd, sendTimeoutMs);
+      inner_ = fd <= 1 ? std::make_unique<StdioLine>(0, 1, sendTimeoutMs)
+                       : std::make_unique<StdioLine>(fd, fd, sendTimeoutMs);
     }
   }
   ~InheritedLine() override { restoreFlags(); }
@@ -79,8 +80,10 @@ class InheritedLine : public RemoteLink {
   InheritedLine& operator=(const InheritedLine&) = delete;
 
   void open(const std::string& spec) override {
-    if (spec.compare(0, name_.size(), name_) == 0) inner_->open("FD" + spec.substr(name_.size()));
-    else inner_->open(spec);
+    if (spec.compare(0, name_.size(), name_) == 0)
+      inner_->open("FD" + spec.substr(name_.size()));
+    else
+      inner_->open(spec);
   }
   bool isOpen() const override { return inner_->isOpen(); }
   void send(std::string_view bytes) override { inner_->send(bytes); }
@@ -96,7 +99,9 @@ class InheritedLine : public RemoteLink {
       return farEndPresent(fd_, fd_) ? 0xB0 : 0x00;
     return inner_->readIoPort(address);
   }
-  void writeIoPort(std::uint16_t address, std::uint8_t value) override { inner_->writeIoPort(address, value); }
+  void writeIoPort(std::uint16_t address, std::uint8_t value) override {
+    inner_->writeIoPort(address, value);
+  }
   int receiveFd() const override { return inner_->receiveFd(); }
   void receiveFdWoke() override { inner_->receiveFdWoke(); }
   int carrierPollMs() const override { return inner_->carrierPollMs(); }
@@ -124,7 +129,8 @@ std::unique_ptr<RemoteLink> makeInheritedLine(const LineName& name, int sendTime
     return makeFailingLine("line " + lineName + ": \"" + digits + "\" is not a descriptor number");
   std::string why;
   Kind kind = kindOf(name.descriptor, why);
-  if (kind == Kind::Unusable) return makeFailingLine("line " + lineName + ": descriptor " + digits + " " + why);
+  if (kind == Kind::Unusable)
+    return makeFailingLine("line " + lineName + ": descriptor " + digits + " " + why);
   return std::make_unique<InheritedLine>(lineName, name.descriptor, kind, sendTimeoutMs);
 }
 

@@ -15,6 +15,7 @@ namespace zaq {
 // standard input and output, as with STDIO. An N that is no descriptor number, and a
 // descriptor that is not open or neither a socket nor a terminal, give a line whose
 // opening fails and says why. sendTimeoutMs is the line's send time-out (failure 24).
-std::unique_ptr<RemoteLink> makeInheritedLine(const LineName& name, int sendTimeoutMs = defaultSendTimeoutMs);
+std::unique_ptr<RemoteLink> makeInheritedLine(const LineName& name,
+                                              int sendTimeoutMs = defaultSendTimeoutMs);
 
 }  // namespace zaq

@@ -65,8 +65,9 @@ SerialLine::Acquired SerialLine::acquireDevice() {
 void SerialLine::open(const std::string& spec) {
   std::optional<LineSettings> settings = parseLineSpec(spec);
   if (!settings)
-    throw DoorFailure(code::LineNotOpened, "cannot open line " + devicePath_ + " with \"" + spec +
-                                               "\": the caller's speed is not a number of bits per second");
+    throw DoorFailure(code::LineNotOpened,
+                      "cannot open line " + devicePath_ + " with \"" + spec +
+                          "\": the caller's speed is not a number of bits per second");
   Acquired acquired = acquireDevice();
   if (acquired == Acquired::Locked) {
     // The trap's set-up message names the drop file; the screen text says what really

@@ -39,7 +39,8 @@ void StdioLine::open(const std::string& spec) {
   std::optional<LineSettings> settings = parseLineSpec(spec);
   if (!settings)
     throw DoorFailure(code::LineNotOpened,
-                      "cannot open line STDIO with \"" + spec + "\": the caller's speed is not a number of bits per second");
+                      "cannot open line STDIO with \"" + spec +
+                          "\": the caller's speed is not a number of bits per second");
   if (isatty(inFd_)) rawMode_.apply(inFd_, *settings);
   // A descriptor left blocking would let one read or write hang the door for good.
   // Both read before either is set: the two are often one open file.
@@ -50,7 +51,8 @@ void StdioLine::open(const std::string& spec) {
     const int error = errno;
     giveFlagsBack();
     rawMode_.giveBack();
-    throw DoorFailure(code::LineNotOpened, std::string("cannot set up STDIO: ") + std::strerror(error));
+    throw DoorFailure(code::LineNotOpened,
+                      std::string("cannot set up STDIO: ") + std::strerror(error));
   }
   outIsSocket_ = isSocket(outFd_);
   // A socket's or a terminal's reads end when the far end hangs up; a file's or

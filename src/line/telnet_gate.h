@@ -11,7 +11,8 @@ namespace zaq {
 
 // The protocol's bytes and the options the gate knows by number (RFC 854, 855, 856, 857, 858).
 namespace telnet {
-inline constexpr unsigned char se = 240, sb = 250, willVerb = 251, wontVerb = 252, doVerb = 253, dontVerb = 254, iac = 255;
+inline constexpr unsigned char se = 240, sb = 250, willVerb = 251, wontVerb = 252, doVerb = 253,
+                               dontVerb = 254, iac = 255;
 inline constexpr unsigned char binary = 0, echo = 1, suppressGoAhead = 3;
 }  // namespace telnet
 
@@ -33,8 +34,8 @@ class NegotiationGate {
   // Gives the bytes libtelnet may see to `pass`, and the gate's own answers to
   // `answer`, in the order of the stream.
   template <typename Pass, typename Answer>
-  void filter(const unsigned char* bytes, std::size_t size, const std::bitset<256>& enabled, Pass pass,
-              Answer answer) {
+  void filter(const unsigned char* bytes, std::size_t size, const std::bitset<256>& enabled,
+              Pass pass, Answer answer) {
     std::string& passing = passing_;
     passing.clear();
     for (std::size_t i = 0; i < size; ++i) {
@@ -54,26 +55,33 @@ class NegotiationGate {
           } else if (byte == telnet::sb) {
             state_ = State::SubOption;
           } else {
-            passing += {static_cast<char>(telnet::iac), static_cast<char>(byte)};  // IAC IAC is data
+            passing +=
+                {static_cast<char>(telnet::iac), static_cast<char>(byte)};  // IAC IAC is data
           }
           break;
         case State::Option:
           state_ = State::Data;
           if (byte == telnet::echo || byte == telnet::suppressGoAhead) answered_.set(byte);
           if (doorSupports(byte)) {
-            passing += {static_cast<char>(telnet::iac), static_cast<char>(verb_), static_cast<char>(byte)};
-          } else if ((verb_ == telnet::willVerb || verb_ == telnet::doVerb) && !refused(verb_, byte)) {
+            passing +=
+                {static_cast<char>(telnet::iac), static_cast<char>(verb_), static_cast<char>(byte)};
+          } else if ((verb_ == telnet::willVerb || verb_ == telnet::doVerb) &&
+                     !refused(verb_, byte)) {
             (verb_ == telnet::willVerb ? refusedWill_ : refusedDo_).set(byte);
             pass(passing);
             passing.clear();
-            const unsigned char refusal = verb_ == telnet::willVerb ? telnet::dontVerb : telnet::wontVerb;
-            answer(std::string{static_cast<char>(telnet::iac), static_cast<char>(refusal), static_cast<char>(byte)});
+            const unsigned char refusal =
+                verb_ == telnet::willVerb ? telnet::dontVerb : telnet::wontVerb;
+            answer(std::string{static_cast<char>(telnet::iac), static_cast<char>(refusal),
+                               static_cast<char>(byte)});
           }
           break;
         case State::SubOption:
           state_ = State::Sub;
           passingSub_ = enabled[byte];
-          if (passingSub_) passing += {static_cast<char>(telnet::iac), static_cast<char>(telnet::sb), static_cast<char>(byte)};
+          if (passingSub_)
+            passing += {static_cast<char>(telnet::iac), static_cast<char>(telnet::sb),
+                        static_cast<char>(byte)};
           break;
         case State::Sub:
         case State::SubCommand:
@@ -89,7 +97,9 @@ class NegotiationGate {
   }
 
   // Whether the caller's client has answered both offers the door made (ECHO, SGA).
-  bool offersAnswered() const { return answered_[telnet::echo] && answered_[telnet::suppressGoAhead]; }
+  bool offersAnswered() const {
+    return answered_[telnet::echo] && answered_[telnet::suppressGoAhead];
+  }
 
  private:
   enum class State { Data, Command, Option, SubOption, Sub, SubCommand };

@@ -42,7 +42,8 @@ constexpr std::size_t pendingLimit = 4 * receiveQueueCapacity;
 
 TelnetLine::TelnetLine(int sendTimeoutMs) : sendTimeoutMs_(sendTimeoutMs) {}
 
-TelnetLine::TelnetLine(int connected, int sendTimeoutMs) : sendTimeoutMs_(sendTimeoutMs), connected_(connected) {}
+TelnetLine::TelnetLine(int connected, int sendTimeoutMs)
+    : sendTimeoutMs_(sendTimeoutMs), connected_(connected) {}
 
 TelnetLine::~TelnetLine() {
   close();
@@ -57,7 +58,8 @@ void TelnetLine::open(const std::string&) {
   if (!setNonBlocking(connection)) {
     const int error = errno;
     ::close(connection);
-    throw DoorFailure(code::LineNotOpened, std::string("the caller's socket: ") + std::strerror(error));
+    throw DoorFailure(code::LineNotOpened,
+                      std::string("the caller's socket: ") + std::strerror(error));
   }
   startSession(connection);
 }
@@ -191,7 +193,8 @@ void TelnetLine::receiveSomeRaw() {
   gate_.filter(
       buffer, got.bytes, enabled_,
       [this](const std::string& bytes) {
-        if (telnet_ && !streamEnded_ && !bytes.empty()) telnet_recv(telnet_, bytes.data(), bytes.size());
+        if (telnet_ && !streamEnded_ && !bytes.empty())
+          telnet_recv(telnet_, bytes.data(), bytes.size());
       },
       [this](const std::string& bytes) { pending_ += bytes; });
 }

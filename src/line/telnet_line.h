@@ -78,6 +78,7 @@ class TelnetLine : public RemoteLink {
 };
 
 // The line over a caller already connected on `connection` (see TelnetLine).
-std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection, int sendTimeoutMs = defaultSendTimeoutMs);
+std::unique_ptr<RemoteLink> makeTelnetLineOnConnection(int connection,
+                                                       int sendTimeoutMs = defaultSendTimeoutMs);
 
 }  // namespace zaq

@@ -23,8 +23,10 @@ int listenOn(const LineName& address) {
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string where = address.host + " port " + address.port;
-  if (int error = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found); error != 0)
-    throw DoorFailure(code::LineNotOpened, "cannot listen on " + where + ": " + gai_strerror(error));
+  if (int error = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
+      error != 0)
+    throw DoorFailure(code::LineNotOpened,
+                      "cannot listen on " + where + ": " + gai_strerror(error));
   int fd = -1;
   int listenError = 0;
   for (addrinfo* candidate = found; candidate && fd < 0; candidate = candidate->ai_next) {
@@ -46,11 +48,14 @@ int listenOn(const LineName& address) {
   }
   freeaddrinfo(found);
   if (fd < 0)
-    throw DoorFailure(code::LineNotOpened, "cannot listen on " + where + ": " + std::strerror(listenError));
+    throw DoorFailure(code::LineNotOpened,
+                      "cannot listen on " + where + ": " + std::strerror(listenError));
   return fd;
 }
 
-int acceptConnection(int listening) { return accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }
+int acceptConnection(int listening) {
+  return accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
 
 bool setNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "text/blanks.h"
-#include "platform/end_signals.h"
 #include "line/line_speed.h"
+#include "platform/end_signals.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_restore.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
@@ -117,7 +117,8 @@ termios callSettings(const termios& found, const LineSettings& settings) {
 int RawMode::apply(int fd, const LineSettings& settings) {
   termios found{};
   if (tcgetattr(fd, &found) != 0)
-    throw DoorFailure(code::LineNotOpened, std::string("cannot read the line's settings: ") + std::strerror(errno));
+    throw DoorFailure(code::LineNotOpened,
+                      std::string("cannot read the line's settings: ") + std::strerror(errno));
   if (!found_) {
     fd_ = fd;
     found_ = found;
@@ -125,10 +126,12 @@ int RawMode::apply(int fd, const LineSettings& settings) {
     restoreSlot_ = keepForRestore(fd, *found_);
   }
   if (setSettings(fd, callSettings(found, settings)) != 0)
-    throw DoorFailure(code::LineNotOpened, std::string("cannot set the line's settings: ") + std::strerror(errno));
+    throw DoorFailure(code::LineNotOpened,
+                      std::string("cannot set the line's settings: ") + std::strerror(errno));
   int speedSet = setLineSpeed(fd, settings.speed);
   if (speedSet == 0)  // the driver took no speed
-    throw DoorFailure(code::LineNotOpened, "the line takes no speed of " + std::to_string(settings.speed) + " bps");
+    throw DoorFailure(code::LineNotOpened,
+                      "the line takes no speed of " + std::to_string(settings.speed) + " bps");
   return speedSet;
 }
 
@@ -150,12 +153,14 @@ std::optional<int> modemLines(int fd) {
 }
 
 std::uint8_t modemStatusOf(int lines) {
-  return static_cast<std::uint8_t>(((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0) |
-                                   ((lines & TIOCM_RNG) ? 0x40 : 0) | ((lines & TIOCM_CAR) ? 0x80 : 0));
+  return static_cast<std::uint8_t>(
+      ((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0) |
+      ((lines & TIOCM_RNG) ? 0x40 : 0) | ((lines & TIOCM_CAR) ? 0x80 : 0));
 }
 
 std::uint8_t modemControlOf(int lines) {
-  return static_cast<std::uint8_t>(((lines & TIOCM_DTR) ? 0x01 : 0) | ((lines & TIOCM_RTS) ? 0x02 : 0));
+  return static_cast<std::uint8_t>(((lines & TIOCM_DTR) ? 0x01 : 0) |
+                                   ((lines & TIOCM_RTS) ? 0x02 : 0));
 }
 
 bool setDtr(int fd, bool on) {

@@ -19,8 +19,12 @@ inline constexpr std::uint8_t modemStatusCarrier = 0x80;  // DCD, modem-status b
 inline constexpr std::uint8_t modemControlDtr = 0x01;     // DTR, modem-control bit 0
 
 // The registers of the first UART (COM1) and of the second (any other line name).
-constexpr bool isModemStatusAddress(std::uint16_t address) { return address == 1022 || address == 766; }
-constexpr bool isModemControlAddress(std::uint16_t address) { return address == 1020 || address == 764; }
+constexpr bool isModemStatusAddress(std::uint16_t address) {
+  return address == 1022 || address == 766;
+}
+constexpr bool isModemControlAddress(std::uint16_t address) {
+  return address == 1020 || address == 764;
+}
 
 class RemoteLink {
  public:

@@ -31,7 +31,8 @@ class SystemClock : public Clock {
   WallTime shown_;                // the time of day of second shownSecond_ of the calendar
   std::time_t shownSecond_ = -1;  // none yet: no clock reads the second before 1970
   int tickMs_ = -1;               // the coarse clock's tick in whole milliseconds; not asked yet
-  std::vector<pollfd> watched_;   // kept from one pause to the next, so that a wait allocates nothing
+  std::vector<pollfd>
+      watched_;  // kept from one pause to the next, so that a wait allocates nothing
 };
 
 }  // namespace zaq

@@ -35,32 +35,53 @@ std::optional<CharsetSetting> charsetNamed(std::string name) {
 
 const Option options[] = {
     {"drop-file", "PATH", "read this drop file instead of DOOR.DEF's",
-     [](CommandLine& c, const std::string& v) -> std::string { c.dropFile = v; return ""; }},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.dropFile = v;
+       return "";
+     }},
     {"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)",
-     [](CommandLine& c, const std::string& v) -> std::string { c.line = v; return ""; }},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.line = v;
+       return "";
+     }},
     {"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)",
-     [](CommandLine& c, const std::string& v) -> std::string { c.doorDir = v; return ""; }},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.doorDir = v;
+       return "";
+     }},
     {"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
-       return c.charset ? "" : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
+       return c.charset
+                  ? ""
+                  : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
      },
      "cp437, utf-8 or auto"},
     {"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)",
      [](CommandLine& c, const std::string& v) -> std::string {
-       if (v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos && std::stoi(v) >= 1 &&
-           std::stoi(v) <= 3600) {
+       if (v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoi(v) >= 1 && std::stoi(v) <= 3600) {
          c.sendTimeoutSeconds = std::stoi(v);
          return "";
        }
-       return "--send-timeout \"" + controlsAsQuestionMarks(v) + "\" is not a number of seconds from 1 to 3600";
+       return "--send-timeout \"" + controlsAsQuestionMarks(v) +
+              "\" is not a number of seconds from 1 to 3600";
      }},
     {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
-     [](CommandLine& c, const std::string&) -> std::string { c.check = true; return ""; }},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.check = true;
+       return "";
+     }},
     {"help", "", "show this summary and exit (also -h alone)",
-     [](CommandLine& c, const std::string&) -> std::string { c.help = true; return ""; }},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.help = true;
+       return "";
+     }},
     {"version", "", "show the version and exit",
-     [](CommandLine& c, const std::string&) -> std::string { c.version = true; return ""; }},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.version = true;
+       return "";
+     }},
 };
 
 const Option* findOption(std::string_view name) {
@@ -101,8 +122,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const Option* option = findOption(name);
     if (!option) {
-      result.error =
-          "unknown option --" + controlsAsQuestionMarks(name) + " (zaqreader --help lists the options)";
+      result.error = "unknown option --" + controlsAsQuestionMarks(name) +
+                     " (zaqreader --help lists the options)";
       return result;
     }
     std::string value;

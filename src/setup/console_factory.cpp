@@ -20,8 +20,9 @@ namespace {
 std::string noSysopScreenText(bool typeKnown) {
   const char* type = std::getenv("TERM");
   std::string why = type == nullptr || *type == '\0' ? std::string("TERM is not set")
-                    : typeKnown ? "curses cannot drive this terminal (TERM \"" + std::string(type) + "\")"
-                                : "the terminal type \"" + std::string(type) + "\" is unknown";
+                    : typeKnown
+                        ? "curses cannot drive this terminal (TERM \"" + std::string(type) + "\")"
+                        : "the terminal type \"" + std::string(type) + "\" is unknown";
   return why + ", so the sysop's screen is off for this call";
 }
 

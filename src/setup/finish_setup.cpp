@@ -7,9 +7,9 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
+#include "platform/platform.h"
 #include "setup/line_choice.h"
 #include "text/blanks.h"
-#include "platform/platform.h"
 
 namespace zaq {
 
@@ -56,7 +56,8 @@ void splitCallerName() {
   const std::string& name = callerRecord.callerName;
   std::size_t blank = name.find(' ');
   if (blank == std::string::npos)
-    throw DoorFailure(code::NameNotSplit, "the caller's name \"" + name + "\" in " + doorConfig.dropFilePath +
+    throw DoorFailure(code::NameNotSplit, "the caller's name \"" + name + "\" in " +
+                                              doorConfig.dropFilePath +
                                               " has no blank between first and last name");
   std::string padded = name + "  ";
   std::size_t doubleBlank = padded.find("  ", blank + 1);
@@ -91,10 +92,13 @@ void enterLocalWorkstationMode() {
 
 void logCallStart() {
   // A number written by the door begins with a blank.
-  std::string line = doorConfig.comPort + " at " + withoutLeadingBlanks(callerRecord.connectSpeed) + " bps";
-  logEvent("call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName + "\", drop file " +
-           doorConfig.dropFilePath + " (" + dropFileKindName(doorConfig.dropFileKind) + "), " +
-           (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));
+  std::string line =
+      doorConfig.comPort + " at " + withoutLeadingBlanks(callerRecord.connectSpeed) + " bps";
+  logEvent(
+      "call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName +
+      "\", drop file " + doorConfig.dropFilePath + " (" +
+      dropFileKindName(doorConfig.dropFileKind) + "), " +
+      (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));
 }
 
 void openRemoteLink() {

@@ -19,7 +19,7 @@ namespace zaq {
 namespace {
 std::unique_ptr<RemoteLink> ownedLine;
 TelnetLine* ownedTelnetLine = nullptr;  // ownedLine, when it is a TELNET: line
-}
+}  // namespace
 
 std::unique_ptr<RemoteLink> makeRemoteLink(const LineName& name, int sendTimeoutMs) {
   const std::string& comPort = name.text;
@@ -34,15 +34,17 @@ std::unique_ptr<RemoteLink> makeRemoteLink(const LineName& name, int sendTimeout
       return makeInheritedLine(name, sendTimeoutMs);
     case LineKind::Door32:
       // Still DOOR32 after start-up: the drop file was not a DOOR32.SYS naming a line.
-      return makeFailingLine("line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
+      return makeFailingLine(
+          "line DOOR32: the drop file is not a DOOR32.SYS that names the caller's line");
     case LineKind::Local:
     case LineKind::Unknown:
       break;
   }
-  return makeFailingLine("cannot open line \"" + comPort + "\": " +
-                             (name.is(LineKind::Local) ? std::string("COM0 is local mode, which opens no line")
-                                                        : "not a line name the door knows"),
-                         false);
+  return makeFailingLine(
+      "cannot open line \"" + comPort + "\": " +
+          (name.is(LineKind::Local) ? std::string("COM0 is local mode, which opens no line")
+                                    : "not a line name the door knows"),
+      false);
 }
 
 void connectRemoteLink(const LineName& name) {

@@ -10,7 +10,8 @@ namespace zaq {
 
 // The line that DOOR.DEF item 4 names; opening it may still fail. A send to it waits
 // sendTimeoutMs for the caller to take anything before it is failure 24.
-std::unique_ptr<RemoteLink> makeRemoteLink(const LineName& name, int sendTimeoutMs = defaultSendTimeoutMs);
+std::unique_ptr<RemoteLink> makeRemoteLink(const LineName& name,
+                                           int sendTimeoutMs = defaultSendTimeoutMs);
 
 // Makes platform.line the line of that name, with doorConfig's send time-out,
 // owned here until the next one.

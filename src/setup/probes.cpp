@@ -24,7 +24,8 @@ std::string lineProblem(const LineName& name) {
   // A telnet line name whose port is out of range is still a telnet line name.
   if (name.is(LineKind::Telnet)) return listenProblem(name);
   if (!name.known())
-    return "\"" + comPort + "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
+    return "\"" + comPort +
+           "\" is not a line name the door knows: COM0, COM1 to COM4, a device path, STDIO, "
            "SOCKET:N, DOOR32, TELNET:port or TELNET:address:port";
   const std::string& device = name.device;
   if (device.empty()) return "";  // COM0, STDIO
@@ -39,7 +40,8 @@ std::string lineProblem(const LineName& name) {
 std::string appendProblem(const std::string& path) {
   struct stat file {};
   if (lstat(path.c_str(), &file) == 0) {
-    if (!S_ISREG(file.st_mode)) return path + " is not a regular file (a link, a directory or a device)";
+    if (!S_ISREG(file.st_mode))
+      return path + " is not a regular file (a link, a directory or a device)";
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
       return "cannot write " + path + ": " + std::strerror(errno);
     return "";

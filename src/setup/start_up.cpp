@@ -13,13 +13,13 @@
 #include <limits>
 
 #include "core/failure.h"
+#include "core/line_name.h"
 #include "core/numbers.h"
-#include "setup/drop_files.h"
 #include "files/call_log.h"
 #include "files/paths.h"
-#include "core/line_name.h"
-#include "platform/platform.h"
 #include "files/text_file.h"
+#include "platform/platform.h"
+#include "setup/drop_files.h"
 #include "text/blanks.h"
 
 namespace zaq {
@@ -45,7 +45,7 @@ long wholeNumber(double value) {
 }  // namespace
 
 const std::array<std::string_view, 7> doorDefItemNames{
-    "sysop's first name", "sysop's last name", "drop file path", "line",
+    "sysop's first name", "sysop's last name",  "drop file path", "line",
     "BBS name",           "inactivity minutes", "door minutes"};
 
 void scanCommandLine(const std::string& commandTail) {
@@ -75,7 +75,8 @@ void readDoorDef() {
     } catch (const DoorFailure& failure) {
       if (failure.code != code::InputPastEnd) throw;
       throw DoorFailure(failure.code, "DOOR.DEF ends before item " + std::to_string(number) + " (" +
-                                          std::string(doorDefItemNames[number - 1]) + "); it needs 7 items");
+                                          std::string(doorDefItemNames[number - 1]) +
+                                          "); it needs 7 items");
     }
   };
   doorConfig.sysopFirstName = item(1);
@@ -99,7 +100,8 @@ void chooseRegisterAddresses() {
 
 DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
   // Decided first: by its ending alone DOOR32.SYS would go to the PCBoard reader.
-  if (strcasecmp(lastPartOf(dropFilePath).c_str(), "DOOR32.SYS") == 0) return DropFileKind::Door32Sys;
+  if (strcasecmp(lastPartOf(dropFilePath).c_str(), "DOOR32.SYS") == 0)
+    return DropFileKind::Door32Sys;
   if (endsIn(dropFilePath, "SYS", "sys")) return DropFileKind::PcboardSys;
   if (endsIn(dropFilePath, "BBS", "bbs")) return DropFileKind::CallinfoBbs;
   if (endsIn(dropFilePath, "DEF", "def")) return DropFileKind::DorinfoDef;
@@ -109,12 +111,14 @@ DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
 void applyHostOptions(const CommandLine& commandLine) {
   if (commandLine.dropFile) doorConfig.dropFilePath = *commandLine.dropFile;
   if (commandLine.line) nameTheLine(*commandLine.line);
-  if (commandLine.sendTimeoutSeconds) doorConfig.sendTimeoutMs = *commandLine.sendTimeoutSeconds * 1000;
+  if (commandLine.sendTimeoutSeconds)
+    doorConfig.sendTimeoutMs = *commandLine.sendTimeoutSeconds * 1000;
 }
 
 std::string enterDoorDirectory(CommandLine& commandLine) {
   if (!commandLine.doorDir) return "";
-  if (commandLine.dropFile && !commandLine.dropFile->empty() && commandLine.dropFile->front() != '/')
+  if (commandLine.dropFile && !commandLine.dropFile->empty() &&
+      commandLine.dropFile->front() != '/')
     commandLine.dropFile = absolutePath(*commandLine.dropFile);
   if (chdir(commandLine.doorDir->c_str()) != 0)
     return "--door-dir " + *commandLine.doorDir + ": " + std::strerror(errno);

@@ -35,7 +35,8 @@ constexpr double negotiationGraceSeconds = 1.0;
     platform.console->write(inactivityLogOffText());
     platform.console->newLine();
   }
-  endDoorWhileWaiting("no caller came in " + doorConfig.inactivityMinutesText + " minutes of waiting");
+  endDoorWhileWaiting("no caller came in " + doorConfig.inactivityMinutesText +
+                      " minutes of waiting");
 }
 
 // One pass of a wait: the hot keys, the end signal and the time-out, then a sleep
@@ -44,7 +45,8 @@ constexpr double negotiationGraceSeconds = 1.0;
 void pause(int fd, double giveUpAt, int mostMs = 1000) {
   runHotKeys();
   if (endSignal)
-    endDoorWhileWaiting("hang-up signal " + endSignalName(endSignal) + " while waiting for a caller");
+    endDoorWhileWaiting("hang-up signal " + endSignalName(endSignal) +
+                        " while waiting for a caller");
   if (doorTime() > giveUpAt) noCallerCame();
   waitForDescriptor(fd, std::min(mostMs, platform.clock->millisecondsToNextSecond()));
 }
@@ -76,8 +78,8 @@ bool callerStays(TelnetLine& line, double giveUpAt) {
 
 void waitForTelnetCaller(const LineName& address, TelnetLine& line) {
   if (address.port.empty())
-    throw DoorFailure(code::LineNotOpened,
-                      "cannot open line \"" + address.text + "\": TELNET: needs a port from 1 to 65535");
+    throw DoorFailure(code::LineNotOpened, "cannot open line \"" + address.text +
+                                               "\": TELNET: needs a port from 1 to 65535");
   waitForTelnetCaller(address, listenOn(address), line);
 }
 

@@ -232,8 +232,6 @@ void sysopChat() {
   writeText(savedText, true);
 }
 
-void resetHotKeys() {
-  hotKeys = HotKeyState{};
-}
+void resetHotKeys() { hotKeys = HotKeyState{}; }
 
 }  // namespace zaq

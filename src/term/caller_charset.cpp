@@ -13,10 +13,10 @@
 
 #include "core/door_state.h"
 #include "platform/end_signals.h"
-#include "text/code_page_437.h"
 #include "platform/platform.h"
 #include "term/carrier.h"
 #include "term/terminal_state.h"
+#include "text/code_page_437.h"
 
 namespace zaq {
 
@@ -38,7 +38,9 @@ constexpr std::size_t answerDigitsAtMost = 9;  // "row;column", each fits an int
 // The control bytes the door sends for the caller's terminal to act on: bell, the
 // erase's backspace, line feed and line end. Every other byte is shown as the glyph
 // the sysop's screen shows for it.
-bool passesAsControl(unsigned char byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
+bool passesAsControl(unsigned char byte) {
+  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
 
 // The length of the escape sequence starting at `at`: ESC [ parameters and one final
 // byte, or ESC and one byte.
@@ -145,7 +147,8 @@ std::optional<int> probeColumns() {
 // the most the character can have taken.
 void eraseProbe() {
   if (callerCharset.answers.empty()) {
-    platform.line->send(std::string(probeColumnsAtMost, '\b') + std::string(probeColumnsAtMost, ' ') +
+    platform.line->send(std::string(probeColumnsAtMost, '\b') +
+                        std::string(probeColumnsAtMost, ' ') +
                         std::string(probeColumnsAtMost, '\b'));
     return;
   }
@@ -209,7 +212,8 @@ void chooseCallerCharset() {
   if (doorConfig.charset != CharsetSetting::Auto || !callerConnected()) return;
   callerCharset.probed = true;
   callerCharset.answersAwaited = 2;
-  platform.line->send(std::string(positionRequest) + std::string(probeCharacter) + std::string(positionRequest));
+  platform.line->send(std::string(positionRequest) + std::string(probeCharacter) +
+                      std::string(positionRequest));
   double deadline = platform.clock->monotonicSeconds() + answerWaitSeconds;
   for (;;) {
     // Keys the caller types meanwhile are dropped: nobody has asked for them yet. A

@@ -21,8 +21,8 @@ struct PositionAnswer {
 };
 
 struct CallerCharset {
-  bool utf8 = false;  // the caller's terminal takes UTF-8: set, or found out by auto
-  bool probed = false;  // auto has asked the terminal (for the description)
+  bool utf8 = false;     // the caller's terminal takes UTF-8: set, or found out by auto
+  bool probed = false;   // auto has asked the terminal (for the description)
   Utf8Decoder received;  // the UTF-8 character being received
   // Answers to auto's two questions still to come while it waits for them.
   int answersAwaited = 0;

@@ -36,8 +36,9 @@ void checkCarrier() {
   if (reason.empty()) return;
   if (callerRecord.localMode && !endSignal)
     noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", " +
-                     (callerRecord.door32Local.empty() ? "caller's speed \"" + callerRecord.connectSpeed + "\""
-                                                       : callerRecord.door32Local) +
+                     (callerRecord.door32Local.empty()
+                          ? "caller's speed \"" + callerRecord.connectSpeed + "\""
+                          : callerRecord.door32Local) +
                      ") but the door has no sysop terminal: it ended");
   logCallEnd(reason);
   if (callerRecord.snoop) {

@@ -9,10 +9,10 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
-#include "platform/end_signals.h"
 #include "files/open_files.h"
-#include "platform/platform.h"
 #include "files/sysop_notes.h"
+#include "platform/end_signals.h"
+#include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/carrier.h"
@@ -145,7 +145,8 @@ void waitOnePass(const double* deadline) {
     if (wholeSeconds < 0)
       timeoutMs = 0;
     else if (wholeSeconds < longestPauseMs / 1000 - 1)
-      timeoutMs = static_cast<int>(wholeSeconds) * 1000 + platform.clock->millisecondsToNextSecond();
+      timeoutMs =
+          static_cast<int>(wholeSeconds) * 1000 + platform.clock->millisecondsToNextSecond();
   }
   if (callerConnected()) {
     int carrierPollMs = platform.line->carrierPollMs();

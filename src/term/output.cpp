@@ -69,7 +69,8 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
   }
 
   if (toCaller) {
-    if (positioned) outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
+    if (positioned)
+      outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
     outgoing += text;
     if (lineEnd) outgoing += '\r';
     if (terminalState.ansiColour) outgoing += resetSequence;
@@ -92,7 +93,9 @@ void writeTextWithoutTimeChecks(std::string_view text, bool lineEnd) {
   output(text, lineEnd, Checks::NoTimeChecks);
 }
 
-void writeTextUnchecked(std::string_view text, bool lineEnd) { output(text, lineEnd, Checks::None); }
+void writeTextUnchecked(std::string_view text, bool lineEnd) {
+  output(text, lineEnd, Checks::None);
+}
 
 void printLine(std::string_view text) {
   writeText(text, true);

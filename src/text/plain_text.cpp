@@ -15,7 +15,9 @@ std::string controlsAsQuestionMarks(std::string_view text) {
       // A letter of more than one byte: its continuation bytes are no controls.
       std::size_t length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
       std::size_t end = i + 1;
-      while (end < text.size() && end < i + length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      while (end < text.size() && end < i + length &&
+             (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
       if (end != i + length) {
         plain += '?';  // cut short: its lead byte alone
         continue;

@@ -1,10 +1,10 @@
 // Completing set-up: name split, sysop and local-mode decisions, the speed lock, the
 // line opened with the caller's format, and the status line at the start of a call.
-#include "call/call.h"
 #include "setup/finish_setup.h"
 
 #include <gtest/gtest.h>
 
+#include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "support/door_fixture.h"
@@ -66,7 +66,9 @@ class FinishSetupTest : public DoorTest {
     EXPECT_TRUE(returnsToMenu([] { finishSetup(); }));
   }
 
-  bool statusLineShown() { return console.screen().rowText(25).find("[F8] ForceOff") != std::string::npos; }
+  bool statusLineShown() {
+    return console.screen().rowText(25).find("[F8] ForceOff") != std::string::npos;
+  }
 };
 
 // Each case changes one thing of the call configured above (the speed-below-one cases

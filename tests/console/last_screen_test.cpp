@@ -32,7 +32,9 @@ TEST(LastScreen, EachCharacterSetGetsItsOwnFormsOrLookAlikes) {
       {"KOI8-R", "Cafe ## -f *^ \xa0>\n\nEND\n"},
       {"CP1252", "Caf\xe9 ## -f *^ =>\n\nEND\n"},  // the florin would be 0x83
       // The PC set itself: é and the florin are C1 bytes there, the face and house controls.
-      {"IBM437", "Cafe \xdb\xde \xc4" "f *^ \xcd\xf2\n\nEND\n"},
+      {"IBM437",
+       "Cafe \xdb\xde \xc4"
+       "f *^ \xcd\xf2\n\nEND\n"},
       {"NO-SUCH-SET", "Cafe ## -f *^ =>\n\nEND\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(lastScreenText(model, c.codeset), c.text) << c.codeset;
@@ -41,13 +43,15 @@ TEST(LastScreen, EachCharacterSetGetsItsOwnFormsOrLookAlikes) {
 TEST(LastScreen, NoControlByteInAnySetForAnyGlyph) {
   ScreenModel model;
   for (int byte = 0; byte < 256; ++byte)
-    if (byte != 12 && byte != 13 && byte != 29) model.write(std::string(1, static_cast<char>(byte)));
-  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "KOI8-U",
-                              "CP1251", "CP1252", "IBM437", "IBM850"}) {
+    if (byte != 12 && byte != 13 && byte != 29)
+      model.write(std::string(1, static_cast<char>(byte)));
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15", "KOI8-R",
+                              "KOI8-U", "CP1251", "CP1252", "IBM437", "IBM850"}) {
     const std::string text = lastScreenText(model, codeset);
     const bool utf8 = std::string(codeset) == "UTF-8";
     for (unsigned char byte : text) {
-      EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << codeset << ": byte " << int(byte);
+      EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f))
+          << codeset << ": byte " << int(byte);
       if (!utf8) {
         EXPECT_FALSE(byte >= 0x80 && byte <= 0x9f) << codeset << ": byte " << int(byte);
       }
@@ -55,7 +59,9 @@ TEST(LastScreen, NoControlByteInAnySetForAnyGlyph) {
   }
 }
 
-TEST(LastScreen, AnEmptyScreenPrintsNothing) { EXPECT_EQ(lastScreenText(ScreenModel{}, "UTF-8"), ""); }
+TEST(LastScreen, AnEmptyScreenPrintsNothing) {
+  EXPECT_EQ(lastScreenText(ScreenModel{}, "UTF-8"), "");
+}
 
 }  // namespace
 }  // namespace zaq

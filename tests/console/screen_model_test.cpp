@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/failure.h"
 #include "console/headless_console.h"
+#include "core/failure.h"
 
 namespace zaq {
 namespace {
@@ -23,7 +23,9 @@ TEST(ScreenModel, WritesWrapsAndScrollsAboveTheStatusRow) {
 TEST(ScreenModel, ControlBytes) {
   ScreenModel screen;
   screen.setColours(15, 1);
-  screen.write("xy\x1d" "Z\r");
+  screen.write(
+      "xy\x1d"
+      "Z\r");
   EXPECT_EQ(screen.rowText(1).substr(0, 2), "xZ");
   EXPECT_EQ(screen.cursorRow(), 2);
   screen.write("\x0c");

@@ -2,7 +2,6 @@
 // descriptors (STDIO), the format it gives a 7-bit caller's line with DTR kept up, and
 // a serial device that a second door cannot take while the first one uses it.
 #include <gtest/gtest.h>
-
 #include <termios.h>
 
 #include "e2e/door_process.h"

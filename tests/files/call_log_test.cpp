@@ -37,7 +37,8 @@ TEST_F(CallLogTest, TimestampNodeAndEventOnOneLine) {
 TEST_F(CallLogTest, OnlyTheFirstEndOfACallIsLogged) {
   logCallEnd("carrier lost");
   logCallEnd("returned to the BBS");
-  EXPECT_EQ(logLines(), std::vector<std::string>{"2026-06-15T12:00:00 node - call end: carrier lost"});
+  EXPECT_EQ(logLines(),
+            std::vector<std::string>{"2026-06-15T12:00:00 node - call end: carrier lost"});
 }
 
 // A directory, a link or a FIFO in the log's place, or a directory nobody may write:

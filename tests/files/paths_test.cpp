@@ -13,9 +13,10 @@ TEST(PathsTest, TakesAPathApart) {
   struct Case {
     std::string path, directory, lastPart;
   };
-  for (const Case& c : {Case{"DOOR.SYS", "", "DOOR.SYS"}, Case{"node1/DOOR.SYS", "node1", "DOOR.SYS"},
-                        Case{"/DOOR.SYS", "/", "DOOR.SYS"}, Case{"a//b", "a", "b"},
-                        Case{"/bbs/node1/", "/bbs/node1", ""}, Case{"", "", ""}}) {
+  for (const Case& c :
+       {Case{"DOOR.SYS", "", "DOOR.SYS"}, Case{"node1/DOOR.SYS", "node1", "DOOR.SYS"},
+        Case{"/DOOR.SYS", "/", "DOOR.SYS"}, Case{"a//b", "a", "b"},
+        Case{"/bbs/node1/", "/bbs/node1", ""}, Case{"", "", ""}}) {
     EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
     EXPECT_EQ(lastPartOf(c.path), c.lastPart) << c.path;
   }
@@ -31,7 +32,8 @@ TEST(PathsTest, ResolvesDotsAgainstTheCurrentDirectory) {
   struct Case {
     std::string path, absolute;
   };
-  for (const Case& c : {Case{"DOOR.SYS", here + "/DOOR.SYS"}, Case{"./temp//2/./DOOR.SYS", here + "/temp/2/DOOR.SYS"},
+  for (const Case& c : {Case{"DOOR.SYS", here + "/DOOR.SYS"},
+                        Case{"./temp//2/./DOOR.SYS", here + "/temp/2/DOOR.SYS"},
                         Case{"../node1/DOOR.SYS", joinPath(above, "node1/DOOR.SYS")},
                         Case{"/bbs/../node1/./x", "/node1/x"}, Case{"/../x", "/x"}, Case{"/", "/"}})
     EXPECT_EQ(absolutePath(c.path), c.absolute) << c.path;

@@ -61,7 +61,8 @@ TEST_F(TextFileTest, LookUpPrefersTheExactNameThenAUniqueCaseInsensitiveOne) {
   EXPECT_EQ(lookUpFile(absolute), absolute);
 
   // An absolute path as a host writes it: the last part in any case, directories as written.
-  EXPECT_EQ(lookUpFile((directory / "node1/DORINFO1.DEF").string()), (directory / "node1/dorinfo1.def").string());
+  EXPECT_EQ(lookUpFile((directory / "node1/DORINFO1.DEF").string()),
+            (directory / "node1/dorinfo1.def").string());
   std::string otherCaseDirectory = (directory / "NODE1/dorinfo1.def").string();
   EXPECT_EQ(lookUpFile(otherCaseDirectory), otherCaseDirectory);
 }
@@ -76,9 +77,11 @@ TEST_F(TextFileTest, LinesEndInCrLfOrLfAndByte26EndsTheFile) {
       {"a\nb", {"a", "b"}},
       {"a\r\nb\nc\r\n", {"a", "b", "c"}},
       {"\n\r\n", {"", ""}},
-      {"a\rb\r\n", {"a\rb"}},              // a lone CR is part of the line
-      {"a\r", {"a"}},                      // a CR cut off by the end
-      {"a\r\n\x1a" "b\r\n", {"a"}},        // nothing after the DOS end mark is read
+      {"a\rb\r\n", {"a\rb"}},  // a lone CR is part of the line
+      {"a\r", {"a"}},          // a CR cut off by the end
+      {"a\r\n\x1a"
+       "b\r\n",
+       {"a"}},  // nothing after the DOS end mark is read
       {"a\x1a\r\n", {"a"}},
       {"\x1a", {}},
       {"  x, \"y\"  \r\n", {"  x, \"y\"  "}},  // whole lines, blanks and commas kept
@@ -120,12 +123,12 @@ TEST_F(TextFileTest, ItemsWithQuotesCommasBlanksAndEmptyLines) {
       {"Pat\nJones", {"Pat", "Jones"}},
       {"\"Smith, Jr.\",x\r\n", {"Smith, Jr.", "x"}},
       {"  a , b\r\n", {"a", "b"}},
-      {"COM1   \r\n", {"COM1"}},               // trailing blanks dropped
-      {"\" x \"\r\n", {" x "}},                 // but kept inside quotes
+      {"COM1   \r\n", {"COM1"}},  // trailing blanks dropped
+      {"\" x \"\r\n", {" x "}},   // but kept inside quotes
       {"a,,b\r\n", {"a", "", "b"}},
-      {"\r\n\r\n   \r\nA\r\n", {"A"}},        // empty lines are skipped
-      {"\"abc\"def,g\r\n", {"abc", "g"}},       // text after the closing quote dropped
-      {"\"abc\r\nd\r\n", {"abc", "d"}},         // an unclosed quote ends with its line
+      {"\r\n\r\n   \r\nA\r\n", {"A"}},     // empty lines are skipped
+      {"\"abc\"def,g\r\n", {"abc", "g"}},  // text after the closing quote dropped
+      {"\"abc\r\nd\r\n", {"abc", "d"}},    // an unclosed quote ends with its line
       {"\"\",x", {"", "x"}},
       {"a\x1a,b", {"a"}},
   };
@@ -168,13 +171,14 @@ TEST(FileFailureCode, OperatingSystemErrorsBecomeDoorCodes) {
     const char* path;
     int expected;
   } cases[] = {
-      {ENOENT, "DOOR.DEF", 53},  {ENOENT, "/no/such/dir/DOOR.SYS", 76},
-      {ENOTDIR, "A/B", 76},      {EACCES, "X", 70},
-      {EPERM, "X", 70},          {EISDIR, "X", 75},
-      {EIO, "X", 75},            {ENAMETOOLONG, "X", 52},
+      {ENOENT, "DOOR.DEF", 53}, {ENOENT, "/no/such/dir/DOOR.SYS", 76},
+      {ENOTDIR, "A/B", 76},     {EACCES, "X", 70},
+      {EPERM, "X", 70},         {EISDIR, "X", 75},
+      {EIO, "X", 75},           {ENAMETOOLONG, "X", 52},
       {ENOSPC, "X", 61},
   };
-  for (const Case& c : cases) EXPECT_EQ(fileFailureCode(c.errnoValue, c.path), c.expected) << c.errnoValue;
+  for (const Case& c : cases)
+    EXPECT_EQ(fileFailureCode(c.errnoValue, c.path), c.expected) << c.errnoValue;
 }
 
 TEST_F(TextFileTest, OpeningFailuresCarryTheirCodes) {
@@ -230,7 +234,8 @@ TEST_F(TextFileTest, AppendsOfSeveralWritersNeverInterleave) {
   for (int w = 0; w < writers; ++w) {
     threads.emplace_back([w] {
       // Each writer opens the file for every record, as each node of a BBS would.
-      std::string record = "Error > " + std::to_string(w) + std::string(300, char('a' + w)) + "\r\n";
+      std::string record =
+          "Error > " + std::to_string(w) + std::string(300, char('a' + w)) + "\r\n";
       for (int r = 0; r < records; ++r) appendToFile("ERRORS.DOR", record);
     });
   }

@@ -44,15 +44,15 @@ TEST_F(InheritedLineTest, ADescriptorThatCannotServeFailsToOpenSayingWhy) {
       {"SOCKET:", "line SOCKET:: \"\" is not a descriptor number"},
       {"SOCKET:x1", "line SOCKET:x1: \"x1\" is not a descriptor number"},
       {"SOCKET:999", "line SOCKET:999: descriptor 999 is not open"},
-      {"SOCKET:" + std::to_string(pipeEnds[0]),
-       "line SOCKET:" + std::to_string(pipeEnds[0]) + ": descriptor " + std::to_string(pipeEnds[0]) +
-           " is a pipe, neither a socket nor a terminal"},
-      {"SOCKET:" + std::to_string(unconnected),
-       "line SOCKET:" + std::to_string(unconnected) + ": descriptor " + std::to_string(unconnected) +
-           " is a socket that is not connected"},
-      {"SOCKET:" + std::to_string(datagram),
-       "line SOCKET:" + std::to_string(datagram) + ": descriptor " + std::to_string(datagram) +
-           " is a socket, but not a stream socket"},
+      {"SOCKET:" + std::to_string(pipeEnds[0]), "line SOCKET:" + std::to_string(pipeEnds[0]) +
+                                                    ": descriptor " + std::to_string(pipeEnds[0]) +
+                                                    " is a pipe, neither a socket nor a terminal"},
+      {"SOCKET:" + std::to_string(unconnected), "line SOCKET:" + std::to_string(unconnected) +
+                                                    ": descriptor " + std::to_string(unconnected) +
+                                                    " is a socket that is not connected"},
+      {"SOCKET:" + std::to_string(datagram), "line SOCKET:" + std::to_string(datagram) +
+                                                 ": descriptor " + std::to_string(datagram) +
+                                                 " is a socket, but not a stream socket"},
   };
   callerRecord.connectSpeed = "38400";
   callerRecord.eightBitLine = true;
@@ -80,9 +80,14 @@ TEST_F(InheritedLineTest, AConnectedSocketIsATelnetLineAndGetsItsFlagsBack) {
 
   line->open(name + ": 38400,N,8,1,CS,DS,CD");
   EXPECT_NE(fcntl(hostsCopy, F_GETFL) & O_NONBLOCK, 0);
-  EXPECT_EQ(readAvailable(ends[1]), "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
-  line->send("A\xff" "B");
-  EXPECT_EQ(readAvailable(ends[1]), "A\xff\xff" "B");
+  EXPECT_EQ(readAvailable(ends[1]),
+            "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+  line->send(
+      "A\xff"
+      "B");
+  EXPECT_EQ(readAvailable(ends[1]),
+            "A\xff\xff"
+            "B");
   ASSERT_EQ(write(ends[1], "\xff\xf1x", 3), 3);  // a NOP, then a key
   poll(nullptr, 0, 50);
   ASSERT_EQ(line->bytesWaiting(), 1);

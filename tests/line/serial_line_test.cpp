@@ -201,7 +201,8 @@ TEST_F(LockedDevice, ASecondOpenerIsRefusedUntilTheFirstHasGone) {
     EXPECT_EQ(failureOf(openRemoteLink), code::LineInUse);
     platform.line = &line;
     EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(second.readIoPort(statusRegister) & modemStatusCarrier, 0);  // nor is its carrier read
+    EXPECT_EQ(second.readIoPort(statusRegister) & modemStatusCarrier,
+              0);  // nor is its carrier read
   }
   EXPECT_EQ(console.written, std::string(name) + " IS IN USE BY ANOTHER PROGRAM\n");
   first.reset();
@@ -335,9 +336,11 @@ TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
 
 TEST(LineNames, SerialPortNamesInAnyCase) {
   for (const char* name : {"COM1", "com2", "Com3", "cOM4"})
-    EXPECT_NE(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr) << name;
+    EXPECT_NE(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr)
+        << name;
   for (const char* name : {"COM0", "COM5", "COM12", "COMX"})
-    EXPECT_EQ(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr) << name;
+    EXPECT_EQ(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr)
+        << name;
 }
 
 TEST(LineSpec, ConfigurationTexts) {

@@ -44,16 +44,26 @@ TEST(NegotiationGate, PassesDataAndWhatTheDoorSupportsAndAnswersTheRest) {
       {"ECHO, SGA and BINARY go to the library",
        {"\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00"s},
        {"pass:\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00"s}},
-      {"the answer stands where the request stood", {"a\xff\xfb\x18" "b"}, {"pass:a", "answer:\xff\xfe\x18", "pass:b"}},
+      {"the answer stands where the request stood",
+       {"a\xff\xfb\x18"
+        "b"},
+       {"pass:a", "answer:\xff\xfe\x18", "pass:b"}},
       {"a request split between three reads", {"\xff", "\xfb", "\x18"}, {"answer:\xff\xfe\x18"}},
       {"COMPRESS2 not enabled: its start and data are dropped",
-       {"\xff\xfa\x56\xff\xf0" "x"},
+       {"\xff\xfa\x56\xff\xf0"
+        "x"},
        {"pass:x"}},
       {"an enabled option's subnegotiation passes",
        {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s},
        {"pass:\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s},
        nawsEnabled},
-      {"a subnegotiation split between reads", {"\xff\xfa\x56" "ab", "\xff", "\xf0" "c"}, {"pass:c"}},
+      {"a subnegotiation split between reads",
+       {"\xff\xfa\x56"
+        "ab",
+        "\xff",
+        "\xf0"
+        "c"},
+       {"pass:c"}},
   };
   for (const Case& c : cases) {
     NegotiationGate gate;

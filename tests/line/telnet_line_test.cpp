@@ -12,8 +12,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -53,7 +53,8 @@ int listenOnLoopback(int& port) {
 // One connection attempt to 127.0.0.1:port; the socket, or -errno.
 int connectTo(int port, int receiveBuffer = 0) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (receiveBuffer > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -88,23 +89,28 @@ class TelnetLineTest : public DoorTest {
     const int listening = listenOnLoopback(port);
     telnet = std::make_unique<TelnetLine>(300);
     {
-    std::jthread callerSide([&] {
-      for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
-        int fd = connectTo(port, receiveBuffer);
-        if (fd >= 0) caller = fd;
-        else std::this_thread::sleep_for(10ms);
-      }
-      if (caller < 0) endSignal = 1;
-      else ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
-    });
-    waitForTelnetCaller(address(), listening, *telnet);
-    telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
+      std::jthread callerSide([&] {
+        for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
+          int fd = connectTo(port, receiveBuffer);
+          if (fd >= 0)
+            caller = fd;
+          else
+            std::this_thread::sleep_for(10ms);
+        }
+        if (caller < 0)
+          endSignal = 1;
+        else
+          ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
+      });
+      waitForTelnetCaller(address(), listening, *telnet);
+      telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
     }  // the caller's side joined, also when the wait throws
     ASSERT_TRUE(telnet->isOpen());
   }
 
   void callerSends(const std::string& bytes) {
-    ASSERT_EQ(::send(caller, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(caller, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
   }
 
   // What the caller receives until `count` bytes have come or 2 s pass.
@@ -125,7 +131,8 @@ class TelnetLineTest : public DoorTest {
   // The keys the door takes once `count` have arrived (or 2 s have passed).
   std::string doorKeys(std::size_t count) {
     auto giveUpAt = std::chrono::steady_clock::now() + 2s;
-    while (telnet->bytesWaiting() < static_cast<int>(count) && std::chrono::steady_clock::now() < giveUpAt)
+    while (telnet->bytesWaiting() < static_cast<int>(count) &&
+           std::chrono::steady_clock::now() < giveUpAt)
       waitAsTheDoorDoes();
     std::string keys;
     while (telnet->bytesWaiting() > 0) keys.push_back(static_cast<char>(telnet->receiveByte()));
@@ -160,15 +167,19 @@ TEST_F(TelnetLineTest, OffersEchoAndSuppressGoAheadAndKeepsProtocolOutOfTheKeys)
       "\xff\xfb\x18\xff\xfb\x1f\xff\xfb\x27\xff\xfd\x18"  // WILL TTYPE, NAWS, NEW-ENVIRON; DO TTYPE
       "\xff\xfd\x01\xff\xfd\x03\xff\xfd\x00\xff\xfb\x00"  // DO ECHO, SGA, BINARY; WILL BINARY
       "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"              // SB NAWS 80x24 SE
-      "\xff\xfa\x18\x00" "ANSI\xff\xf0"                   // SB TTYPE IS ANSI SE
-      "\xff\xfa\x27\x00\x00" "USER\x01" "sysop\xff\xf0"   // SB NEW-ENVIRON IS VAR USER VALUE sysop SE
-      "\xff\xf6\xff\xf1"s;                                // AYT, NOP
+      "\xff\xfa\x18\x00"
+      "ANSI\xff\xf0"  // SB TTYPE IS ANSI SE
+      "\xff\xfa\x27\x00\x00"
+      "USER\x01"
+      "sysop\xff\xf0"       // SB NEW-ENVIRON IS VAR USER VALUE sysop SE
+      "\xff\xf6\xff\xf1"s;  // AYT, NOP
   callerSends(protocol + "C\r\n");
   EXPECT_EQ(doorKeys(2), "C\r");
 
   // The answers: DONT for the caller's offers, WONT TTYPE, BINARY taken both ways
   // (DO ECHO and DO SGA only confirm what was offered).
-  const std::string answers = "\xff\xfe\x18\xff\xfe\x1f\xff\xfe\x27\xff\xfc\x18\xff\xfb\x00\xff\xfd\x00"s;
+  const std::string answers =
+      "\xff\xfe\x18\xff\xfe\x1f\xff\xfe\x27\xff\xfc\x18\xff\xfb\x00\xff\xfd\x00"s;
   EXPECT_EQ(callerReceives(answers.size()), answers);
 }
 
@@ -178,15 +189,21 @@ TEST_F(TelnetLineTest, OffersEchoAndSuppressGoAheadAndKeepsProtocolOutOfTheKeys)
 TEST_F(TelnetLineTest, CompressionThatWasNotAgreedNeverStarts) {
   openWithCaller();
   callerReceives(offeredNegotiation.size());
-  callerSends("\xff\xfb\x56" "x"s);  // WILL COMPRESS2
+  callerSends(
+      "\xff\xfb\x56"
+      "x"s);  // WILL COMPRESS2
   EXPECT_EQ(doorKeys(1), "x");
   EXPECT_EQ(callerReceives(3), "\xff\xfe\x56"s);  // DONT COMPRESS2
-  callerSends("\xff\xfa\x56\xff\xf0"s  // SB COMPRESS2 SE: what would start inflation
-              "\x78\x9c plain");         // a zlib header, then bytes no inflater takes
+  callerSends(
+      "\xff\xfa\x56\xff\xf0"s  // SB COMPRESS2 SE: what would start inflation
+      "\x78\x9c plain");       // a zlib header, then bytes no inflater takes
   EXPECT_EQ(doorKeys(8), "\x78\x9c plain");
   EXPECT_TRUE(carrier());
   // A subnegotiation of an option not enabled is dropped whole, IAC IAC inside included.
-  callerSends("\xff\xfa\x18\x00\xff\xff" "ANSI\xff\xf0" "after"s);
+  callerSends(
+      "\xff\xfa\x18\x00\xff\xff"
+      "ANSI\xff\xf0"
+      "after"s);
   EXPECT_EQ(doorKeys(5), "after");
 }
 
@@ -199,9 +216,12 @@ TEST_F(TelnetLineTest, AFloodIsHeldBackNotTakenIn) {
   std::size_t sent = 0;
   auto giveUpAt = std::chrono::steady_clock::now() + 2s;
   while (sent < flood.size() && std::chrono::steady_clock::now() < giveUpAt) {
-    ssize_t n = ::send(caller, flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) sent += static_cast<std::size_t>(n);
-    else std::this_thread::sleep_for(1ms);
+    ssize_t n =
+        ::send(caller, flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0)
+      sent += static_cast<std::size_t>(n);
+    else
+      std::this_thread::sleep_for(1ms);
     EXPECT_LE(telnet->bytesWaiting(), static_cast<int>(receiveQueueCapacity));
   }
   ASSERT_GT(sent, receiveQueueCapacity * 4);
@@ -233,10 +253,12 @@ TEST_F(TelnetLineTest, EnterBecomesOneCarriageReturnEvenWhenSplitAcrossReads) {
   };
   for (const Case& c : cases) {
     callerSends(c.first);
-    EXPECT_EQ(doorKeys(c.firstKeys.size()), c.firstKeys) << "first read of " << c.firstKeys + c.secondKeys;
+    EXPECT_EQ(doorKeys(c.firstKeys.size()), c.firstKeys)
+        << "first read of " << c.firstKeys + c.secondKeys;
     if (c.second.empty()) continue;
     callerSends(c.second);
-    EXPECT_EQ(doorKeys(c.secondKeys.size()), c.secondKeys) << "second read of " << c.firstKeys + c.secondKeys;
+    EXPECT_EQ(doorKeys(c.secondKeys.size()), c.secondKeys)
+        << "second read of " << c.firstKeys + c.secondKeys;
   }
 }
 
@@ -316,8 +338,9 @@ TEST_F(TelnetLineTest, NamesThatCannotBeOpened) {
   getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
   const std::string portInUse = std::to_string(ntohs(address.sin_port));
 
-  const std::vector<std::string> names = {"TELNET:", "TELNET:abc", "TELNET:0", "TELNET:70000", "TELNET:127.0.0.1:",
-                                          "TELNET:127.0.0.1:23x", "TELNET:" + portInUse};
+  const std::vector<std::string> names = {
+      "TELNET:",           "TELNET:abc",           "TELNET:0",           "TELNET:70000",
+      "TELNET:127.0.0.1:", "TELNET:127.0.0.1:23x", "TELNET:" + portInUse};
   for (const std::string& name : names) {
     TelnetLine line;
     try {
@@ -336,27 +359,31 @@ TEST_F(TelnetLineTest, AProbeThatClosesAtOnceIsNotTheCaller) {
   const int listening = listenOnLoopback(port);
   telnet = std::make_unique<TelnetLine>(300);
   {
-  std::jthread callers([&] {
-    int probe = -1;
-    for (int attempt = 0; attempt < 500 && probe < 0; ++attempt) {
-      probe = connectTo(port);
-      if (probe < 0) std::this_thread::sleep_for(10ms);
-    }
-    if (probe < 0) {
-      endSignal = 1;
-      return;
-    }
-    close(probe);
-    for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
-      int fd = connectTo(port);
-      if (fd >= 0) caller = fd;
-      else std::this_thread::sleep_for(10ms);
-    }
-    if (caller < 0) endSignal = 1;
-    else ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
-  });
-  waitForTelnetCaller(address(), listening, *telnet);
-  telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
+    std::jthread callers([&] {
+      int probe = -1;
+      for (int attempt = 0; attempt < 500 && probe < 0; ++attempt) {
+        probe = connectTo(port);
+        if (probe < 0) std::this_thread::sleep_for(10ms);
+      }
+      if (probe < 0) {
+        endSignal = 1;
+        return;
+      }
+      close(probe);
+      for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
+        int fd = connectTo(port);
+        if (fd >= 0)
+          caller = fd;
+        else
+          std::this_thread::sleep_for(10ms);
+      }
+      if (caller < 0)
+        endSignal = 1;
+      else
+        ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
+    });
+    waitForTelnetCaller(address(), listening, *telnet);
+    telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
   }  // the callers joined
   ASSERT_TRUE(telnet->isOpen());
   EXPECT_TRUE(carrier());
@@ -374,27 +401,28 @@ TEST_F(TelnetLineTest, AClientThatNeverAnswersIsTheCallerASecondAfterTheOffers) 
   std::atomic<double> connectedAt{0};
   double opened = 0;
   {
-  std::jthread callerSide([&] {
-    for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
-      timespec ts{};
-      clock_gettime(CLOCK_REALTIME, &ts);
-      if (ts.tv_nsec > 100'000'000) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - ts.tv_nsec + 5'000'000));
+    std::jthread callerSide([&] {
+      for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        if (ts.tv_nsec > 100'000'000) {
+          std::this_thread::sleep_for(
+              std::chrono::nanoseconds(1'000'000'000 - ts.tv_nsec + 5'000'000));
+        }
+        double before = monotonicNow();
+        int fd = connectTo(port);
+        if (fd >= 0) {
+          connectedAt = before;
+          caller = fd;
+        } else {
+          std::this_thread::sleep_for(10ms);
+        }
       }
-      double before = monotonicNow();
-      int fd = connectTo(port);
-      if (fd >= 0) {
-        connectedAt = before;
-        caller = fd;
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    if (caller < 0) endSignal = 1;
-  });
-  waitForTelnetCaller(address(), listening, *telnet);
-  telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
-  opened = monotonicNow();
+      if (caller < 0) endSignal = 1;
+    });
+    waitForTelnetCaller(address(), listening, *telnet);
+    telnet->open("TELNET:" + std::to_string(port) + ":19200,N,8,1");
+    opened = monotonicNow();
   }  // the caller's side joined
   ASSERT_TRUE(telnet->isOpen());
   EXPECT_GE(opened - connectedAt, 0.95);
@@ -414,8 +442,9 @@ TEST_F(TelnetLineTest, TheWaitForACallerEndsAfterTheInactivityTimeOut) {
   EXPECT_TRUE(endsDoor([&] { waitForTelnetCaller(address(), listening, *telnet); }));
   EXPECT_GT(doorTime(), deadline);
   EXPECT_LE(doorTime(), std::floor(deadline) + 1);
-  EXPECT_EQ(console.written, "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) +
-                                 " (Ctrl-C ends the door)\nNO INPUT IN 0.01 MINUTES! YOU'RE LOGGED OFF!\n");
+  EXPECT_EQ(console.written,
+            "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) +
+                " (Ctrl-C ends the door)\nNO INPUT IN 0.01 MINUTES! YOU'RE LOGGED OFF!\n");
   EXPECT_FALSE(telnet->isOpen());
   EXPECT_EQ(connectTo(port), -ECONNREFUSED);
 }
@@ -430,8 +459,8 @@ TEST_F(TelnetLineTest, CtrlCWhileWaitingForTheCallerEndsTheDoor) {
   });
   EXPECT_TRUE(endsDoor([&] { waitForTelnetCaller(address(), listening, *telnet); }));
   sysop.join();
-  EXPECT_EQ(console.written,
-            "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) + " (Ctrl-C ends the door)\n");
+  EXPECT_EQ(console.written, "Waiting for a caller on 127.0.0.1 port " + std::to_string(port) +
+                                 " (Ctrl-C ends the door)\n");
   EXPECT_FALSE(telnet->isOpen());
   EXPECT_EQ(connectTo(port), -ECONNREFUSED);  // no longer listening
 }

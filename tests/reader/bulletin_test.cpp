@@ -61,8 +61,10 @@ TEST_F(BulletinTest, PagePromptAcceptsOnlyTheSingleLetters) {
     int prompts;
   };
   const Case cases[] = {
-      {"C\r", false, 1},  {"c\r", false, 1},    {"Q\r", true, 1},     {"q\r", true, 1},
-      {"\rC\r", false, 2}, {"x\rq\r", true, 2}, {"CC\rC\r", false, 2}, {" C\rC \rQQ\rc\r", false, 4},
+      {"C\r", false, 1},     {"c\r", false, 1},
+      {"Q\r", true, 1},      {"q\r", true, 1},
+      {"\rC\r", false, 2},   {"x\rq\r", true, 2},
+      {"CC\rC\r", false, 2}, {" C\rC \rQQ\rc\r", false, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -144,7 +146,9 @@ TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
 
 TEST_F(BulletinTest, FileFormsAndCaseInsensitiveNames) {
   startRemoteCall(false, false);
-  const std::string stored = "one\ntwo\r\nthree\r\x1a" "after the end\r\n";
+  const std::string stored =
+      "one\ntwo\r\nthree\r\x1a"
+      "after the end\r\n";
   writeFile("travel.zaq", stored);
   line.type("C\r");
   showBulletin("TRAVEL.ZAQ");

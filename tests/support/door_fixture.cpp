@@ -11,8 +11,8 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "files/call_log.h"
-#include "platform/end_signals.h"
 #include "files/open_files.h"
+#include "platform/end_signals.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
 #include "setup/start_up.h"
@@ -67,7 +67,8 @@ bool dropRootForChild() { return geteuid() != 0 || (setgid(65534) == 0 && setuid
 
 int occurrences(const std::string& haystack, const std::string& needle) {
   int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
     ++found;
   return found;
 }

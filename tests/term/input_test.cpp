@@ -1,12 +1,12 @@
 // Line input: typeahead, erase, the line limit, dropped keys, echo by local mode and
 // snoop, the inactivity time-out, carrier loss, midnight, and the three ways out.
-#include "term/carrier.h"
 #include "term/input.h"
 
 #include "core/door_state.h"
 #include "platform/end_signals.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
+#include "term/carrier.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
 
@@ -213,9 +213,21 @@ TEST_F(InputTest, CarrierLossEndsTheWait) {
 // a remote or local call's prompt, and the sysop's own keyboard line.
 TEST_F(InputTest, AnEndSignalEndsEveryWaitAsALostCarrier) {
   const std::vector<std::pair<std::string, std::function<void()>>> waits{
-      {"remote prompt", [this] { startRemoteCall(true, false); readLine(); }},
-      {"local prompt", [this] { startLocalCall(); readLine(); }},
-      {"keyboard line", [this] { startRemoteCall(true, false); readKeyboardLine(); }},
+      {"remote prompt",
+       [this] {
+         startRemoteCall(true, false);
+         readLine();
+       }},
+      {"local prompt",
+       [this] {
+         startLocalCall();
+         readLine();
+       }},
+      {"keyboard line",
+       [this] {
+         startRemoteCall(true, false);
+         readKeyboardLine();
+       }},
   };
   for (const auto& [name, wait] : waits) {
     SCOPED_TRACE(name);

@@ -20,9 +20,9 @@ TEST(CodePage437, TypedCharacters) {
     char32_t typed;
     std::optional<unsigned char> byte;
   } cases[] = {
-      {U'A', 'A'},        {U'\r', '\r'},      {U'\x1b', 0x1b},     {U'\x7f', 0x7f},
-      {U'\u00e9', 0x82},  {U'\u00a3', 0x9c},  {U'\u00bd', 0xab},   {U'\u2591', 0xb0},
-      {U'\u00a0', 0xff},  {U'\u20ac', {}},    {U'\u00c3', {}},     {U'\U0001F600', {}},
+      {U'A', 'A'},       {U'\r', '\r'},     {U'\x1b', 0x1b},   {U'\x7f', 0x7f},
+      {U'\u00e9', 0x82}, {U'\u00a3', 0x9c}, {U'\u00bd', 0xab}, {U'\u2591', 0xb0},
+      {U'\u00a0', 0xff}, {U'\u20ac', {}},   {U'\u00c3', {}},   {U'\U0001F600', {}},
       {U'\u263a', {}},  // shown for byte 1, but control bytes are never typed as glyphs
   };
   for (const Case& c : cases)

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "call/call.h"
-#include "core/failure.h"
-#include "text/code_page_437.h"
 #include "console/model_console.h"
+#include "core/failure.h"
 #include "platform/platform.h"
-#include "setup/line_choice.h"
-#include "text/utf8.h"
 #include "platform/time_of_day.h"
+#include "setup/line_choice.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ class SinkLine : public zaq::RemoteLink {
 // for its first key.
 class PictureConsole : public zaq::ModelConsole {
  public:
-  explicit PictureConsole(std::vector<std::string> answers) : answers_(answers.begin(), answers.end()) {}
+  explicit PictureConsole(std::vector<std::string> answers)
+      : answers_(answers.begin(), answers.end()) {}
   std::string pollKey() override {
     if (keys_.empty()) {
       if (answers_.empty()) throw std::runtime_error("the call asked more than it was answered");
@@ -108,17 +109,19 @@ constexpr BlockShape blocks[] = {
 
 std::string rect(double x, double y, double width, double height, const char* colour) {
   char text[160];
-  std::snprintf(text, sizeof text, "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"%s\"/>\n", x, y,
-                width, height, colour);
+  std::snprintf(text, sizeof text,
+                "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"%s\"/>\n", x, y, width,
+                height, colour);
   return text;
 }
 
 std::string svgOf(const zaq::ScreenModel& screen) {
   const int rows = zaq::ScreenModel::rows - 1, columns = zaq::ScreenModel::columns;
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(columns * cellWidth) +
-                    "\" height=\"" + std::to_string(rows * cellHeight) +
-                    "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"14\">\n" +
-                    rect(0, 0, columns * cellWidth, rows * cellHeight, pcColours[0]);
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(columns * cellWidth) +
+      "\" height=\"" + std::to_string(rows * cellHeight) +
+      "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"14\">\n" +
+      rect(0, 0, columns * cellWidth, rows * cellHeight, pcColours[0]);
   for (int row = 1; row <= rows; ++row) {
     const double top = (row - 1) * cellHeight;
     // Backgrounds, one rectangle per run of a colour.
@@ -127,7 +130,8 @@ std::string svgOf(const zaq::ScreenModel& screen) {
       const int background = screen.cell(row, column).background & 7;
       while (end < columns && (screen.cell(row, end + 1).background & 7) == background) ++end;
       if (background != 0)
-        svg += rect((column - 1) * cellWidth, top, (end - column + 1) * cellWidth, cellHeight, pcColours[background]);
+        svg += rect((column - 1) * cellWidth, top, (end - column + 1) * cellWidth, cellHeight,
+                    pcColours[background]);
       column = end + 1;
     }
     // Text, one element per run of a foreground; blocks as rectangles.
@@ -137,8 +141,9 @@ std::string svgOf(const zaq::ScreenModel& screen) {
       bool drawn = false;
       for (const BlockShape& block : blocks) {
         if (block.glyph != cell.glyph) continue;
-        svg += rect((column - 1) * cellWidth + block.left * cellWidth / 8.0, top + block.top * cellHeight / 8.0,
-                    block.width * cellWidth / 8.0, block.height * cellHeight / 8.0, foreground);
+        svg += rect((column - 1) * cellWidth + block.left * cellWidth / 8.0,
+                    top + block.top * cellHeight / 8.0, block.width * cellWidth / 8.0,
+                    block.height * cellHeight / 8.0, foreground);
         drawn = true;
       }
       if (drawn || cell.glyph == ' ' || cell.glyph == 0) {
@@ -161,8 +166,9 @@ std::string svgOf(const zaq::ScreenModel& screen) {
       }
       svg += "<text x=\"" + std::to_string((column - 1) * cellWidth) + "\" y=\"" +
              std::to_string(static_cast<int>(top) + 12) + "\" textLength=\"" +
-             std::to_string((end - column + 1) * cellWidth) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" +
-             foreground + "\" xml:space=\"preserve\">" + text + "</text>\n";
+             std::to_string((end - column + 1) * cellWidth) +
+             "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + foreground +
+             "\" xml:space=\"preserve\">" + text + "</text>\n";
       column = end + 1;
     }
   }
@@ -180,8 +186,10 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/zaq-pictures-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path door = pattern;
-  for (const auto& entry : fs::directory_iterator(samples)) fs::copy_file(entry.path(), door / entry.path().filename());
-  std::ofstream(door / "DOOR.DEF") << "Pat\r\nSysop\r\nDOOR.SYS\r\nCOM1\r\nZAQ DEMO BBS\r\n5\r\n30\r\n";
+  for (const auto& entry : fs::directory_iterator(samples))
+    fs::copy_file(entry.path(), door / entry.path().filename());
+  std::ofstream(door / "DOOR.DEF")
+      << "Pat\r\nSysop\r\nDOOR.SYS\r\nCOM1\r\nZAQ DEMO BBS\r\n5\r\n30\r\n";
   fs::current_path(door);
 
   FixedClock clock;
@@ -206,6 +214,7 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(out);
   const char* const names[] = {"title.svg", "menu.svg", "bulletin.svg"};
-  for (int i = 0; i < 3; ++i) std::ofstream(out / names[i], std::ios::binary) << svgOf(console.screens[i]);
+  for (int i = 0; i < 3; ++i)
+    std::ofstream(out / names[i], std::ios::binary) << svgOf(console.screens[i]);
   return 0;
 }
