@@ -6,6 +6,8 @@
 // longer form of an ASCII letter is never one), and so they are after auto's wait
 // when no whole answer (which ends in R) was typed.
 // Text of printable code page 437 characters reads back as itself.
+#include "term/caller_charset.h"
+
 #include <optional>
 #include <string>
 
@@ -13,7 +15,6 @@
 #include "support/door_fixture.h"
 #include "support/fakes.h"
 #include "support/fuzz_support.h"
-#include "term/caller_charset.h"
 
 using namespace zaq;
 
@@ -38,11 +39,9 @@ std::string plainAscii(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  test::resetDoorState();
-  test::FakeClock clock;
-  test::FakeConsole console{clock};
-  test::FakeLine line{clock};
-  platform = Platform{&console, &line, &clock};
+  fuzz::InMemoryDoor door;
+  test::FakeClock& clock = door.clock;
+  test::FakeLine& line = door.line;
   line.open("COM1: 19200,N,8,1,CS,DS,CD");
   callerCharset.utf8 = true;
 
@@ -64,7 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto byte = static_cast<unsigned char>(c); byte >= 32 && byte != 127) text += c;
     fuzz::require(keysOf(callerBytes(text), line) == text, "printable text reads back as itself");
   }
-  platform = Platform{};
-  test::resetDoorState();
   return 0;
 }

@@ -10,7 +10,7 @@
 using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  test::resetDoorState();
+  resetCallState();
   std::string path = fuzz::writeScratchFile("DOOR.DEF", data, size);
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(path).parent_path());
@@ -21,11 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   std::filesystem::current_path(previous);
   if (read) {
-    for (const std::string* item : {&doorConfig.sysopFirstName, &doorConfig.sysopLastName, &doorConfig.dropFilePath,
-                                    &doorConfig.comPort, &doorConfig.bbsName, &doorConfig.inactivityMinutesText})
+    for (const std::string* item :
+         {&doorConfig.sysopFirstName, &doorConfig.sysopLastName, &doorConfig.dropFilePath,
+          &doorConfig.comPort, &doorConfig.bbsName, &doorConfig.inactivityMinutesText})
       fuzz::require(item->find('\n') == std::string::npos, "an item ends at its line end");
     bool firstPort = doorConfig.comPort == "COM1";
-    fuzz::require(doorConfig.modemStatusPort == (firstPort ? 1022 : 766), "COM1 alone has the first UART");
+    fuzz::require(doorConfig.modemStatusPort == (firstPort ? 1022 : 766),
+                  "COM1 alone has the first UART");
   }
   return 0;
 }

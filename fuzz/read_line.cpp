@@ -12,7 +12,7 @@
 
 #include "call/call.h"
 #include "core/door_state.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
@@ -37,7 +37,7 @@ bool answerKey(char key) {
 
 void setUpCall(std::uint8_t call, test::FakeLine& line) {
   bool local = (call & 1) != 0;
-  doorConfig.comPort = local ? "COM0" : "COM1";
+  nameTheLine(local ? "COM0" : "COM1");
   doorConfig.modemControlPort = local ? 764 : 1020;
   doorConfig.modemStatusPort = local ? 766 : 1022;
   doorConfig.bbsName = "FUZZ BBS";
@@ -55,8 +55,8 @@ void setUpCall(std::uint8_t call, test::FakeLine& line) {
 }
 
 // Plays the stream on the keyboard or the line; the time of its last key.
-double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard, test::FakeConsole& console,
-                test::FakeLine& line) {
+double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard,
+                test::FakeConsole& console, test::FakeLine& line) {
   double at = 0;
   for (std::size_t i = 0; i < size; ++i) {
     std::uint8_t byte = keys[i];
@@ -80,7 +80,8 @@ double playKeys(const std::uint8_t* keys, std::size_t size, bool onKeyboard, tes
 // directory stands in the log's place, so the log is passed over and no file grows.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   installCallHooks();
-  std::filesystem::path scratch = std::filesystem::path(fuzz::scratchPath(callLogName)).parent_path();
+  std::filesystem::path scratch =
+      std::filesystem::path(fuzz::scratchPath(callLogName)).parent_path();
   std::filesystem::create_directory(scratch / callLogName);
   std::filesystem::current_path(scratch);
   return 0;
@@ -88,12 +89,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  test::resetDoorState();
-  test::FakeClock clock;
-  test::FakeConsole console{clock};
-  test::FakeLine line{clock};
+  fuzz::InMemoryDoor door;
+  test::FakeClock& clock = door.clock;
+  test::FakeConsole& console = door.console;
+  test::FakeLine& line = door.line;
   clock.pauseLimit = 1000;
-  platform = Platform{&console, &line, &clock};
   startClockDays();
 
   std::uint8_t call = data[0];
@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string answer = readLine();
         fuzz::require(answer == inputState.lineBuffer, "the answer is left in the line buffer");
         fuzz::require(answer.size() <= 255, "an answer holds at most 255 keys");
-        for (char key : answer) fuzz::require(answerKey(key), "an answer holds printable keys only");
+        for (char key : answer)
+          fuzz::require(answerKey(key), "an answer holds printable keys only");
         for (char key : inputState.typeAhead)
           fuzz::require(key == '\r' || answerKey(key), "queued keys are printable keys and CRs");
         fuzz::require(++answers <= 2 * size, "every answer takes a CR or a ';' of the stream");
@@ -118,7 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::runtime_error& stop) {
     if (stop.what() != endlessWait) throw;
   }
-  platform = Platform{};
-  test::resetDoorState();
   return 0;
 }

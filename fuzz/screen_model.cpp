@@ -3,11 +3,12 @@
 // foreground background sets the colours (each a signed byte, so off-screen places and
 // odd colours come too), "N" is a line end, "H" hides the cursor, and FF FF writes
 // the byte FF.
+#include "console/screen_model.h"
+
 #include <string>
 
-#include "platform/code_page_437.h"
-#include "platform/screen_model.h"
 #include "support/fuzz_support.h"
+#include "text/code_page_437.h"
 
 using namespace zaq;
 
@@ -26,12 +27,15 @@ void requireSound(const ScreenModel& screen) {
 // it clears the screen.
 void writeText(ScreenModel& screen, const std::string& text) {
   if (text.empty()) return;
-  bool statusRowKept = screen.cursorRow() < ScreenModel::rows && text.find('\x0c') == std::string::npos;
+  bool statusRowKept =
+      screen.cursorRow() < ScreenModel::rows && text.find('\x0c') == std::string::npos;
   std::string statusRow = screen.rowText(ScreenModel::rows);
   std::uint64_t version = screen.version();
   screen.write(text);
   fuzz::require(screen.version() > version, "a write is seen by the front end");
-  if (statusRowKept) fuzz::require(screen.rowText(ScreenModel::rows) == statusRow, "text never scrolls onto the status row");
+  if (statusRowKept)
+    fuzz::require(screen.rowText(ScreenModel::rows) == statusRow,
+                  "text never scrolls onto the status row");
 }
 
 }  // namespace
@@ -51,11 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     writeText(screen, text);
     text.clear();
-    auto argument = [&](std::size_t at) { return at < size ? static_cast<int>(static_cast<std::int8_t>(data[at])) : 0; };
+    auto argument = [&](std::size_t at) {
+      return at < size ? static_cast<int>(static_cast<std::int8_t>(data[at])) : 0;
+    };
     if (command == 'M') {
       int row = argument(i + 1), column = argument(i + 2);
       i += 2;
-      bool onScreen = row >= 1 && row <= ScreenModel::rows && column >= 1 && column <= ScreenModel::columns;
+      bool onScreen =
+          row >= 1 && row <= ScreenModel::rows && column >= 1 && column <= ScreenModel::columns;
       fuzz::require(fuzz::runsThrough([&] { screen.moveCursor(row, column); }) == onScreen,
                     "the cursor moves to every place on the screen and to no other");
     } else if (command == 'C') {

@@ -4,6 +4,8 @@
 // less one, bit 5 the caller hangs up after the last piece. The door takes every key
 // as it comes and echoes it while the carrier holds; the caller's client must decode
 // exactly that echo from the wire.
+#include "line/telnet_line.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "platform/remote_link.h"
-#include "platform/telnet_line.h"
 #include "support/fuzz_support.h"
 #include "support/telnet_client.h"
 
@@ -38,14 +39,15 @@ struct Call {
   void takeWire() {
     char buffer[4096];
     ssize_t got;
-    while (caller >= 0 && (got = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) wire.append(buffer, got);
+    while (caller >= 0 && (got = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      wire.append(buffer, got);
   }
 
   // One turn of the door, woken by what the caller sent: every key waiting, the
   // carrier, the echo.
   void serve() {
     takeWire();
-    line->waitedForInput();
+    line->receiveFdWoke();
     std::size_t before = keys.size();
     while (line->bytesWaiting() > 0) keys.push_back(static_cast<char>(line->receiveByte()));
     carrier = (line->readIoPort(modemStatusRegister) & modemStatusCarrier) != 0;
@@ -75,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 1; at < size; at += pieceSize) {
     std::size_t length = std::min(pieceSize, size - at);
     // Once the carrier has gone the door reads no more, and the socket fills up.
-    if (send(call.caller, data + at, length, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(length)) {
-      fuzz::require(!call.carrier, "the door takes in what its caller sends while the carrier holds");
+    if (send(call.caller, data + at, length, MSG_NOSIGNAL | MSG_DONTWAIT) !=
+        static_cast<ssize_t>(length)) {
+      fuzz::require(!call.carrier,
+                    "the door takes in what its caller sends while the carrier holds");
       break;
     }
     fuzz::runsThrough([&call] { call.serve(); });
@@ -89,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(!call.carrier, "a caller who hangs up takes the carrier");
   }
 
-  fuzz::require(test::decodedByTelnetClient(call.wire) == call.echoed, "the caller sees exactly what the door sent");
+  fuzz::require(test::decodedByTelnetClient(call.wire) == call.echoed,
+                "the caller sees exactly what the door sent");
   call.line->close();
   return 0;
 }

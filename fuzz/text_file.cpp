@@ -4,11 +4,12 @@
 // and item by item, then read again behind the padding: a first line of that many
 // blanks (cut at the longest line kept), and for items the same blanks, which items
 // skip. Both readings must agree, wherever the refill falls.
+#include "files/text_file.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/text_file.h"
 #include "support/fuzz_support.h"
 
 using namespace zaq;
@@ -27,7 +28,8 @@ std::vector<std::string> readAll(const std::string& path, bool items) {
 }
 
 std::string writeFile(const std::string& name, const std::string& bytes) {
-  return fuzz::writeScratchFile(name, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  return fuzz::writeScratchFile(name, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                bytes.size());
 }
 
 }  // namespace
@@ -40,15 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines = readAll(writeFile("PLAIN", content), false);
   for (const std::string& line : lines)
     fuzz::require(line.find('\n') == std::string::npos, "a line holds no line feed");
-  std::vector<std::string> paddedLines = readAll(writeFile("PADDED", std::string(padding, ' ') + "\r\n" + content), false);
-  fuzz::require(!paddedLines.empty() && paddedLines[0] == std::string(std::min(padding, longestLine), ' '),
-                "a long line is cut at the longest line kept");
+  std::vector<std::string> paddedLines =
+      readAll(writeFile("PADDED", std::string(padding, ' ') + "\r\n" + content), false);
+  fuzz::require(
+      !paddedLines.empty() && paddedLines[0] == std::string(std::min(padding, longestLine), ' '),
+      "a long line is cut at the longest line kept");
   if (lines.size() < mostReads)
     fuzz::require(std::vector<std::string>(paddedLines.begin() + 1, paddedLines.end()) == lines,
                   "lines read the same wherever the refill falls");
 
   std::vector<std::string> items = readAll(writeFile("PLAIN", content), true);
-  std::vector<std::string> paddedItems = readAll(writeFile("PADDED", std::string(padding, ' ') + content), true);
+  std::vector<std::string> paddedItems =
+      readAll(writeFile("PADDED", std::string(padding, ' ') + content), true);
   fuzz::require(paddedItems == items, "items read the same behind leading blanks");
   return 0;
 }

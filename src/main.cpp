@@ -10,28 +10,32 @@
 
 #include "call/call.h"
 #include "core/failure.h"
-#include "core/plain_text.h"
-#include "platform/call_log.h"
-#include "platform/console_factory.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
+#include "files/sysop_notes.h"
 #include "platform/end_signals.h"
-#include "platform/open_files.h"
 #include "platform/platform.h"
-#include "platform/sysop_notes.h"
 #include "platform/system_clock.h"
 #include "platform/time_of_day.h"
+#include "setup/console_factory.h"
+#include "setup/line_choice.h"
+#include "setup/start_up.h"
+#include "text/plain_text.h"
 
 int main(int argc, char** argv) {
   zaq::CommandLine commandLine;
-  if (std::optional<int> status = zaq::takeCommandLine({argv + std::min(argc, 1), argv + argc}, commandLine))
+  if (std::optional<int> status =
+          zaq::takeCommandLine({argv + std::min(argc, 1), argv + argc}, commandLine))
     return *status;
   std::signal(SIGPIPE, SIG_IGN);
   zaq::installEndSignalHandlers();
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
-  const bool callerOnStandardIo = zaq::callerIsOnStandardIo(commandLine);
+  const bool callerOnStandardIo = zaq::callerOnStandardIo(commandLine);
   zaq::setCallerOnStandardIo(callerOnStandardIo);
   auto console = zaq::makeLocalConsole(callerOnStandardIo);
   zaq::platform.console = console.get();
+  zaq::platform.connectLine = zaq::connectRemoteLink;
   zaq::installCallHooks();
   zaq::startClockDays();
   try {

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
 seconds=${ZAQ_FUZZ_SECONDS:-30}
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAQ_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAQ_FUZZ=ON -DZAQ_WERROR=ON \
+  >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target fuzzers
 ZAQ_FUZZ_SECONDS=$seconds ctest --test-dir build/fuzz -L fuzz --output-on-failure -j"$(nproc)" \
   --timeout $((seconds + 300))

@@ -19,23 +19,19 @@ zaq_install_missing "${arm64_packages[@]}"
 
 build=build/arm64
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(zaqreader zaq_tests)
+targets=(zaqreader zaq_unit_tests)
 # zaqnews is built once CMakeLists.txt has it.
 grep -Eq '^add_executable\(zaqnews[ )]' CMakeLists.txt && targets+=(zaqnews)
 cmake --build "$build" -j4 --target "${targets[@]}" >/dev/null
 file "$build/zaqreader" | grep -q "ARM aarch64"
 
-# The unit tests: every test but the end-to-end suites of tests/e2e/ (they start the
-# built door as a host does, which needs binfmt_misc here) and those that qemu-user
-# cannot run: a line's speed is set through termios2 (TCGETS2/TCSETS2), which the
-# qemu of Debian 12 does not emulate, and the curses test starts the test program
-# again inside tmux. The door sets speeds so on a real arm64 machine; the same tests
-# run natively in tools/test.sh.
-e2e_suites=$(grep -ohE '^(TEST|TEST_F|TEST_P|TYPED_TEST)\( *[A-Za-z0-9_]+' tests/e2e/*.cpp | sed -E 's/.*\( *//' | sort -u | paste -sd'|')
-not_under_qemu='PseudoTerminalLine\.|LockedDevice\.|InheritedLineTest\.ATerminalIsASerialLineAtTheCallersSpeed$|CursesConsole\.'
-not_gtest='^(install_into_prefix|layers_run_downward|no_door_left_behind|pictures_are_current)$'
-ctest --test-dir "$build" -j8 --timeout 120 --output-on-failure \
-  -E "^([A-Za-z0-9_]+/)?($e2e_suites)\.|$not_under_qemu|$not_gtest"
+# The unit tests (label unit: the e2e tests start the built door as a host does, which
+# needs binfmt_misc here), but those that qemu-user cannot run: a line's speed is set
+# through termios2 (TCGETS2/TCSETS2), which the qemu of Debian 12 does not emulate. The
+# door sets speeds so on a real arm64 machine; the same tests run natively in
+# tools/test.sh.
+not_under_qemu='PseudoTerminalLine\.|LockedDevice\.|InheritedLineTest\.ATerminalIsASerialLineAtTheCallersSpeed$'
+ctest --test-dir "$build" -L unit -j8 --timeout 120 --output-on-failure -E "$not_under_qemu|^(layers_run_downward|no_door_left_behind)$"
 
 # One whole call of the arm64 door over STDIO, the caller's connection a socket as a
 # BBS hands it (a pseudo-terminal would need termios2 under qemu).

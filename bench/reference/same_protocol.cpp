@@ -28,8 +28,8 @@ namespace {
 
 int line = -1;
 int wake[2] = {-1, -1};  // the self-pipe of --poll; nothing ever writes to it
-std::string pending;  // keys read but not yet taken
-std::string bytes;    // the bytes of one output
+std::string pending;     // keys read but not yet taken
+std::string bytes;       // the bytes of one output
 
 enum Colour { black = 0, red = 1, green = 2, blue = 4, white = 7 };
 
@@ -58,7 +58,7 @@ void output(int foreground, int background, std::string_view text, bool lineEnd,
 }
 
 // An empty line whose only use is to send the colour ahead of a line end, as the door does.
-void colourStep(int foreground, int background) { output(foreground, background, "", true); }
+void emptyLineInColour(int foreground, int background) { output(foreground, background, "", true); }
 
 int key() {
   if (pending.empty()) {
@@ -100,7 +100,7 @@ std::string readLine(int foreground, int background) {
 
 void pagePrompt(int background) {
   do {
-    colourStep(white, background);
+    emptyLineInColour(white, background);
     output(white, background, "PRESS (C)ONTINUE OR (Q)UIT", false, 24, 28);
   } while (readLine(white, background) != "C");
 }
@@ -111,10 +111,10 @@ void clearScreen(int foreground, int background, bool bright = true) {
 
 void title() {
   clearScreen(white, black, false);
-  colourStep(white, blue);
+  emptyLineInColour(white, blue);
   clearScreen(white, blue);
   output(white, blue, "The Vantrell Reader", true, 10, 30);
-  colourStep(white, blue);
+  emptyLineInColour(white, blue);
   output(white, blue, "News bulletins for the callers of this board", true, 12, 25);
   pagePrompt(blue);
 }
@@ -130,35 +130,35 @@ constexpr const char* menuLines[] = {
 };
 
 void menu() {
-  colourStep(white, black);
+  emptyLineInColour(white, black);
   clearScreen(white, black);
   output(white, black, "ZAQ Reader: today's news, one category at a time", true, 1, 23);
   const std::string blocks(60, static_cast<char>(219));
-  colourStep(white, black);
+  emptyLineInColour(white, black);
   output(white, black, blocks, true, 2, 10);
-  colourStep(white, black);
+  emptyLineInColour(white, black);
   output(white, black, blocks, true, 22, 10);
   for (int entry = 0; entry < 20; ++entry) {
-    colourStep(black, green);
+    emptyLineInColour(black, green);
     output(black, green, menuLines[entry], true, entry + 3, 15);
   }
   for (int row = 8; row <= 11; ++row) {
-    colourStep(red, green);
+    emptyLineInColour(red, green);
     output(red, green, "\xde", true, row, 40);
   }
-  colourStep(white, red);
+  emptyLineInColour(white, red);
   output(white, red, "The VANTRELL Reader  ", true, 8, 42);
-  colourStep(white, red);
+  emptyLineInColour(white, red);
   output(white, red, std::string(21, static_cast<char>(219)), true, 9, 42);
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
   std::strftime(text, sizeof text, "      %m-%d-%Y     ", &local);
-  colourStep(white, red);
+  emptyLineInColour(white, red);
   output(white, red, text, true, 10, 42);
   std::strftime(text, sizeof text, "       %H:%M:%S      ", &local);
-  colourStep(white, red);
+  emptyLineInColour(white, red);
   output(white, red, text, true, 11, 42);
 }
 
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     menu();
     std::string choice;
     do {
-      colourStep(white, blue);
+      emptyLineInColour(white, blue);
       output(white, blue, " SELECT A NUMBER ->", false, 13, 42);
       choice = readLine(white, blue);
     } while (choice != "1" && choice != "20");

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "call/call_state.h"
 #include "core/failure.h"
+#include "platform/platform.h"
 
 namespace zaq::fuzz {
 
@@ -26,6 +28,16 @@ struct ScratchDirectory {
 };
 
 }  // namespace
+
+InMemoryDoor::InMemoryDoor() {
+  resetCallState();
+  platform = Platform{&console, &line, &clock};
+}
+
+InMemoryDoor::~InMemoryDoor() {
+  platform = Platform{};
+  resetCallState();
+}
 
 std::string scratchPath(const std::string& name) {
   static ScratchDirectory directory;

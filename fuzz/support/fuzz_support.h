@@ -8,7 +8,22 @@
 #include <functional>
 #include <string>
 
+#include "support/fakes.h"
+
 namespace zaq::fuzz {
+
+// One input's door on the tests' in-memory clock, console and line: fresh records and
+// this platform installed for its lifetime, both undone when it ends.
+struct InMemoryDoor {
+  InMemoryDoor();
+  ~InMemoryDoor();
+  InMemoryDoor(const InMemoryDoor&) = delete;
+  InMemoryDoor& operator=(const InMemoryDoor&) = delete;
+
+  test::FakeClock clock;
+  test::FakeConsole console{clock};
+  test::FakeLine line{clock};
+};
 
 // The path of `name` in the scratch directory, which is made on first use and
 // removed when the process exits normally.

@@ -5,9 +5,8 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "core/plain_text.h"
-#include "platform/call_log.h"
-#include "platform/open_files.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
@@ -18,10 +17,12 @@
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/status_line.h"
 #include "term/terminal_state.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -103,7 +104,8 @@ int runCheck(const CommandLine& commandLine) {
 
 }  // namespace
 
-std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine) {
+std::optional<int> takeCommandLine(const std::vector<std::string>& words,
+                                   CommandLine& commandLine) {
   commandLine = parseCommandLine(words);
   if (commandLine.error.empty()) {
     if (commandLine.help || commandLine.version) {
@@ -120,8 +122,6 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words, Comman
   if (commandLine.check) return runCheck(commandLine);
   return std::nullopt;
 }
-
-bool callerIsOnStandardIo(const CommandLine& commandLine) { return lineIsOnStandardIo(commandLine); }
 
 void runCall(const CommandLine& commandLine) {
   int setUpFailure = 0;

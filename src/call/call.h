@@ -34,10 +34,6 @@ void installCallHooks();
 // door directory is the current one now, and nothing is given.
 std::optional<int> takeCommandLine(const std::vector<std::string>& words, CommandLine& commandLine);
 
-// Whether the caller's line is the door's own standard input or output, so that the
-// sysop's screen must not be drawn there.
-bool callerIsOnStandardIo(const CommandLine& commandLine);
-
 // Start-up with the command line (its tail and the host's options) and finishing
 // set-up, then the main-menu loop; set-up's failure goes to the trap there. Ends by
 // throwing DoorEnded.

@@ -9,7 +9,7 @@
 namespace zaq {
 
 struct WallTime {
-  int year = 2000, month = 1, day = 1;  // calendar date
+  int year = 2000, month = 1, day = 1;   // calendar date
   int hour = 0, minute = 0, second = 0;  // time of day, 24-hour
   bool operator==(const WallTime&) const = default;
 };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/line_name.h"
+
 namespace zaq {
 
 enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord, Door32Sys };
@@ -15,11 +17,16 @@ enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, Rbbs
 // The caller's character set the command line asks for (--charset).
 enum class CharsetSetting { Cp437, Utf8, Auto };
 
+// How long a send may wait for the caller to take any byte before it is failure 24,
+// unless --send-timeout says otherwise.
+inline constexpr int defaultSendTimeoutMs = 30'000;
+
 struct DoorConfig {
   std::string sysopFirstName;
   std::string sysopLastName;
   std::string dropFilePath;
   std::string comPort;
+  LineName line;  // comPort taken apart; set with it by nameTheLine
   std::string bbsName;
   std::string inactivityMinutesText;
   float doorMinutes = 0;
@@ -31,6 +38,7 @@ struct DoorConfig {
   DropFileKind dropFileKind = DropFileKind::RbbsRecord;
   std::string doorName = "ZAQ Reader";
   CharsetSetting charset = CharsetSetting::Cp437;
+  int sendTimeoutMs = defaultSendTimeoutMs;  // --send-timeout, for the line set-up makes
 };
 
 struct CallerRecord {
@@ -52,6 +60,10 @@ struct CallerRecord {
 };
 
 extern DoorConfig doorConfig;
+
+// Sets doorConfig.comPort to the line name and doorConfig.line to it taken apart: where
+// DOOR.DEF, --line and a DOOR32.SYS name the line.
+void nameTheLine(const std::string& name);
 extern CallerRecord callerRecord;
 extern SetupStage setupStage;
 

@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zaq {
 
@@ -35,19 +36,24 @@ inline constexpr int DiskNotReady = 71;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
 // The door's own codes, not in the trap's table, so they are logged.
-inline constexpr int DiskFull = 61;         // no room left to write a file
-inline constexpr int InputPastEnd = 62;     // a text or record file ended too early
-inline constexpr int NameNotSplit = 63;     // a caller name without a blank
-inline constexpr int LineNotOpened = 64;    // the line named in DOOR.DEF cannot be opened
-inline constexpr int LineInUse = 65;        // another program holds the serial device's lock
+inline constexpr int DiskFull = 61;       // no room left to write a file
+inline constexpr int InputPastEnd = 62;   // a text or record file ended too early
+inline constexpr int NameNotSplit = 63;   // a caller name without a blank
+inline constexpr int LineNotOpened = 64;  // the line named in DOOR.DEF cannot be opened
+inline constexpr int LineInUse = 65;      // another program holds the serial device's lock
 }  // namespace code
 
 // what() is the real cause in plain words for the call log (the file and the
 // system's reason, the DOOR.DEF item, the line), empty when nothing more is known.
+// screenText is what set-up shows on the sysop's screen before the trap's own
+// message, when the failing step knows more than that message says (a device in use
+// by another program, a descriptor that cannot serve); empty for nothing.
 struct DoorFailure : std::runtime_error {
-  explicit DoorFailure(int failureCode, const std::string& cause = "")
-      : std::runtime_error(cause), code(failureCode) {}
+  explicit DoorFailure(int failureCode, const std::string& cause = "",
+                       std::string sysopScreenText = "")
+      : std::runtime_error(cause), code(failureCode), screenText(std::move(sysopScreenText)) {}
   int code;
+  std::string screenText;
 };
 
 // Unwinds to the head of the main-menu loop.

@@ -45,7 +45,8 @@ std::string numberText(double value) {
   // scientific form ("-1.5e+03"); they are written out in plain positional form.
   char scientific[64];  // ample: at most 9 digits, a sign, a point and "e+38"
   char* end = std::to_chars(scientific, scientific + sizeof scientific, single,
-                            std::chars_format::scientific).ptr;
+                            std::chars_format::scientific)
+                  .ptr;
   std::string_view form(scientific, static_cast<std::size_t>(end - scientific));
   bool negative = form[0] == '-';
   if (negative) form.remove_prefix(1);

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/descriptor_io.h"
+#include "platform/own_descriptors.h"
 #include "platform/terminal_restore.h"
 
 namespace zaq {
 
-volatile sig_atomic_t hangUpRequested = 0;
+volatile sig_atomic_t endSignal = 0;
 
 namespace {
 
@@ -21,11 +21,11 @@ int wakeReader = -1, wakeWriter = -1;
 constexpr nfds_t mostWatched = 8;  // the pipe and the descriptors of the longest wait
 
 void onEndSignal(int signalNumber) {
-  if (hangUpRequested) {
+  if (endSignal) {
     restoreKeptTerminals();
     _exit(0);
   }
-  hangUpRequested = signalNumber;
+  endSignal = signalNumber;
   const int savedErrno = errno;
   const char wake = 1;
   // A full pipe already wakes every sleep.
@@ -100,7 +100,7 @@ void wakeSleepsOnResize() {
 }
 
 int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs) {
-  if (hangUpRequested) return 0;
+  if (endSignal) return 0;
   std::array<pollfd, mostWatched> onStack;
   std::vector<pollfd> onHeap;
   pollfd* watched = onStack.data();
@@ -116,7 +116,7 @@ int sleepUnlessEnded(pollfd* fds, nfds_t count, int timeoutMs) {
     --ready;
   }
   for (nfds_t i = 0; i < count; ++i) fds[i].revents = watched[i].revents;
-  if (hangUpRequested) {
+  if (endSignal) {
     for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
     return 0;
   }

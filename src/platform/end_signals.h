@@ -18,7 +18,7 @@ namespace zaq {
 // The number of the first end signal (set by a test too), 0 before one. The carrier
 // check then ends the call, waits stop sleeping and the lines stop waiting for the
 // caller to take bytes.
-extern volatile sig_atomic_t hangUpRequested;
+extern volatile sig_atomic_t endSignal;
 
 // "SIGHUP", "SIGTERM", "SIGINT" for the call log.
 std::string endSignalName(int signalNumber);

@@ -1,17 +1,17 @@
 // The sysop's local screen and keyboard.
 //
 // Abstract so it can be replaced by an in-memory console in tests; the real ones are
-// the ncurses terminal front end (curses_console.cpp) and the headless one
-// (headless_console.h). All of them keep a ScreenModel.
+// in console/: the ncurses terminal front end (curses_console.cpp) and the headless
+// one (headless_console.h). All of them keep a ScreenModel (console/screen_model.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/screen_model.h"
-
 namespace zaq {
+
+class ScreenModel;
 
 enum class HotKey { F8 = 0, F9 = 1, F10 = 2 };
 

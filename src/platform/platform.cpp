@@ -1,19 +1,12 @@
 #include "platform/platform.h"
 
+#include <vector>
+
 namespace zaq {
 
 Platform platform;
 
-namespace {
-std::unique_ptr<RemoteLink> ownedLine;
-}
-
-void connectRemoteLink(const std::string& comPort) {
-  ownedLine = makeRemoteLink(comPort);
-  platform.line = ownedLine.get();
-}
-
-void runPollingPoint() {
+void runHotKeys() {
   if (platform.pollingPoint) platform.pollingPoint();
 }
 
@@ -41,7 +34,7 @@ void pauseOn(int fd, int timeoutMs) {
 void waitForInput(int timeoutMs) {
   if (!lineIsOpen()) return pauseOn(-1, timeoutMs);
   pauseOn(platform.line->receiveFd(), timeoutMs);
-  platform.line->waitedForInput();
+  platform.line->receiveFdWoke();
 }
 
 void waitForKeyboard(int timeoutMs) { pauseOn(-1, timeoutMs); }

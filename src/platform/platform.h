@@ -4,13 +4,11 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/line_name.h"
 #include "platform/local_console.h"
 #include "platform/remote_link.h"
 
 namespace zaq {
-
-// Makes platform.line the line that DOOR.DEF names (comPort); opening it may still fail.
-void connectRemoteLink(const std::string& comPort);
 
 struct Platform {
   LocalConsole* console = nullptr;
@@ -19,14 +17,15 @@ struct Platform {
   // The sysop's hot keys, run between the door's steps; installed by the call, so that
   // the lower layers can reach them without depending on them.
   void (*pollingPoint)() = nullptr;
-  // Called by start-up once DOOR.DEF has named the line; tests keep their own line.
-  void (*connectLine)(const std::string& comPort) = connectRemoteLink;
+  // Called by start-up once DOOR.DEF has named the line, to make platform.line that
+  // line; main installs the real one (setup/line_choice.h), tests keep their own line.
+  void (*connectLine)(const LineName& name) = nullptr;
 };
 
 extern Platform platform;
 
 // Runs the installed polling point; nothing while none is installed.
-void runPollingPoint();
+void runHotKeys();
 
 // Whether the line has been opened (set-up opens it unless the call is local).
 bool lineIsOpen();

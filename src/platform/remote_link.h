@@ -1,15 +1,16 @@
 // The line to the caller and the two UART registers the door reads and writes.
 //
 // Abstract so it can be replaced by a recording, scripted line in tests; the real
-// ones are serial_line.cpp (COM1..COM4, a device path), stdio_line.cpp (STDIO),
-// telnet_line.cpp and, for a descriptor inherited from the BBS (SOCKET:N),
-// inherited_line.cpp over them.
+// ones are in line/: serial_line.cpp (COM1..COM4, a device path), stdio_line.cpp
+// (STDIO), telnet_line.cpp and, for a descriptor inherited from the BBS (SOCKET:N),
+// inherited_line.cpp over them. setup/line_choice.cpp makes the one a call uses.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/door_state.h"
 
 namespace zaq {
 
@@ -18,11 +19,12 @@ inline constexpr std::uint8_t modemStatusCarrier = 0x80;  // DCD, modem-status b
 inline constexpr std::uint8_t modemControlDtr = 0x01;     // DTR, modem-control bit 0
 
 // The registers of the first UART (COM1) and of the second (any other line name).
-constexpr bool isModemStatusAddress(std::uint16_t address) { return address == 1022 || address == 766; }
-constexpr bool isModemControlAddress(std::uint16_t address) { return address == 1020 || address == 764; }
-
-// How long a send may wait for the caller to take any byte before it is failure 24.
-inline constexpr int defaultSendTimeoutMs = 30'000;
+constexpr bool isModemStatusAddress(std::uint16_t address) {
+  return address == 1022 || address == 766;
+}
+constexpr bool isModemControlAddress(std::uint16_t address) {
+  return address == 1020 || address == 764;
+}
 
 class RemoteLink {
  public:
@@ -46,33 +48,13 @@ class RemoteLink {
 
   // A descriptor that becomes readable when a byte arrives or the far end hangs up, or -1.
   virtual int receiveFd() const { return -1; }
-  // The door has waited on receiveFd(). Until then, a line whose last read took all
+  // A wait on receiveFd() has woken. Until then, a line whose last read took all
   // there was answers bytesWaiting() from its queue without reading again, so that a
   // wait for a key is one poll and one read, with no read between that finds nothing.
-  virtual void waitedForInput() = 0;
+  virtual void receiveFdWoke() = 0;
   // How often a wait must wake to look at the carrier, in milliseconds; -1 when a
   // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
   virtual int carrierPollMs() const { return 1000; }
 };
-
-// The line name that stands for the line a DOOR32.SYS drop file names; start-up puts
-// that line's own name (SOCKET:N) in its place once the drop file has been read.
-inline constexpr char door32LineName[] = "DOOR32";
-
-// The line that DOOR.DEF item 4 names; opening it may still fail.
-std::unique_ptr<RemoteLink> makeRemoteLink(const std::string& comPort);
-
-// A line that cannot be opened: opening fails with code 64 and `reason`, and with
-// tellSysop it first says the reason on the local screen. It reads no carrier, and
-// what is written to it goes nowhere.
-std::unique_ptr<RemoteLink> makeFailingLine(std::string reason, bool tellSysop = true);
-
-// The device a serial line name opens (COM1..COM4 are /dev/ttyS0..3, a path is
-// itself), empty for the names of other lines.
-std::string serialDevicePath(const std::string& comPort);
-
-// Whether DOOR.DEF item 4 names a line the door knows: COM0, COM1..COM4, a path,
-// STDIO or TELNET:[address:]port.
-bool isKnownLineName(const std::string& comPort);
 
 }  // namespace zaq

@@ -12,7 +12,7 @@
 namespace zaq {
 
 // Every output and every pass of a wait read the clock for their time checks, so it is
-// the coarse clock (the time of the kernel's last tick, read at a fifth of the cost),
+// the coarse clock (the time of the kernel's last tick, cheaper to read),
 // and the calendar is worked out again only when its second has changed.
 WallTime SystemClock::now() {
   timespec ts{};
@@ -55,8 +55,10 @@ int SystemClock::millisecondsToNextSecond() {
     clock_getres(CLOCK_REALTIME_COARSE, &tick);
     tickMs_ = static_cast<int>((tick.tv_nsec + 999'999) / 1'000'000);
   }
-  const std::time_t judged = shownSecond_ >= 0 && shownSecond_ <= ts.tv_sec ? shownSecond_ : ts.tv_sec;
-  const long left = static_cast<long>(judged + 1 - ts.tv_sec) * 1000 - ts.tv_nsec / 1'000'000 + tickMs_;
+  const std::time_t judged =
+      shownSecond_ >= 0 && shownSecond_ <= ts.tv_sec ? shownSecond_ : ts.tv_sec;
+  const long left =
+      static_cast<long>(judged + 1 - ts.tv_sec) * 1000 - ts.tv_nsec / 1'000'000 + tickMs_;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 

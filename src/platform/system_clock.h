@@ -13,8 +13,8 @@ namespace zaq {
 
 // Seconds on CLOCK_MONOTONIC, for the lines' own send time-outs too.
 double monotonicNow();
-// The same clock as the kernel last ticked it (1 to 4 ms behind), read at a fifth of
-// the cost: for what runs after every output and needs no finer time.
+// The same clock as the kernel last ticked it (up to a tick behind), cheaper to read:
+// for what runs after every output and needs no finer time.
 double coarseMonotonicNow();
 
 class SystemClock : public Clock {
@@ -31,7 +31,8 @@ class SystemClock : public Clock {
   WallTime shown_;                // the time of day of second shownSecond_ of the calendar
   std::time_t shownSecond_ = -1;  // none yet: no clock reads the second before 1970
   int tickMs_ = -1;               // the coarse clock's tick in whole milliseconds; not asked yet
-  std::vector<pollfd> watched_;   // kept from one pause to the next, so that a wait allocates nothing
+  std::vector<pollfd>
+      watched_;  // kept from one pause to the next, so that a wait allocates nothing
 };
 
 }  // namespace zaq

@@ -32,7 +32,8 @@ void restoreKeptTerminals() {
     if (!slot.used) continue;
     slot.used = 0;
     if (slot.farewellLength > 0) {
-      ssize_t ignored = write(slot.writeFd, slot.farewell, static_cast<std::size_t>(slot.farewellLength));
+      ssize_t ignored =
+          write(slot.writeFd, slot.farewell, static_cast<std::size_t>(slot.farewellLength));
       (void)ignored;
     }
     tcsetattr(slot.fd, TCSANOW, &slot.settings);
@@ -73,7 +74,8 @@ int keepForRestore(int fd, const termios& settings) {
 }
 
 void addRestoreFarewell(int slot, int writeFd, std::string_view farewell) {
-  if (slot < 0 || slot >= static_cast<int>(std::size(slots)) || farewell.size() >= sizeof slots[slot].farewell)
+  if (slot < 0 || slot >= static_cast<int>(std::size(slots)) ||
+      farewell.size() >= sizeof slots[slot].farewell)
     return;
   RestoreSlot& kept = slots[slot];
   kept.writeFd = writeFd;

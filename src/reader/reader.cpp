@@ -7,7 +7,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "platform/time_of_day.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
@@ -59,7 +59,7 @@ constexpr char rightHalfBlock = static_cast<char>(222);
 
 // Sets the colours given (unchanged keeps a field) and prints an empty line, so the
 // colour goes out ahead of a line end. With ANSI colour off only the line end shows.
-void colourStep(int foreground, int background = unchanged, bool brightOn = true) {
+void emptyLineInColour(int foreground, int background = unchanged, bool brightOn = true) {
   TextStyle& style = terminalState.textStyle;
   style.foreground = foreground;
   if (background != unchanged) style.background = background;
@@ -68,30 +68,30 @@ void colourStep(int foreground, int background = unchanged, bool brightOn = true
 }
 
 void drawMainMenu() {
-  colourStep(white, black);
+  emptyLineInColour(white, black);
   clearScreen();
   placedText(1, 23, creditLine);
-  colourStep(white);
+  emptyLineInColour(white);
   placedText(2, 10, std::string(60, fullBlock));
-  colourStep(white);
+  emptyLineInColour(white);
   placedText(22, 10, std::string(60, fullBlock));
-  colourStep(black, green);
+  emptyLineInColour(black, green);
   placedText(menuEntries[0].row, 15, menuEntries[0].menuLine);
   for (std::size_t i = 1; i < menuEntries.size(); ++i) {
-    colourStep(black);
+    emptyLineInColour(black);
     placedText(menuEntries[i].row, 15, menuEntries[i].menuLine);
   }
   for (int row = 8; row <= 11; ++row) {
-    colourStep(red, green);
+    emptyLineInColour(red, green);
     placedText(row, 40, std::string(1, rightHalfBlock));
   }
-  colourStep(white, red);
+  emptyLineInColour(white, red);
   placedText(8, 42, "The VANTRELL Reader  ");
-  colourStep(white);
+  emptyLineInColour(white);
   placedText(9, 42, std::string(21, fullBlock));
-  colourStep(white);
+  emptyLineInColour(white);
   placedText(10, 42, std::string(6, ' ') + dateText() + std::string(5, ' '));
-  colourStep(white);
+  emptyLineInColour(white);
   placedText(11, 42, std::string(7, ' ') + timeText() + std::string(6, ' '));
 }
 
@@ -104,7 +104,7 @@ void askColour() {
   // The question itself goes out in colour; this also restarts the time limit.
   callerRecord.graphicsMode = 2;
   startTimeLimit();
-  colourStep(yellow, unchanged, false);
+  emptyLineInColour(yellow, unchanged, false);
   printText("      Use COLOR (Y/N)? ");
   std::string answer = readLine();
   if (answer != "Y" && answer != "y") callerRecord.graphicsMode = previousMode;
@@ -112,10 +112,10 @@ void askColour() {
 
 void showTitle() {
   clearScreen();
-  colourStep(white, blue);
+  emptyLineInColour(white, blue);
   clearScreen();
   placedText(10, 30, "The Vantrell Reader");
-  colourStep(white);
+  emptyLineInColour(white);
   placedText(12, 25, noticeLine);
   pagePrompt();
   throw ReturnToMenu{};  // C leads to the menu as Q does
@@ -129,7 +129,7 @@ void showMainMenu() {
 
 void askChoice() {
   for (;;) {
-    colourStep(white, blue);
+    emptyLineInColour(white, blue);
     placedText(13, 42, " SELECT A NUMBER ->", false);
     std::string answer = readLine();
     for (const MenuEntry& entry : menuEntries) {

@@ -22,8 +22,8 @@ struct ReaderState {
 extern ReaderState readerState;
 
 void askColour();
-[[noreturn]] void showTitle();       // ends at the main menu (throws ReturnToMenu)
-void showMainMenu();                 // one round: close, clear, draw, askChoice
+[[noreturn]] void showTitle();  // ends at the main menu (throws ReturnToMenu)
+void showMainMenu();            // one round: close, clear, draw, askChoice
 void askChoice();
 void showBulletin(std::string_view fileName);  // the last page, too, ends at pagePrompt
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/plain_text.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -35,23 +35,53 @@ std::optional<CharsetSetting> charsetNamed(std::string name) {
 
 const Option options[] = {
     {"drop-file", "PATH", "read this drop file instead of DOOR.DEF's",
-     [](CommandLine& c, const std::string& v) -> std::string { c.dropFile = v; return ""; }},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.dropFile = v;
+       return "";
+     }},
     {"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)",
-     [](CommandLine& c, const std::string& v) -> std::string { c.line = v; return ""; }},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.line = v;
+       return "";
+     }},
     {"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)",
-     [](CommandLine& c, const std::string& v) -> std::string { c.doorDir = v; return ""; }},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       c.doorDir = v;
+       return "";
+     }},
     {"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
-       return c.charset ? "" : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
+       return c.charset
+                  ? ""
+                  : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
      },
      "cp437, utf-8 or auto"},
+    {"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)",
+     [](CommandLine& c, const std::string& v) -> std::string {
+       if (v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoi(v) >= 1 && std::stoi(v) <= 3600) {
+         c.sendTimeoutSeconds = std::stoi(v);
+         return "";
+       }
+       return "--send-timeout \"" + controlsAsQuestionMarks(v) +
+              "\" is not a number of seconds from 1 to 3600";
+     }},
     {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
-     [](CommandLine& c, const std::string&) -> std::string { c.check = true; return ""; }},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.check = true;
+       return "";
+     }},
     {"help", "", "show this summary and exit (also -h alone)",
-     [](CommandLine& c, const std::string&) -> std::string { c.help = true; return ""; }},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.help = true;
+       return "";
+     }},
     {"version", "", "show the version and exit",
-     [](CommandLine& c, const std::string&) -> std::string { c.version = true; return ""; }},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.version = true;
+       return "";
+     }},
 };
 
 const Option* findOption(std::string_view name) {
@@ -73,7 +103,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   }
   bool optionsEnded = false;
   std::size_t tailWords = 0;
-  // Joined as the words stand, so empty words keep their blanks as before.
+  // Joined as the words stand, so empty words keep their blanks.
   auto addToTail = [&result, &tailWords](const std::string& word) {
     if (tailWords++ > 0) result.tail += ' ';
     result.tail += word;
@@ -92,8 +122,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const Option* option = findOption(name);
     if (!option) {
-      result.error =
-          "unknown option --" + controlsAsQuestionMarks(name) + " (zaqreader --help lists the options)";
+      result.error = "unknown option --" + controlsAsQuestionMarks(name) +
+                     " (zaqreader --help lists the options)";
       return result;
     }
     std::string value;

@@ -2,15 +2,18 @@
 // DORINFOx.DEF file, a 128-byte node record of an RBBS-PC message file, and the
 // DOOR32.SYS of today's hosts. Each fills the caller's name, speed, graphics mode,
 // line format and snoop.
+#include "setup/drop_files.h"
+
 #include <strings.h>
 
 #include <algorithm>
 #include <string_view>
 
+#include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/open_files.h"
-#include "setup/start_up.h"
+#include "files/open_files.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
@@ -24,9 +27,10 @@ std::string lineAt(int& linesRead, int number) {
       line = openFiles.dropFile->readLine();
     } catch (const DoorFailure& failure) {
       if (failure.code != code::InputPastEnd) throw;
-      throw DoorFailure(failure.code, doorConfig.dropFilePath + " has only " + std::to_string(linesRead) +
-                                          (linesRead == 1 ? " line" : " lines") + "; the door reads line " +
-                                          std::to_string(number));
+      throw DoorFailure(failure.code, doorConfig.dropFilePath + " has only " +
+                                          std::to_string(linesRead) +
+                                          (linesRead == 1 ? " line" : " lines") +
+                                          "; the door reads line " + std::to_string(number));
     }
     ++linesRead;
   }
@@ -42,17 +46,12 @@ std::string callerNameFrom(const std::string& line) {
   return (line == "Sysop" ? std::string("SYSOP") : line) + "   ";
 }
 
-std::string withoutBlanksAround(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Emulation 1 to 4 (ANSI, Avatar, RIP, the most graphics) all include ANSI colour;
 // one host writes the word instead of the number.
 bool door32Colour(const std::string& emulation) {
   double code = leadingNumber(emulation);
-  return (code >= 1 && code <= 4) || strcasecmp(withoutBlanksAround(emulation).c_str(), "ANSI") == 0;
+  return (code >= 1 && code <= 4) ||
+         strcasecmp(withoutBlanksAround(emulation).c_str(), "ANSI") == 0;
 }
 
 }  // namespace
@@ -113,27 +112,31 @@ void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
   const std::string commType = withoutBlanksAround(lineAt(linesRead, 1));
-  const bool local = leadingNumber(commType) == 0 && doorConfig.comPort != "STDIO";
+  const bool local = leadingNumber(commType) == 0 && !doorConfig.line.is(LineKind::Stdio);
   std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
   callerRecord.connectSpeed = lineAt(linesRead, 3);
   std::string realName = lineAt(linesRead, 6);
   std::string alias = lineAt(linesRead, 7);
   double minutesLeft = leadingNumber(lineAt(linesRead, 9));
   callerRecord.graphicsMode = door32Colour(lineAt(linesRead, 10)) ? 2 : 1;
-  callerRecord.callerName = callerNameFrom(withoutBlanksAround(realName).empty() ? alias : realName);
+  callerRecord.callerName =
+      callerNameFrom(withoutBlanksAround(realName).empty() ? alias : realName);
   callerRecord.eightBitLine = true;
   callerRecord.snoop = true;
   if (local) {
     callerRecord.connectSpeed.assign(1, '0');
     callerRecord.door32Line.clear();
-    const bool number = !commType.empty() && commType.find_first_not_of("0123456789") == std::string::npos;
-    callerRecord.door32Local = "DOOR32.SYS comm type " + (number ? commType : "\"" + commType + "\" is not a number and") +
+    const bool number =
+        !commType.empty() && commType.find_first_not_of("0123456789") == std::string::npos;
+    callerRecord.door32Local = "DOOR32.SYS comm type " +
+                               (number ? commType : "\"" + commType + "\" is not a number and") +
                                " means a local call";
   } else {
     callerRecord.door32Line = "SOCKET:" + handle;
   }
   // The host's own count of the caller's minutes left caps the door's allowance.
-  if (minutesLeft < doorConfig.doorMinutes) doorConfig.doorMinutes = static_cast<float>(std::max(minutesLeft, 0.0));
+  if (minutesLeft < doorConfig.doorMinutes)
+    doorConfig.doorMinutes = static_cast<float>(std::max(minutesLeft, 0.0));
 }
 
 // The record is read whole and the file closed at once: the door never writes it, and
@@ -141,7 +144,8 @@ void readDoor32Sys(const std::string& path) {
 void readRbbsRecord(const std::string& path, long recordNumber) {
   std::string record = readRecord(path, recordNumber, 128);
   auto field = [&record](int firstPosition, int length) {
-    return record.substr(static_cast<std::size_t>(firstPosition - 1), static_cast<std::size_t>(length));
+    return record.substr(static_cast<std::size_t>(firstPosition - 1),
+                         static_cast<std::size_t>(length));
   };
   callerRecord.connectSpeed = field(60, 4);
   callerRecord.graphicsMode = static_cast<int>(leadingNumber(field(53, 2)));

@@ -6,8 +6,10 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/platform.h"
+#include "setup/line_choice.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
@@ -23,7 +25,7 @@ constexpr int localModePauseMs = 700;
 // Why the call is local, in the order the decisions overrule each other: COM0 last,
 // the speed before it, the sysop without carrier first.
 std::string localModeReason() {
-  if (doorConfig.comPort == "COM0") return "DOOR.DEF names COM0";
+  if (doorConfig.line.is(LineKind::Local)) return "DOOR.DEF names COM0";
   if (!callerRecord.door32Local.empty()) return callerRecord.door32Local;
   if (leadingNumber(callerRecord.connectSpeed) < 1)
     return "the drop file's speed \"" + callerRecord.connectSpeed + "\" is below 1";
@@ -54,7 +56,8 @@ void splitCallerName() {
   const std::string& name = callerRecord.callerName;
   std::size_t blank = name.find(' ');
   if (blank == std::string::npos)
-    throw DoorFailure(code::NameNotSplit, "the caller's name \"" + name + "\" in " + doorConfig.dropFilePath +
+    throw DoorFailure(code::NameNotSplit, "the caller's name \"" + name + "\" in " +
+                                              doorConfig.dropFilePath +
                                               " has no blank between first and last name");
   std::string padded = name + "  ";
   std::size_t doubleBlank = padded.find("  ", blank + 1);
@@ -80,7 +83,7 @@ void decideLocalMode() {
 }
 
 void enterLocalWorkstationMode() {
-  if (doorConfig.comPort != "COM0") return;
+  if (!doorConfig.line.is(LineKind::Local)) return;
   platform.console->write("LOCAL WORKSTATION MODE");
   platform.console->newLine();
   waitForInput(localModePauseMs);
@@ -88,16 +91,28 @@ void enterLocalWorkstationMode() {
 }
 
 void logCallStart() {
-  const std::string& speed = callerRecord.connectSpeed;  // a number written by the door begins with a blank
+  // A number written by the door begins with a blank.
   std::string line =
-      doorConfig.comPort + " at " + speed.substr(std::min(speed.find_first_not_of(' '), speed.size())) + " bps";
-  logEvent("call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName + "\", drop file " +
-           doorConfig.dropFilePath + " (" + dropFileKindName(doorConfig.dropFileKind) + "), " +
-           (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));
+      doorConfig.comPort + " at " + withoutLeadingBlanks(callerRecord.connectSpeed) + " bps";
+  logEvent(
+      "call start: caller \"" + callerRecord.firstName + " " + callerRecord.lastName +
+      "\", drop file " + doorConfig.dropFilePath + " (" +
+      dropFileKindName(doorConfig.dropFileKind) + "), " +
+      (callerRecord.localMode ? "local (" + localModeReason() + ")" : "remote on line " + line));
 }
 
 void openRemoteLink() {
-  platform.line->open(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
+  try {
+    openCallLine(doorConfig.comPort + ":" + callerRecord.connectSpeed + lineSettingsText());
+  } catch (const DoorFailure& failure) {
+    // The trap's set-up message names the drop file; the line's own words say what
+    // really happened.
+    if (!failure.screenText.empty() && platform.console) {
+      platform.console->write(failure.screenText);
+      platform.console->newLine();
+    }
+    throw;
+  }
 }
 
 }  // namespace zaq

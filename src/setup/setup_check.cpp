@@ -10,16 +10,16 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "core/line_name.h"
 #include "core/numbers.h"
-#include "core/plain_text.h"
-#include "platform/call_log.h"
-#include "platform/open_files.h"
-#include "platform/paths.h"
-#include "platform/probes.h"
-#include "platform/remote_link.h"
-#include "platform/text_file.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
+#include "files/paths.h"
+#include "files/text_file.h"
 #include "setup/finish_setup.h"
+#include "setup/probes.h"
 #include "setup/start_up.h"
+#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -62,7 +62,8 @@ std::string dosPathHint(const std::string& path) {
   bool driveLetter = path.size() >= 2 && path[1] == ':' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (!driveLetter && path.find('\\') == std::string::npos) return "";
-  return " (\"" + path + "\" is a DOS path: the door runs on Linux and needs a Linux path, such as "
+  return " (\"" + path +
+         "\" is a DOS path: the door runs on Linux and needs a Linux path, such as "
          "/bbs/node1/DOOR.SYS, with / between directories)";
 }
 
@@ -89,13 +90,16 @@ void noteNumbers(Checks& checks, const std::string& commandTail) {
     if (items.size() < static_cast<std::size_t>(number)) break;
     const std::string& item = items[static_cast<std::size_t>(number - 1)];
     if (!isNumberText(item))
-      checks.note("DOOR.DEF item " + std::to_string(number) + " (" + std::string(doorDefItemNames[number - 1]) +
-                  ") \"" + item + "\" is not a number: the door takes it as " + shownNumber(leadingNumber(item)));
+      checks.note("DOOR.DEF item " + std::to_string(number) + " (" +
+                  std::string(doorDefItemNames[number - 1]) + ") \"" + item +
+                  "\" is not a number: the door takes it as " + shownNumber(leadingNumber(item)));
   }
-  std::string tail = commandTail.substr(std::min(commandTail.find_first_not_of(' '), commandTail.size()));
+  std::string tail =
+      commandTail.substr(std::min(commandTail.find_first_not_of(' '), commandTail.size()));
   std::string node = tail.substr(0, tail.find(' '));
   if (!node.empty() && node[0] != '/' && !isNumberText(node))
-    checks.note("the node \"" + node + "\" on the command line is not a number: the door takes node " +
+    checks.note("the node \"" + node +
+                "\" on the command line is not a number: the door takes node " +
                 shownNumber(leadingNumber(node)));
   for (char& c : tail)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -103,9 +107,11 @@ void noteNumbers(Checks& checks, const std::string& commandTail) {
   if (speedSwitch == std::string::npos) return;
   std::string speed = tail.substr(speedSwitch + 3, 5);
   if (speed.empty() || isNumberText(speed)) return;
-  checks.note("/C=" + speed + " on the command line: \"" + speed + "\" is not a speed, so the door " +
-              (doorConfig.lockedSpeed == 0 ? std::string("locks no speed")
-                                           : "locks the speed at " + std::to_string(doorConfig.lockedSpeed)));
+  checks.note("/C=" + speed + " on the command line: \"" + speed +
+              "\" is not a speed, so the door " +
+              (doorConfig.lockedSpeed == 0
+                   ? std::string("locks no speed")
+                   : "locks the speed at " + std::to_string(doorConfig.lockedSpeed)));
 }
 
 // The drop file as a call reads it, and the caller's name split as set-up splits it.
@@ -124,8 +130,9 @@ bool checkDoorDef(Checks& checks, const CommandLine& commandLine) {
                    ". Fix: put DOOR.DEF in the door directory with its seven items, one a line");
     return false;
   }
-  checks.ok("DOOR.DEF: sysop " + doorConfig.sysopFirstName + " " + doorConfig.sysopLastName + ", BBS " +
-            doorConfig.bbsName + ", line " + doorConfig.comPort + ", drop file " + doorConfig.dropFilePath);
+  checks.ok("DOOR.DEF: sysop " + doorConfig.sysopFirstName + " " + doorConfig.sysopLastName +
+            ", BBS " + doorConfig.bbsName + ", line " + doorConfig.comPort + ", drop file " +
+            doorConfig.dropFilePath);
   noteNumbers(checks, commandLine.tail);
   return true;
 }
@@ -133,35 +140,38 @@ bool checkDoorDef(Checks& checks, const CommandLine& commandLine) {
 void checkDropFile(Checks& checks, const CommandLine& commandLine) {
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
   std::string what = "drop file, read as " + dropFileKindName(doorConfig.dropFileKind) +
-                     (doorConfig.dropFileKind == DropFileKind::Door32Sys ? " by its name"
-                                                                         : " by the last three letters of its name");
+                     (doorConfig.dropFileKind == DropFileKind::Door32Sys
+                          ? " by its name"
+                          : " by the last three letters of its name");
   try {
     readDropFileAsACall();
   } catch (const DoorFailure& failure) {
-    checks.problem(what + ": " + failure.what() + dosPathHint(doorConfig.dropFilePath) + ". Fix: " +
-                   (commandLine.dropFile ? "--drop-file" : "DOOR.DEF item 3") +
+    checks.problem(what + ": " + failure.what() + dosPathHint(doorConfig.dropFilePath) +
+                   ". Fix: " + (commandLine.dropFile ? "--drop-file" : "DOOR.DEF item 3") +
                    " must be the path where the BBS writes this node's drop file; "
                    "run the check again while a call has it written");
     return;
   }
-  checks.ok(what + ": " + doorConfig.dropFilePath + ", caller " + callerRecord.firstName + " " + callerRecord.lastName + ", speed \"" +
-            callerRecord.connectSpeed + "\"");
+  checks.ok(what + ": " + doorConfig.dropFilePath + ", caller " + callerRecord.firstName + " " +
+            callerRecord.lastName + ", speed \"" + callerRecord.connectSpeed + "\"");
 }
 
 void checkLine(Checks& checks, const CommandLine& commandLine) {
   const std::string& comPort = doorConfig.comPort;
-  std::string problem = lineProblem(comPort);
+  std::string problem = lineProblem(doorConfig.line);
   if (!problem.empty()) {
-    checks.problem("line " + comPort + ": " + problem + dosPathHint(comPort) + ". Fix: " +
-                   (commandLine.line ? "--line" : "DOOR.DEF item 4") +
+    checks.problem("line " + comPort + ": " + problem + dosPathHint(comPort) +
+                   ". Fix: " + (commandLine.line ? "--line" : "DOOR.DEF item 4") +
                    " names the line (see the README's table of lines)");
     return;
   }
-  if (comPort == "COM0")
+  const LineName& name = doorConfig.line;
+  if (name.is(LineKind::Local))
     checks.ok("line COM0: local mode, no line is opened");
-  else if (comPort.compare(0, 7, "SOCKET:") == 0 || comPort == door32LineName)
-    checks.ok("line " + comPort + ": the caller's descriptor, which the host passes at each call; not looked at");
-  else if (comPort == "STDIO")
+  else if (name.is(LineKind::Socket) || name.is(LineKind::Door32))
+    checks.ok("line " + comPort +
+              ": the caller's descriptor, which the host passes at each call; not looked at");
+  else if (name.is(LineKind::Stdio))
     checks.ok("line STDIO: the door's standard input and output, as the BBS hands them over");
   else
     checks.ok("line " + comPort + ": can be opened");
@@ -174,11 +184,12 @@ void checkDirectory(Checks& checks) {
     if (problem.empty())
       checks.ok(name + ": the door can append to it in " + directory);
     else if (isNotAFile(lookUpFile(name)))
-      checks.problem(name + ": " + problem + ". Fix: remove it, or put a regular file in its place; the door " +
+      checks.problem(name + ": " + problem +
+                     ". Fix: remove it, or put a regular file in its place; the door " +
                      "creates the file when it is missing");
     else
-      checks.problem(name + ": " + problem + ". Fix: let the user the BBS runs the door as write in " +
-                     directory);
+      checks.problem(name + ": " + problem +
+                     ". Fix: let the user the BBS runs the door as write in " + directory);
   }
 }
 
@@ -191,11 +202,12 @@ void checkBulletins(Checks& checks, const std::vector<std::string>& bulletinName
     if (!pathExists(path)) {
       std::string problem = appendProblem(path);
       if (problem.empty())
-        checks.note("bulletin " + path + ": missing; the door creates it empty when a caller picks it, "
+        checks.note("bulletin " + path +
+                    ": missing; the door creates it empty when a caller picks it, "
                     "and the caller sees an empty page");
       else
-        checks.problem("bulletin " + path + ": missing, and the door could not create it: " + problem +
-                       ". Fix: put the bulletin in the door directory");
+        checks.problem("bulletin " + path + ": missing, and the door could not create it: " +
+                       problem + ". Fix: put the bulletin in the door directory");
       continue;
     }
     if (std::string problem = readProblem(path); !problem.empty()) {
@@ -205,7 +217,8 @@ void checkBulletins(Checks& checks, const std::vector<std::string>& bulletinName
     if (std::string problem = appendOpenProblem(path); !problem.empty()) {
       checks.problem("bulletin " + problem +
                      "; the door opens each bulletin so before it reads it, and a caller would see "
-                     "PERMISSION DENIED. Fix: let the user the BBS runs the door as write it (chown it to that "
+                     "PERMISSION DENIED. Fix: let the user the BBS runs the door as write it "
+                     "(chown it to that "
                      "user, or chmod 664 and give the file that user's group)");
       continue;
     }
@@ -213,8 +226,8 @@ void checkBulletins(Checks& checks, const std::vector<std::string>& bulletinName
     WideLines wide = findWideLines(path, screenColumns);
     if (wide.count > 0)
       checks.note("bulletin " + path + ": " + std::to_string(wide.count) +
-                  (wide.count == 1 ? " line is" : " lines are") + " wider than 80 columns, the first line " +
-                  std::to_string(wide.firstLine) +
+                  (wide.count == 1 ? " line is" : " lines are") +
+                  " wider than 80 columns, the first line " + std::to_string(wide.firstLine) +
                   "; a page counts lines of the file, so each pushes the start of its page off the "
                   "caller's screen. Fix: wrap them at 80 columns");
   }

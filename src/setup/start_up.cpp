@@ -13,23 +13,20 @@
 #include <limits>
 
 #include "core/failure.h"
+#include "core/line_name.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
-#include "platform/paths.h"
+#include "files/call_log.h"
+#include "files/paths.h"
+#include "files/text_file.h"
 #include "platform/platform.h"
-#include "platform/text_file.h"
+#include "setup/drop_files.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
 namespace {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The last part of a path, the file's own name.
-std::string lastPathPart(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool endsIn(const std::string& text, const char* upper, const char* lower) {
   std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
@@ -48,12 +45,11 @@ long wholeNumber(double value) {
 }  // namespace
 
 const std::array<std::string_view, 7> doorDefItemNames{
-    "sysop's first name", "sysop's last name", "drop file path", "line",
+    "sysop's first name", "sysop's last name",  "drop file path", "line",
     "BBS name",           "inactivity minutes", "door minutes"};
 
 void scanCommandLine(const std::string& commandTail) {
-  std::string tail = commandTail.substr(std::min(commandTail.find_first_not_of(' '),
-                                                 commandTail.size()));
+  std::string tail = withoutLeadingBlanks(commandTail);
   for (char& c : tail) c = upperAscii(c);
 
   double node = leadingNumber(tail);
@@ -79,13 +75,14 @@ void readDoorDef() {
     } catch (const DoorFailure& failure) {
       if (failure.code != code::InputPastEnd) throw;
       throw DoorFailure(failure.code, "DOOR.DEF ends before item " + std::to_string(number) + " (" +
-                                          std::string(doorDefItemNames[number - 1]) + "); it needs 7 items");
+                                          std::string(doorDefItemNames[number - 1]) +
+                                          "); it needs 7 items");
     }
   };
   doorConfig.sysopFirstName = item(1);
   doorConfig.sysopLastName = item(2);
   doorConfig.dropFilePath = item(3);
-  doorConfig.comPort = item(4);
+  nameTheLine(item(4));
   doorConfig.bbsName = item(5);
   doorConfig.inactivityMinutesText = item(6);
   double minutes = leadingNumber(item(7));
@@ -103,7 +100,8 @@ void chooseRegisterAddresses() {
 
 DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
   // Decided first: by its ending alone DOOR32.SYS would go to the PCBoard reader.
-  if (strcasecmp(lastPathPart(dropFilePath).c_str(), "DOOR32.SYS") == 0) return DropFileKind::Door32Sys;
+  if (strcasecmp(lastPartOf(dropFilePath).c_str(), "DOOR32.SYS") == 0)
+    return DropFileKind::Door32Sys;
   if (endsIn(dropFilePath, "SYS", "sys")) return DropFileKind::PcboardSys;
   if (endsIn(dropFilePath, "BBS", "bbs")) return DropFileKind::CallinfoBbs;
   if (endsIn(dropFilePath, "DEF", "def")) return DropFileKind::DorinfoDef;
@@ -112,19 +110,22 @@ DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
 
 void applyHostOptions(const CommandLine& commandLine) {
   if (commandLine.dropFile) doorConfig.dropFilePath = *commandLine.dropFile;
-  if (commandLine.line) doorConfig.comPort = *commandLine.line;
+  if (commandLine.line) nameTheLine(*commandLine.line);
+  if (commandLine.sendTimeoutSeconds)
+    doorConfig.sendTimeoutMs = *commandLine.sendTimeoutSeconds * 1000;
 }
 
 std::string enterDoorDirectory(CommandLine& commandLine) {
   if (!commandLine.doorDir) return "";
-  if (commandLine.dropFile && !commandLine.dropFile->empty() && commandLine.dropFile->front() != '/')
+  if (commandLine.dropFile && !commandLine.dropFile->empty() &&
+      commandLine.dropFile->front() != '/')
     commandLine.dropFile = absolutePath(*commandLine.dropFile);
   if (chdir(commandLine.doorDir->c_str()) != 0)
     return "--door-dir " + *commandLine.doorDir + ": " + std::strerror(errno);
   return "";
 }
 
-bool lineIsOnStandardIo(const CommandLine& commandLine) {
+bool callerOnStandardIo(const CommandLine& commandLine) {
   std::string dropFilePath, line;
   try {
     auto doorDef = TextFile::openForReading("DOOR.DEF");
@@ -136,22 +137,20 @@ bool lineIsOnStandardIo(const CommandLine& commandLine) {
   }
   if (commandLine.dropFile) dropFilePath = *commandLine.dropFile;
   if (commandLine.line) line = *commandLine.line;
-  if (line == door32LineName && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
+  LineName name = parseLineName(line);
+  if (name.is(LineKind::Door32) && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
     try {
       auto door32 = TextFile::openForReading(dropFilePath);
       bool local = leadingNumber(door32->readLine()) == 0;
       if (local) return false;
       std::string handle = door32->readLine();
-      std::size_t first = handle.find_first_not_of(' ');
-      line = "SOCKET:" + (first == std::string::npos ? "" : handle.substr(first, handle.find_last_not_of(' ') - first + 1));
+      name = parseLineName("SOCKET:" + withoutBlanksAround(handle));
     } catch (const DoorFailure&) {
       return false;
     }
   }
-  if (line == "STDIO") return true;
-  std::string descriptor = line.compare(0, 7, "SOCKET:") == 0 ? line.substr(7) : "";
-  return !descriptor.empty() && descriptor.size() < 10 &&
-         descriptor.find_first_not_of("0123456789") == std::string::npos && std::stoi(descriptor) <= 1;
+  if (name.is(LineKind::Stdio)) return true;
+  return name.is(LineKind::Socket) && name.descriptor >= 0 && name.descriptor <= 1;
 }
 
 void readDropFile() {
@@ -179,35 +178,35 @@ void readDropFile() {
       break;
   }
 
-  if (doorConfig.comPort == door32LineName && !callerRecord.door32Line.empty())
-    doorConfig.comPort = callerRecord.door32Line;
+  if (doorConfig.line.is(LineKind::Door32) && !callerRecord.door32Line.empty())
+    nameTheLine(callerRecord.door32Line);
 }
 
 void startUp(const CommandLine& commandLine) {
-  runPollingPoint();
+  runHotKeys();
   setupStage = SetupStage::None;
   doorConfig.doorName = "ZAQ Reader";
 
-  runPollingPoint();
+  runHotKeys();
   scanCommandLine(commandLine.tail);
 
-  runPollingPoint();
+  runHotKeys();
   setupStage = SetupStage::DoorDef;
   readDoorDef();
   applyHostOptions(commandLine);
 
-  runPollingPoint();
+  runHotKeys();
   chooseRegisterAddresses();
   // The line DOOR32 names is known once the drop file has been read.
-  if (doorConfig.comPort != door32LineName) platform.connectLine(doorConfig.comPort);
+  if (!doorConfig.line.is(LineKind::Door32)) platform.connectLine(doorConfig.line);
 
-  runPollingPoint();
+  runHotKeys();
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
 
-  runPollingPoint();
-  const bool lineFromDropFile = doorConfig.comPort == door32LineName;
+  runHotKeys();
+  const bool lineFromDropFile = doorConfig.line.is(LineKind::Door32);
   readDropFile();
-  if (lineFromDropFile) platform.connectLine(doorConfig.comPort);
+  if (lineFromDropFile) platform.connectLine(doorConfig.line);
 }
 
 }  // namespace zaq

@@ -19,7 +19,8 @@ void readDoorDef();
 void chooseRegisterAddresses();
 DropFileKind chooseDropFileKind(const std::string& dropFilePath);
 
-// What the host's options replace: DOOR.DEF's drop file and line.
+// What the host's options replace: DOOR.DEF's drop file and line, and the lines' send
+// time-out.
 void applyHostOptions(const CommandLine& commandLine);
 
 // Makes the door's directory (--door-dir) the current one. A relative --drop-file is
@@ -31,7 +32,7 @@ std::string enterDoorDirectory(CommandLine& commandLine);
 // descriptor 0 or 1 by SOCKET:N or DOOR32.SYS), so that no sysop's screen is drawn
 // there. Looks ahead at DOOR.DEF and the drop file; start-up reads them properly
 // and reports their failures, so an unreadable file here just means no.
-bool lineIsOnStandardIo(const CommandLine& commandLine);
+bool callerOnStandardIo(const CommandLine& commandLine);
 
 // The reader of doorConfig.dropFileKind, with its set-up stage. With the line DOOR32,
 // the line of the DOOR32.SYS just read becomes doorConfig.comPort.
@@ -39,12 +40,5 @@ void readDropFile();
 
 // The whole start-up sequence, ending with the drop file's reader.
 void startUp(const CommandLine& commandLine);
-
-void readPcboardSys(const std::string& path);
-void readCallinfoBbs(const std::string& path);
-void readDorinfoDef(const std::string& path);
-void readRbbsRecord(const std::string& path, long recordNumber);
-// Also caps doorConfig.doorMinutes at the minutes the host says the caller has left.
-void readDoor32Sys(const std::string& path);
 
 }  // namespace zaq

@@ -11,12 +11,13 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
-#include "platform/open_files.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
+#include "files/sysop_notes.h"
+#include "files/text_file.h"
 #include "platform/platform.h"
-#include "platform/sysop_notes.h"
-#include "platform/text_file.h"
 #include "platform/time_of_day.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -85,11 +86,13 @@ struct Failure {
   const std::string& cause;
 };
 
-std::string failureText(const Failure& failure) { return "failure " + std::to_string(failure.code); }
+std::string failureText(const Failure& failure) {
+  return "failure " + std::to_string(failure.code);
+}
 
 void logFailure(const Failure& failure, std::string_view shown) {
-  logEvent(failureText(failure) + ", shown \"" + std::string(shown) + "\": " +
-           (failure.cause.empty() ? "no further cause known" : failure.cause));
+  logEvent(failureText(failure) + ", shown \"" + std::string(shown) +
+           "\": " + (failure.cause.empty() ? "no further cause known" : failure.cause));
 }
 
 // A door without a sysop screen tells a set-up failure on standard error too.
@@ -133,7 +136,8 @@ void trap(const Failure& failure) {
   if (failure.code == code::DeviceIoError) return;
   if (setupStage == SetupStage::DoorDef && failure.code == code::FileNotFound)
     tellSysopAndHandBack(failure, "ERROR WITH DOOR's DEF FILE");
-  if (std::optional<std::string> message = dropFileMessage()) tellSysopAndHandBack(failure, *message);
+  if (std::optional<std::string> message = dropFileMessage())
+    tellSysopAndHandBack(failure, *message);
 
   const KnownFailure* known = knownFailure(failure.code);
   if (!known) logAndEnd(failure);
@@ -156,7 +160,8 @@ void handleError(int failureCode, const std::string& cause) {
   } catch (const DoorFailure& inTrap) {
     // Not re-entered: a failure in the trap's own output, prompt or log ends the door.
     logEvent("failure " + std::to_string(inTrap.code) + " while the error trap handled failure " +
-             std::to_string(failureCode) + (inTrap.what()[0] ? std::string(": ") + inTrap.what() : ""));
+             std::to_string(failureCode) +
+             (inTrap.what()[0] ? std::string(": ") + inTrap.what() : ""));
     logCallEnd("failure " + std::to_string(failureCode) + " and another in the error trap");
     endDoor();
   }

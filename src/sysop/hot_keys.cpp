@@ -17,6 +17,7 @@
 #include "platform/time_of_day.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/status_line.h"
@@ -231,8 +232,6 @@ void sysopChat() {
   writeText(savedText, true);
 }
 
-void resetHotKeys() {
-  hotKeys = HotKeyState{};
-}
+void resetHotKeys() { hotKeys = HotKeyState{}; }
 
 }  // namespace zaq

@@ -15,7 +15,7 @@ void forceOff();
 void toggleSnoop();
 void sysopChat();
 
-// Forgets pending and running keys (tests and start-up).
+// Forgets pending and running keys (call/call_state.h).
 void resetHotKeys();
 
 }  // namespace zaq

@@ -10,9 +10,10 @@
 
 #include "core/door_state.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
+#include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -33,8 +34,9 @@ void checkTimeLimit(double now) {
   if (secondsLeftAt(now) >= 0) return;  // the deadline's own second is the caller's
   std::string minutes = numberText(doorConfig.doorMinutes);
   if (minutes.front() == ' ') minutes.erase(0, 1);
-  logCallEnd(timeLimit.setBySysop ? "forced off by the sysop (the time set with F8 ran out)"
-                                  : "time limit of " + minutes + (minutes == "1" ? " minute" : " minutes"));
+  logCallEnd(timeLimit.setBySysop
+                 ? "forced off by the sysop (the time set with F8 ran out)"
+                 : "time limit of " + minutes + (minutes == "1" ? " minute" : " minutes"));
   writeTextWithoutTimeChecks("TIME LIMIT EXCEEDED!", true);
   endDoor();
 }
@@ -45,8 +47,7 @@ void checkTimeWarning(double now) {
   if (left >= 180) return;
   double minutesLeft = std::floor(left / 60);
   if (minutesLeft >= timeLimit.warnMinutes) return;
-  if (callerConnected())
-    platform.line->send("\x07\r");
+  if (callerConnected()) platform.line->send("\x07\r");
   // Updated before the warning's own output, which runs this check again.
   timeLimit.warnMinutes = minutesLeft;
   timeLimit.warningArmed = false;

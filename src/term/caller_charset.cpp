@@ -12,10 +12,11 @@
 #include <utility>
 
 #include "core/door_state.h"
-#include "platform/code_page_437.h"
 #include "platform/end_signals.h"
 #include "platform/platform.h"
-#include "term/input.h"
+#include "term/carrier.h"
+#include "term/terminal_state.h"
+#include "text/code_page_437.h"
 
 namespace zaq {
 
@@ -37,7 +38,9 @@ constexpr std::size_t answerDigitsAtMost = 9;  // "row;column", each fits an int
 // The control bytes the door sends for the caller's terminal to act on: bell, the
 // erase's backspace, line feed and line end. Every other byte is shown as the glyph
 // the sysop's screen shows for it.
-bool passesAsControl(unsigned char byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
+bool passesAsControl(unsigned char byte) {
+  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
 
 // The length of the escape sequence starting at `at`: ESC [ parameters and one final
 // byte, or ESC and one byte.
@@ -126,36 +129,9 @@ bool takeLateAnswerByte(unsigned char byte) {
 // key once the character is whole ("?" when code page 437 has no such character);
 // nothing while it is not, or when the byte breaks it (the broken bytes are dropped).
 std::optional<unsigned char> decodeUtf8(unsigned char byte) {
-  CallerCharset& c = callerCharset;
-  if (byte < 0x80) {
-    c.pendingBytes = 0;
-    return byte;
-  }
-  if (byte < 0xC0) {
-    if (c.pendingBytes == 0) return std::nullopt;
-    c.pendingValue = c.pendingValue << 6 | (byte & 0x3F);
-    if (--c.pendingBytes > 0) return std::nullopt;
-    char32_t value = c.pendingValue;
-    if (value < c.pendingMinimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-      return std::nullopt;
-    return codePage437Byte(value).value_or('?');
-  }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    c.pendingValue = byte & 0x1F;
-    c.pendingBytes = 1;
-    c.pendingMinimum = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    c.pendingValue = byte & 0x0F;
-    c.pendingBytes = 2;
-    c.pendingMinimum = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    c.pendingValue = byte & 0x07;
-    c.pendingBytes = 3;
-    c.pendingMinimum = 0x10000;
-  } else {
-    c.pendingBytes = 0;  // C0, C1, F5..FF begin no character
-  }
-  return std::nullopt;
+  std::optional<char32_t> character = feedUtf8(callerCharset.received, byte);
+  if (!character) return std::nullopt;
+  return codePage437Byte(*character).value_or('?');
 }
 
 // How many columns the probe character moved the cursor; nothing without both answers
@@ -171,7 +147,8 @@ std::optional<int> probeColumns() {
 // the most the character can have taken.
 void eraseProbe() {
   if (callerCharset.answers.empty()) {
-    platform.line->send(std::string(probeColumnsAtMost, '\b') + std::string(probeColumnsAtMost, ' ') +
+    platform.line->send(std::string(probeColumnsAtMost, '\b') +
+                        std::string(probeColumnsAtMost, ' ') +
                         std::string(probeColumnsAtMost, '\b'));
     return;
   }
@@ -235,19 +212,20 @@ void chooseCallerCharset() {
   if (doorConfig.charset != CharsetSetting::Auto || !callerConnected()) return;
   callerCharset.probed = true;
   callerCharset.answersAwaited = 2;
-  platform.line->send(std::string(positionRequest) + std::string(probeCharacter) + std::string(positionRequest));
+  platform.line->send(std::string(positionRequest) + std::string(probeCharacter) +
+                      std::string(positionRequest));
   double deadline = platform.clock->monotonicSeconds() + answerWaitSeconds;
   for (;;) {
     // Keys the caller types meanwhile are dropped: nobody has asked for them yet. A
     // caller who keeps sending holds the wait no longer than its second, nor an end
     // signal.
-    while (callerCharset.answersAwaited > 0 && !hangUpRequested &&
+    while (callerCharset.answersAwaited > 0 && !endSignal &&
            platform.clock->monotonicSeconds() < deadline && receiveCallerKey().has_value())
       continue;
-    if (hangUpRequested) checkCarrier();
+    if (endSignal) checkCarrier();
     double left = deadline - platform.clock->monotonicSeconds();
     if (callerCharset.answersAwaited == 0 || left <= 0) break;
-    runPollingPoint();
+    runHotKeys();
     waitForInput(static_cast<int>(std::ceil(left * 1000)));
   }
   callerCharset.lateAnswers = std::exchange(callerCharset.answersAwaited, 0);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace zaq {
 
 // A cursor-position answer (ESC [ row ; column R) being read from the caller.
@@ -19,13 +21,9 @@ struct PositionAnswer {
 };
 
 struct CallerCharset {
-  bool utf8 = false;  // the caller's terminal takes UTF-8: set, or found out by auto
-  bool probed = false;  // auto has asked the terminal (for the description)
-  // The UTF-8 character being received: its value so far, the continuation bytes it
-  // still needs, and the least value its length may encode (longer forms are broken).
-  char32_t pendingValue = 0;
-  int pendingBytes = 0;
-  char32_t pendingMinimum = 0;
+  bool utf8 = false;     // the caller's terminal takes UTF-8: set, or found out by auto
+  bool probed = false;   // auto has asked the terminal (for the description)
+  Utf8Decoder received;  // the UTF-8 character being received
   // Answers to auto's two questions still to come while it waits for them.
   int answersAwaited = 0;
   PositionAnswer answer;

@@ -1,5 +1,5 @@
-// Line input from the local keyboard and the caller in one polling loop, the carrier
-// check, the pause between passes, and the three ways the door ends. Every time is a
+// Line input from the local keyboard and the caller in one polling loop, the pause
+// between passes, and the return to the BBS. Every time is a
 // door time (time_of_day.h), so a deadline past midnight still comes.
 #include "term/input.h"
 
@@ -8,13 +8,14 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
+#include "files/sysop_notes.h"
 #include "platform/end_signals.h"
-#include "platform/open_files.h"
 #include "platform/platform.h"
-#include "platform/sysop_notes.h"
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
+#include "term/carrier.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
 
@@ -69,20 +70,6 @@ void queueAfterSemicolon() {
   endDoor();
 }
 
-// Why the call is over as for a lost carrier, or nothing when it is not: an end
-// signal (the BBS dropping the node) counts as that, in local mode too, and so does a
-// local call without a keyboard, which nobody can answer.
-std::string carrierLostReason() {
-  if (hangUpRequested) return "hang-up signal " + endSignalName(hangUpRequested);
-  if (callerRecord.localMode)
-    return platform.console->hasKeyboard()
-               ? ""
-               : "a local call on a door without a sysop terminal, which nobody can answer";
-  if (lineIsOpen() && !(platform.line->readIoPort(doorConfig.modemStatusPort) & modemStatusCarrier))
-    return "carrier lost";
-  return "";
-}
-
 }  // namespace
 
 std::string readLine() {
@@ -116,17 +103,17 @@ std::string readLine() {
         checkCarrier();
       }
     }
-    runPollingPoint();
+    runHotKeys();
   }
 }
 
 std::string readKeyboardLine() {
   std::string line;
   for (;;) {
-    if (hangUpRequested) checkCarrier();  // the BBS dropped the node while the sysop types
+    if (endSignal) checkCarrier();  // the BBS dropped the node while the sysop types
     std::string key = platform.console->pollKey();
     if (key.empty()) {
-      runPollingPoint();
+      runHotKeys();
       waitForKeyboard(longestPauseMs);
       continue;
     }
@@ -143,7 +130,7 @@ std::string readKeyboardLine() {
       line += key;
       platform.console->write(key);
     }
-    runPollingPoint();
+    runHotKeys();
   }
 }
 
@@ -151,54 +138,21 @@ std::string readKeyboardLine() {
 // after it: the pause lasts until that second begins. The deadline is read after the
 // polling point, whose hot keys may move it (the end of a chat sets a new one).
 void waitOnePass(const double* deadline) {
-  runPollingPoint();
+  runHotKeys();
   int timeoutMs = longestPauseMs;
   if (deadline) {
     double wholeSeconds = std::floor(*deadline) - doorTime();
     if (wholeSeconds < 0)
       timeoutMs = 0;
     else if (wholeSeconds < longestPauseMs / 1000 - 1)
-      timeoutMs = static_cast<int>(wholeSeconds) * 1000 + platform.clock->millisecondsToNextSecond();
+      timeoutMs =
+          static_cast<int>(wholeSeconds) * 1000 + platform.clock->millisecondsToNextSecond();
   }
   if (callerConnected()) {
     int carrierPollMs = platform.line->carrierPollMs();
     if (carrierPollMs >= 0 && carrierPollMs < timeoutMs) timeoutMs = carrierPollMs;
   }
   waitForInput(timeoutMs);
-}
-
-bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
-
-void checkCarrier() {
-  std::string reason = carrierLostReason();
-  if (reason.empty()) return;
-  if (callerRecord.localMode && !hangUpRequested)
-    noteSetUpFailure("the call is local (line " + doorConfig.comPort + ", " +
-                     (callerRecord.door32Local.empty() ? "caller's speed \"" + callerRecord.connectSpeed + "\""
-                                                       : callerRecord.door32Local) +
-                     ") but the door has no sysop terminal: it ended");
-  logCallEnd(reason);
-  if (callerRecord.snoop) {
-    platform.console->write("(**CARRIER DROPPED**)");
-    platform.console->newLine();
-  }
-  endDoor();
-}
-
-void endDoor() {
-  closeEverything();
-  throw DoorEnded{};
-}
-
-void endDoorKeepingLine() {
-  closeEverything();
-  // Raise DTR again after the close, so the BBS gets the caller back on line. Left out
-  // while DOOR.DEF has not yet given the register addresses.
-  if (doorConfig.modemControlPort != 0 && platform.line) {
-    std::uint8_t control = platform.line->readIoPort(doorConfig.modemControlPort);
-    platform.line->writeIoPort(doorConfig.modemControlPort, control | modemControlDtr);
-  }
-  throw DoorEnded{};
 }
 
 void returnToBbs() {

@@ -15,11 +15,6 @@ struct InputState {
 extern InputState inputState;
 
 std::string readLine();
-void checkCarrier();
-
-// A remote call whose line set-up has opened: what the caller gets and types goes
-// over the line.
-bool callerConnected();
 
 // A line typed on the local keyboard only, echoed locally (the F8 answer).
 std::string readKeyboardLine();
@@ -33,9 +28,8 @@ inline constexpr int longestPauseMs = 86'400'000;
 // cuts it shorter.
 void waitOnePass(const double* deadline);
 
-// Ways out; none returns (they throw DoorEnded after closeEverything).
+// The farewell, then closeEverything; throws DoorEnded (the other ways out are
+// carrier.h's).
 [[noreturn]] void returnToBbs();
-[[noreturn]] void endDoor();
-[[noreturn]] void endDoorKeepingLine();
 
 }  // namespace zaq

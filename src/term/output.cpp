@@ -12,7 +12,6 @@
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/colour.h"
-#include "term/input.h"
 #include "term/status_line.h"
 #include "term/terminal_state.h"
 
@@ -47,7 +46,7 @@ void runChecks(bool toCaller, Checks checks) {
 }
 
 void output(std::string_view text, bool lineEnd, Checks checks) {
-  runPollingPoint();
+  runHotKeys();
   if (terminalState.lastText != text) terminalState.lastText.assign(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.
@@ -70,7 +69,8 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
   }
 
   if (toCaller) {
-    if (positioned) outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
+    if (positioned)
+      outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
     outgoing += text;
     if (lineEnd) outgoing += '\r';
     if (terminalState.ansiColour) outgoing += resetSequence;
@@ -93,7 +93,9 @@ void writeTextWithoutTimeChecks(std::string_view text, bool lineEnd) {
   output(text, lineEnd, Checks::NoTimeChecks);
 }
 
-void writeTextUnchecked(std::string_view text, bool lineEnd) { output(text, lineEnd, Checks::None); }
+void writeTextUnchecked(std::string_view text, bool lineEnd) {
+  output(text, lineEnd, Checks::None);
+}
 
 void printLine(std::string_view text) {
   writeText(text, true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "console/screen_model.h"
 #include "core/door_state.h"
 #include "platform/platform.h"
 

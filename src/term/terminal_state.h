@@ -26,4 +26,8 @@ struct TerminalState {
 
 extern TerminalState terminalState;
 
+// A remote call whose line set-up has opened: what the caller gets and types goes
+// over the line.
+bool callerConnected();
+
 }  // namespace zaq

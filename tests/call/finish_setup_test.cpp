@@ -1,10 +1,10 @@
 // Completing set-up: name split, sysop and local-mode decisions, the speed lock, the
 // line opened with the caller's format, and the status line at the start of a call.
-#include "call/call.h"
 #include "setup/finish_setup.h"
 
 #include <gtest/gtest.h>
 
+#include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "support/door_fixture.h"
@@ -46,7 +46,7 @@ class FinishSetupTest : public DoorTest {
   void configure() {
     doorConfig.sysopFirstName = "Pat";
     doorConfig.sysopLastName = "Jones";
-    doorConfig.comPort = "COM1";
+    nameTheLine("COM1");
     doorConfig.modemControlPort = 1020;
     doorConfig.modemStatusPort = 1022;
     doorConfig.bbsName = "TEST BBS";
@@ -66,7 +66,9 @@ class FinishSetupTest : public DoorTest {
     EXPECT_TRUE(returnsToMenu([] { finishSetup(); }));
   }
 
-  bool statusLineShown() { return console.screen().rowText(25).find("[F8] ForceOff") != std::string::npos; }
+  bool statusLineShown() {
+    return console.screen().rowText(25).find("[F8] ForceOff") != std::string::npos;
+  }
 };
 
 // Each case changes one thing of the call configured above (the speed-below-one cases
@@ -116,7 +118,7 @@ TEST_F(FinishSetupTest, EachDecisionOfTheCall) {
        "2400", false, true},
       {"COM0",
        [](test::FakeLine&) {
-         doorConfig.comPort = "COM0";
+         nameTheLine("COM0");
          doorConfig.modemStatusPort = 766;
        },
        "", "John", "Smith", "2400", true, true},

@@ -2,11 +2,10 @@
 // and a hang-up on a pseudo-terminal line, and set-up failures of a door without a
 // sysop screen, each told with its real cause, never on the caller's line.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <regex>
@@ -45,15 +44,17 @@ TEST(CallLog, AWholeCallAndACallerWhoHangsUp) {
       caller.hangUp();
     } else {
       caller.type("20\r");
-      ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+      ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
     }
     EXPECT_EQ(door.waitForExit(), 0);
-    EXPECT_EQ(logEvents(directory),
-              (std::vector<std::string>{"node 1 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard "
-                                        "DOOR.SYS), remote on line " + caller.devicePath() + " at 2400 bps",
-                                        "node 1 caller's character set: cp437",
-                                        hangsUp ? "node 1 call end: carrier lost"
-                                                : "node 1 call end: returned to the BBS"}));
+    EXPECT_EQ(
+        logEvents(directory),
+        (std::vector<std::string>{
+            "node 1 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard "
+            "DOOR.SYS), remote on line " +
+                caller.devicePath() + " at 2400 bps",
+            "node 1 caller's character set: cp437",
+            hangsUp ? "node 1 call end: carrier lost" : "node 1 call end: returned to the BBS"}));
   }
 }
 
@@ -89,29 +90,37 @@ TEST(CallLog, SetUpFailuresOfAHeadlessDoorAreToldOnStandardErrorAndLogged) {
   };
   const std::string caller = pcboardDropFile("JOHN SMITH", "2400");
   const Case cases[] = {
-      {"missing DOOR.DEF", "", "", "ERROR WITH DOOR's DEF FILE (failure 53: DOOR.DEF: No such file or directory)",
+      {"missing DOOR.DEF", "", "",
+       "ERROR WITH DOOR's DEF FILE (failure 53: DOOR.DEF: No such file or directory)",
        "failure 53, shown \"ERROR WITH DOOR's DEF FILE\": DOOR.DEF: No such file or directory"},
       {"six items", "Pat\r\nJones\r\nDOOR.SYS\r\nSTDIO\r\nTEST BBS\r\n5\r\n", caller,
-       "Error > 62 File >ZAQ Reader Date >", "DOOR.DEF ends before item 7 (door minutes); it needs 7 items"},
+       "Error > 62 File >ZAQ Reader Date >",
+       "DOOR.DEF ends before item 7 (door minutes); it needs 7 items"},
       {"missing drop file", doorDef("DOOR.SYS", "STDIO"), "",
        "ERROR WITH PCBoard.SYS FILE: DOOR.SYS (failure 53: DOOR.SYS: No such file or directory)",
-       "failure 53, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS: No such file or directory"},
+       "failure 53, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS: No such file or "
+       "directory"},
       {"speed 0", doorDef("DOOR.SYS", "STDIO"), pcboardDropFile("JOHN SMITH", "0"),
-       "the call is local (line STDIO, caller's speed \"0\") but the door has no sysop terminal: it ended",
+       "the call is local (line STDIO, caller's speed \"0\") but the door has no sysop terminal: "
+       "it ended",
        "call end: a local call on a door without a sysop terminal, which nobody can answer"},
       {"empty speed", doorDef("DOOR.SYS", "STDIO"), pcboardDropFile("JOHN SMITH", ""),
-       "the call is local (line STDIO, caller's speed \"\") but the door has no sysop terminal: it ended",
+       "the call is local (line STDIO, caller's speed \"\") but the door has no sysop terminal: it "
+       "ended",
        "call end: a local call on a door without a sysop terminal, which nobody can answer"},
       {"unknown line", doorDef("DOOR.SYS", "COM5"), caller,
-       "ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: cannot open line \"COM5\": not a line name the "
+       "ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: cannot open line \"COM5\": not a "
+       "line name the "
        "door knows)",
-       "failure 64, shown \"ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS\": cannot open line \"COM5\": not a line "
+       "failure 64, shown \"ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS\": cannot open line \"COM5\": "
+       "not a line "
        "name the door knows"},
       {"missing device", doorDef("DOOR.SYS", "/dev/zaq-no-such-line"), caller,
        "(failure 64: cannot open line /dev/zaq-no-such-line: No such file or directory)",
        "cannot open line /dev/zaq-no-such-line: No such file or directory"},
       {"port in use", doorDef("DOOR.SYS", busyLine), caller,
-       "(failure 64: cannot listen on 127.0.0.1 port " + std::to_string(busy.port) + ": Address already in use)",
+       "(failure 64: cannot listen on 127.0.0.1 port " + std::to_string(busy.port) +
+           ": Address already in use)",
        "cannot listen on 127.0.0.1 port " + std::to_string(busy.port) + ": Address already in use"},
   };
   for (const Case& c : cases) {
@@ -139,10 +148,14 @@ TEST(CallLog, SetUpFailuresOfAHeadlessDoorAreToldOnStandardErrorAndLogged) {
 // ANSI clear-screen, 8-bit CSI, UTF-8 CSI) reaches standard error and the log with
 // each of them as '?'.
 TEST(CallLog, OutsideTextReachesStandardErrorAndTheLogWithoutControls) {
-  const std::string hostile = "\x1b[2J\x9b" "2J\xc2\x9b" "2J";
+  const std::string hostile =
+      "\x1b[2J\x9b"
+      "2J\xc2\x9b"
+      "2J";
   const std::string shown = "?[2J?2J?2J";
   std::string rbbsRecord(128, ' ');
-  rbbsRecord.replace(0, 31, ("JOHN" + hostile + std::string(31, 'X')).substr(0, 31));  // no blank in the name
+  rbbsRecord.replace(
+      0, 31, ("JOHN" + hostile + std::string(31, 'X')).substr(0, 31));  // no blank in the name
   rbbsRecord.replace(59, 4, "2400");
   struct Case {
     std::string name;
@@ -151,15 +164,28 @@ TEST(CallLog, OutsideTextReachesStandardErrorAndTheLogWithoutControls) {
     std::string told;  // in the note on standard error
   };
   const Case cases[] = {
-      {"the speed of a local call", {}, "DOOR.SYS", pcboardDropFile("JOHN SMITH", "0" + hostile),
+      {"the speed of a local call",
+       {},
+       "DOOR.SYS",
+       pcboardDropFile("JOHN SMITH", "0" + hostile),
        "caller's speed \"0" + shown},
       {"a name without a blank", {}, "MESSAGES", rbbsRecord + rbbsRecord, "JOHN" + shown},
-      {"a --line value", {"--line", "COM9" + hostile}, "DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"),
+      {"a --line value",
+       {"--line", "COM9" + hostile},
+       "DOOR.SYS",
+       pcboardDropFile("JOHN SMITH", "2400"),
        "COM9" + shown},
-      {"DOOR32.SYS line 2", {"--drop-file", "door32.sys", "--line", "DOOR32"}, "door32.sys",
-       "2\n" + hostile + "\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n", shown},
+      {"DOOR32.SYS line 2",
+       {"--drop-file", "door32.sys", "--line", "DOOR32"},
+       "door32.sys",
+       "2\n" + hostile + "\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n",
+       shown},
       {"a --drop-file value", {"--drop-file", "NONE" + hostile}, "DOOR.SYS", "", "NONE" + shown},
-      {"a --door-dir value", {"--door-dir", "/nonexistent" + hostile}, "DOOR.SYS", "", "/nonexistent" + shown},
+      {"a --door-dir value",
+       {"--door-dir", "/nonexistent" + hostile},
+       "DOOR.SYS",
+       "",
+       "/nonexistent" + shown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,8 +200,8 @@ TEST(CallLog, OutsideTextReachesStandardErrorAndTheLogWithoutControls) {
     const std::string log = directory.exists("ZAQREAD.LOG") ? directory.read("ZAQREAD.LOG") : "";
     for (const std::string* text : {&told, &log})
       for (char byte : *text)
-        EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte < 127)) << static_cast<int>(static_cast<unsigned char>(byte))
-                                                                << " in " << *text;
+        EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte < 127))
+            << static_cast<int>(static_cast<unsigned char>(byte)) << " in " << *text;
   }
 }
 
@@ -186,24 +212,31 @@ TEST(CallLog, ATerminalTypeNobodyKnowsIsSaidOnce) {
   const std::string kept = before ? before : "";
   for (const char* type : {"zaq-no-such-terminal", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(type ? type : "TERM unset");
-    const std::string why = type ? "the terminal type \"" + std::string(type) + "\" is unknown" : "TERM is not set";
+    const std::string why =
+        type ? "the terminal type \"" + std::string(type) + "\" is unknown" : "TERM is not set";
     DoorDirectory directory;
     CallerLine caller, sysopsTerminal;
     directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
     directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
     directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
-    if (type) setenv("TERM", type, 1);
-    else unsetenv("TERM");
-    DoorProcess door(directory, {}, DoorProcess::User::Same, {sysopsTerminal.devicePath(), "stderr.out"});
-    if (before) setenv("TERM", kept.c_str(), 1);
-    else unsetenv("TERM");
+    if (type)
+      setenv("TERM", type, 1);
+    else
+      unsetenv("TERM");
+    DoorProcess door(directory, {}, DoorProcess::User::Same,
+                     {sysopsTerminal.devicePath(), "stderr.out"});
+    if (before)
+      setenv("TERM", kept.c_str(), 1);
+    else
+      unsetenv("TERM");
     ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
     caller.type("C\r");
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
     caller.type("20\r");
-    EXPECT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+    EXPECT_TRUE(caller.waitFor(farewell)) << caller.received();
     EXPECT_EQ(door.waitForExit(), 0);
-    EXPECT_EQ(directory.read("stderr.out"), "zaqreader: " + why + ", so the sysop's screen is off for this call\n");
+    EXPECT_EQ(directory.read("stderr.out"),
+              "zaqreader: " + why + ", so the sysop's screen is off for this call\n");
     const std::vector<std::string> events = logEvents(directory);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], "node - " + why + ", so the sysop's screen is off for this call");

@@ -3,7 +3,6 @@
 // callers that answer auto's question as an 8-bit terminal or not at all, and a wrong
 // value of the option.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <chrono>
@@ -23,8 +22,6 @@ using namespace std::string_literals;
 const std::string probe = "\x1b[6n\xc3\xa9\x1b[6n";
 const std::string fullBlock = "\u2588";
 
-std::string telnetDoorDef(const std::string& line) { return doorDef("DOOR.SYS", line); }
-
 std::string repeated(const std::string& text, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += text;
@@ -35,7 +32,10 @@ class CharsetCall : public ::testing::Test {
  protected:
   void SetUp() override {
     directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
-    directory.write("HEADLINE.ZAQ", dosLines({"HEADLINE LINE 1", "PRICE \x9c" "5 \xdb\xb1 END", "HEADLINE LINE 3"}));
+    directory.write("HEADLINE.ZAQ", dosLines({"HEADLINE LINE 1",
+                                              "PRICE \x9c"
+                                              "5 \xdb\xb1 END",
+                                              "HEADLINE LINE 3"}));
   }
 
   // Waits until the client has written `text` and, after it, `then`.
@@ -45,7 +45,8 @@ class CharsetCall : public ::testing::Test {
       std::string log = directory.exists("caller.log") ? directory.read("caller.log") : "";
       std::size_t at = log.find(text);
       if (at != std::string::npos && log.find(then, at) != std::string::npos) return true;
-      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds)) return false;
+      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds))
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
@@ -60,7 +61,8 @@ TEST_F(CharsetCall, TelnetInAUtf8TerminalIsFoundOutAndSeesTheBoxCharacters) {
   int port = startListeningDoor(directory, telnetDoorDef, door, {"--charset", "auto"});
   ASSERT_NE(port, 0) << "the door did not listen";
   // script(1) keeps every byte the client writes to its terminal.
-  TmuxSession terminal(directory.path().string(), "script -q -f -c 'telnet 127.0.0.1 " + std::to_string(port) +
+  TmuxSession terminal(directory.path().string(), "script -q -f -c 'telnet 127.0.0.1 " +
+                                                      std::to_string(port) +
                                                       "' caller.log; echo telnet ended; sleep 30");
 
   ASSERT_TRUE(terminal.waitForScreen(continuePrompt)) << terminal.screen();
@@ -82,7 +84,8 @@ TEST_F(CharsetCall, TelnetInAUtf8TerminalIsFoundOutAndSeesTheBoxCharacters) {
   ASSERT_TRUE(waitForLog("HEADLINE LINE 3", choicePrompt)) << terminal.screen();
   terminal.sendKeys({"2", "0", "Enter"});
   ASSERT_TRUE(terminal.waitForScreen("telnet ended")) << terminal.screen();
-  EXPECT_NE(terminal.screen().find("Returning to TEST BBS"), std::string::npos) << terminal.screen();
+  EXPECT_NE(terminal.screen().find("Returning to TEST BBS"), std::string::npos)
+      << terminal.screen();
   EXPECT_EQ(door->waitForExit(5), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   std::string log = directory.read("caller.log");
@@ -102,7 +105,8 @@ TEST_F(CharsetCall, An8BitTerminalAndASilentOneGetCodePage437) {
     std::string answers, erase, logged;
   };
   const Case cases[] = {
-      {"8-bit", "\x1b[3;5R\x1b[3;7R", "\x1b[3;5H  \x1b[3;5H", "cp437 (auto: the terminal moved 2 columns)"},
+      {"8-bit", "\x1b[3;5R\x1b[3;7R", "\x1b[3;5H  \x1b[3;5H",
+       "cp437 (auto: the terminal moved 2 columns)"},
       {"silent", "", "\b\b  \b\b", "cp437 (auto: no answer from the terminal)"},
   };
   for (const Case& c : cases) {
@@ -114,7 +118,8 @@ TEST_F(CharsetCall, An8BitTerminalAndASilentOneGetCodePage437) {
     auto asked = std::chrono::steady_clock::now();
     caller.send(c.answers);
     ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.shown();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     if (c.answers.empty()) {
       EXPECT_GE(seconds, 0.9);
     }
@@ -128,15 +133,16 @@ TEST_F(CharsetCall, An8BitTerminalAndASilentOneGetCodePage437) {
     EXPECT_EQ(door->waitForExit(5), 0);
     EXPECT_FALSE(directory.exists("ERRORS.DOR"));
     const std::string callLog = directory.read("ZAQREAD.LOG");
-    EXPECT_NE(callLog.find("caller's character set: " + c.logged + "\n"), std::string::npos) << callLog;
+    EXPECT_NE(callLog.find("caller's character set: " + c.logged + "\n"), std::string::npos)
+        << callLog;
   }
 }
 
 TEST_F(CharsetCall, AWrongValueIsRefusedBeforeTheCall) {
   for (const std::string& arguments : {"--charset latin1"s, "--charset"s, "--charset="s}) {
     SCOPED_TRACE(arguments);
-    std::string command = "cd '" + directory.path().string() + "' && " + zaqreaderPath() + " " + arguments +
-                          " </dev/null 2>&1";
+    std::string command = "cd '" + directory.path().string() + "' && " + zaqreaderPath() + " " +
+                          arguments + " </dev/null 2>&1";
     FILE* door = popen(command.c_str(), "r");
     ASSERT_NE(door, nullptr);
     std::string output;

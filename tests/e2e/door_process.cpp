@@ -1,8 +1,7 @@
 #include "e2e/door_process.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -94,7 +93,9 @@ std::string DoorDirectory::read(const std::string& name) const {
   return content.str();
 }
 
-bool DoorDirectory::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool DoorDirectory::exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
 
 std::string dosLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -111,7 +112,8 @@ std::string afterShortDoorDefNote(const std::string& said) {
   std::size_t end = said.find('\n');
   std::string note = said.substr(0, end == std::string::npos ? said.size() : end + 1);
   EXPECT_EQ(note.rfind("zaqreader: Error > 62 File >ZAQ Reader Date >", 0), 0u) << said;
-  EXPECT_TRUE(note.size() > cause.size() && note.substr(note.size() - cause.size()) == cause) << said;
+  EXPECT_TRUE(note.size() > cause.size() && note.substr(note.size() - cause.size()) == cause)
+      << said;
   return said.substr(note.size());
 }
 
@@ -122,7 +124,8 @@ std::vector<std::string> numberedLines(const std::string& prefix, int count) {
 }
 
 CallerLine::CallerLine() {
-  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty");
   devicePath_ = ttyname(slave_);
   termios raw{};
   tcgetattr(slave_, &raw);
@@ -139,7 +142,9 @@ CallerLine::~CallerLine() {
   if (slave_ >= 0) close(slave_);
 }
 
-bool CallerLine::waitFor(const std::string& text, double seconds) { return waitForAny({text}, seconds) == 0; }
+bool CallerLine::waitFor(const std::string& text, double seconds) {
+  return waitForAny({text}, seconds) == 0;
+}
 
 int CallerLine::waitForAny(const std::vector<std::string>& texts, double seconds) {
   auto start = std::chrono::steady_clock::now();
@@ -176,8 +181,10 @@ void CallerLine::type(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t put = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (put > 0) done += static_cast<std::size_t>(put);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (put > 0)
+      done += static_cast<std::size_t>(put);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -203,13 +210,14 @@ termios CallerLine::settings() const {
 
 void CallerLine::openToEveryone() { fchmod(slave_, 0666); }
 
-DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments, User user,
-                         const DoorStreams& streams, const HostStart& host) {
+DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::string>& arguments,
+                         User user, const DoorStreams& streams, const HostStart& host) {
   const std::string& door = doorPathFor(user);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    if (user == User::Nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    if (user == User::Nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
     const std::filesystem::path& workingDirectory =
         host.workingDirectory.empty() ? directory.path() : host.workingDirectory;
     if (chdir(workingDirectory.c_str()) != 0) _exit(126);
@@ -219,11 +227,14 @@ DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::
     dup2(standardIo, 0);
     dup2(standardIo, 1);
     if (host.passedFd >= 0) {
-      if (host.passedFd == host.passedAs) fcntl(host.passedAs, F_SETFD, 0);
-      else dup2(host.passedFd, host.passedAs);  // the copy is inherited across exec
+      if (host.passedFd == host.passedAs)
+        fcntl(host.passedAs, F_SETFD, 0);
+      else
+        dup2(host.passedFd, host.passedAs);  // the copy is inherited across exec
     }
     if (!streams.standardError.empty()) {
-      int standardError = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_TRUNC, 0644);
+      int standardError =
+          open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_TRUNC, 0644);
       if (standardError < 0) _exit(124);
       dup2(standardError, 2);
     }
@@ -263,7 +274,8 @@ long DoorProcess::memoryKiB(const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+    if (line.compare(0, field.size() + 1, field + ":") == 0)
+      return std::stol(line.substr(field.size() + 1));
   return -1;
 }
 
@@ -280,6 +292,28 @@ int DoorProcess::waitForExit(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return status_;
+}
+
+void answerTitleReadHeadlinesAndReturn(CallerLine& caller) {
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.type("1\r");
+  ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the bulletin's last page
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.type("20\r");
+  ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
+}
+
+void readHeadlinesAndReturn(CallerLine& caller) {
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
+  answerTitleReadHeadlinesAndReturn(caller);
+}
+
+void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
+  directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
+  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
 }
 
 }  // namespace zaq::e2e

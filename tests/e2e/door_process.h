@@ -31,6 +31,8 @@ std::string dosLines(const std::vector<std::string>& lines);
 // The door's prompts as the caller sees them: the title's and every page's, and the menu's.
 inline const std::string continuePrompt = "PRESS (C)ONTINUE OR (Q)UIT";
 inline const std::string choicePrompt = " SELECT A NUMBER ->";
+// What the caller sees last of a call that returns to the tests' board.
+inline const std::string farewell = "Returning to TEST BBS";
 
 // The tests' DOOR.DEF: sysop Pat Jones, board TEST BBS, node 2, 30 minutes.
 std::string doorDef(const std::string& dropFile, const std::string& line);
@@ -94,6 +96,17 @@ struct HostStart {
   int passedFd = -1;                       // a descriptor of the test's handed to the door...
   int passedAs = -1;                       // ...under this number
 };
+
+// The caller's side of an ordinary call from the title's prompt on: menu, bulletin 1
+// (three lines, "HEADLINE LINE 3" last), its last page's prompt, the menu again, 20, and
+// the farewell; each step asserted.
+void answerTitleReadHeadlinesAndReturn(CallerLine& caller);
+// The same from the start of the call: the title's prompt first.
+void readHeadlinesAndReturn(CallerLine& caller);
+
+// DOOR.DEF naming the caller's pseudo-terminal as the line and a PCBoard DOOR.SYS for
+// JOHN SMITH at 2400 bps.
+void prepareCall(const DoorDirectory& directory, const CallerLine& caller);
 
 class DoorProcess {
  public:

@@ -3,6 +3,7 @@
 // writes, a bulletin that is a directory or 1 GB long, drop files of random bytes,
 // and a line that takes no bytes. Each must end the call the door's way (status 0,
 // no sanitizer finding) and leave no door process behind.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,22 +16,18 @@
 #include <random>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "e2e/door_process.h"
 #include "e2e/tmux_session.h"
 
 namespace zaq::e2e {
 namespace {
 
-const std::string farewell = "Returning to TEST BBS";
-
 std::string bulletin(int lines) { return dosLines(numberedLines("HEADLINE", lines)); }
 
-void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
+// The whole call of these tests: bulletin 1 has 50 lines.
+void prepareFiftyLineCall(const DoorDirectory& directory, const CallerLine& caller) {
   directory.write("HEADLINE.ZAQ", bulletin(50));
-  directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
-  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
+  prepareCall(directory, caller);
 }
 
 // The caller's side of a whole call: continue past the title and every page, read
@@ -39,9 +36,12 @@ void playCall(CallerLine& caller) {
   int menus = 0;
   for (;;) {
     int seen = caller.waitForAny({continuePrompt, choicePrompt, farewell}, 5);
-    if (seen == 0) caller.type("C\r");
-    else if (seen == 1) caller.type(++menus == 1 ? "1\r" : "20\r");
-    else return;
+    if (seen == 0)
+      caller.type("C\r");
+    else if (seen == 1)
+      caller.type(++menus == 1 ? "1\r" : "20\r");
+    else
+      return;
   }
 }
 
@@ -50,8 +50,9 @@ void drain(CallerLine& caller) { caller.waitFor("never sent", 0.2); }
 
 bool sameSettings(const termios& a, const termios& b) {
   // The door gives the line back with HUPCL cleared, so that closing it keeps DTR up.
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && (a.c_cflag & ~HUPCL) == (b.c_cflag & ~HUPCL) &&
-         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         (a.c_cflag & ~HUPCL) == (b.c_cflag & ~HUPCL) && a.c_lflag == b.c_lflag &&
+         cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 // The whole call's length on the caller's side, measured once per test program.
@@ -59,7 +60,7 @@ std::size_t wholeCallBytes() {
   static std::size_t bytes = [] {
     DoorDirectory directory;
     CallerLine caller;
-    prepareCall(directory, caller);
+    prepareFiftyLineCall(directory, caller);
     DoorProcess door(directory, {});
     playCall(caller);
     EXPECT_EQ(door.waitForExit(), 0);
@@ -84,7 +85,7 @@ TEST_P(HangUpAtEveryMoment, EndsTheCallQuietly) {
     const std::size_t hangUpAt = 1 + run * (length - 2) / (hangUpRuns - 1);
     DoorDirectory directory;
     CallerLine caller;
-    prepareCall(directory, caller);
+    prepareFiftyLineCall(directory, caller);
     DoorProcess door(directory, {});
     caller.stopReceivingAfter(hangUpAt);
     playCall(caller);
@@ -103,10 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Runs, HangUpAtEveryMoment, ::testing::Range(0, hangUpSh
 TEST(EndSignals, EndTheCallAsALostCarrier) {
   for (int signalNumber : {SIGHUP, SIGTERM, SIGINT}) {
     for (bool stalled : {false, true}) {
-      SCOPED_TRACE(std::string(strsignal(signalNumber)) + (stalled ? ", send stalled" : ", at the menu"));
+      SCOPED_TRACE(std::string(strsignal(signalNumber)) +
+                   (stalled ? ", send stalled" : ", at the menu"));
       DoorDirectory directory;
       CallerLine caller;
-      prepareCall(directory, caller);
+      prepareFiftyLineCall(directory, caller);
       const termios found = caller.settings();
       DoorProcess door(directory, {});
       ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
@@ -134,7 +136,7 @@ TEST(EndSignals, EndAStalledSendWithinASecond) {
     SCOPED_TRACE("signal " + std::to_string(delayMs) + " ms into the stall");
     DoorDirectory directory;
     CallerLine caller;
-    prepareCall(directory, caller);
+    prepareFiftyLineCall(directory, caller);
     DoorProcess door(directory, {});
     ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
     caller.type("C\r");
@@ -189,7 +191,8 @@ class FullDirectory {
   void fill() const {
     std::ofstream filler(path_ + "/filler", std::ios::binary);
     const std::string block(4096, 'x');
-    for (int written = 0; written < 1024 && filler.write(block.data(), block.size()); ++written) filler.flush();
+    for (int written = 0; written < 1024 && filler.write(block.data(), block.size()); ++written)
+      filler.flush();
   }
 
  private:
@@ -225,11 +228,13 @@ TEST(FullDisk, TheLogRecordIsLostButTheDoorEndsAndSaysSo) {
                      {"/dev/null", (elsewhere.path() / "door.stderr").string()});
     EXPECT_EQ(door.waitForExit(), 0);
     const std::string written = elsewhere.read("door.stderr");
-    const std::string said =
-        afterShortDoorDefNote(full ? afterLostCallLogNote(written, "No space left on device") : written);
+    const std::string said = afterShortDoorDefNote(
+        full ? afterLostCallLogNote(written, "No space left on device") : written);
     if (full) {
       EXPECT_EQ(directory.read("ERRORS.DOR"), "");
-      EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 ", 0), 0u)
+      EXPECT_EQ(
+          said.rfind("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 ", 0),
+          0u)
           << said;
     } else {
       EXPECT_EQ(directory.read("ERRORS.DOR").rfind("Error > 62 File >ZAQ Reader Date >", 0), 0u)
@@ -246,19 +251,24 @@ TEST(FullDisk, ARecordThatDoesNotFitLeavesNoPartOfItself) {
   FullDirectory disk(directory);
   if (!disk.mounted()) GTEST_SKIP() << "no right to mount a file system";
   std::string earlier;
-  while (earlier.size() < 4050) earlier += "EARLIER LINE\r\n";  // a few dozen bytes left in the page
+  while (earlier.size() < 4050)
+    earlier += "EARLIER LINE\r\n";  // a few dozen bytes left in the page
   directory.write("ZAQREAD.LOG", earlier);
   directory.write("ERRORS.DOR", earlier);
   directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
   disk.fill();
   DoorDirectory elsewhere;
-  DoorProcess door(directory, {}, DoorProcess::User::Same, {"/dev/null", (elsewhere.path() / "door.stderr").string()});
+  DoorProcess door(directory, {}, DoorProcess::User::Same,
+                   {"/dev/null", (elsewhere.path() / "door.stderr").string()});
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_EQ(directory.read("ZAQREAD.LOG"), earlier);
   EXPECT_EQ(directory.read("ERRORS.DOR"), earlier);
   const std::string said = elsewhere.read("door.stderr");
-  EXPECT_NE(said.find("zaqreader: ZAQREAD.LOG: No space left on device; record lost: "), std::string::npos) << said;
-  EXPECT_NE(said.find("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 "), std::string::npos)
+  EXPECT_NE(said.find("zaqreader: ZAQREAD.LOG: No space left on device; record lost: "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("zaqreader: ERRORS.DOR: No space left on device; record lost: Error > 62 "),
+            std::string::npos)
       << said;
 }
 
@@ -269,10 +279,11 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   DoorDirectory directory;
   CallerLine caller;
   caller.openToEveryone();
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   const std::string path = directory.path().string();
   // The files may be written (a bulletin is opened as for an append), the directory not.
-  for (const char* name : {"HEADLINE.ZAQ", "DOOR.DEF", "DOOR.SYS"}) chmod((path + "/" + name).c_str(), 0666);
+  for (const char* name : {"HEADLINE.ZAQ", "DOOR.DEF", "DOOR.SYS"})
+    chmod((path + "/" + name).c_str(), 0666);
   chmod(path.c_str(), 0555);
   {
     DoorProcess door(directory, {}, DoorProcess::User::Nobody);
@@ -289,9 +300,10 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   chmod(path.c_str(), 0700);
-  const std::string said =
-      afterShortDoorDefNote(afterLostCallLogNote(directory.read("door.stderr"), "Permission denied"));
-  EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: Permission denied; record lost: Error > 62 ", 0), 0u) << said;
+  const std::string said = afterShortDoorDefNote(
+      afterLostCallLogNote(directory.read("door.stderr"), "Permission denied"));
+  EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: Permission denied; record lost: Error > 62 ", 0), 0u)
+      << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
@@ -300,7 +312,7 @@ TEST(ReadOnlyDirectory, CallsRunAndALoggedFailureEndsWithoutTheLog) {
 TEST(BulletinIsADirectory, ShowsTheErrorAndGoesBackToTheMenu) {
   DoorDirectory directory;
   CallerLine caller;
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   std::filesystem::remove(directory.path() / "HEADLINE.ZAQ");
   std::filesystem::create_directory(directory.path() / "HEADLINE.ZAQ");
   DoorProcess door(directory, {});
@@ -319,7 +331,7 @@ TEST(BulletinIsADirectory, ShowsTheErrorAndGoesBackToTheMenu) {
 TEST(HugeBulletin, IsShownToTheEndWithoutBeingHeldInMemory) {
   DoorDirectory directory;
   CallerLine caller;
-  prepareCall(directory, caller);
+  prepareFiftyLineCall(directory, caller);
   std::filesystem::resize_file(directory.path() / "HEADLINE.ZAQ", 1ull << 30);
   DoorProcess door(directory, {});
   long peakKib = 0;
@@ -329,9 +341,12 @@ TEST(HugeBulletin, IsShownToTheEndWithoutBeingHeldInMemory) {
     std::ifstream status("/proc/" + std::to_string(door.pid()) + "/status");
     for (std::string line; std::getline(status, line);)
       if (line.rfind("VmHWM:", 0) == 0) peakKib = std::stol(line.substr(6));
-    if (seen == 0) caller.type("C\r");
-    else if (seen == 1) caller.type(++menus == 1 ? "1\r" : "20\r");
-    else break;
+    if (seen == 0)
+      caller.type("C\r");
+    else if (seen == 1)
+      caller.type(++menus == 1 ? "1\r" : "20\r");
+    else
+      break;
   }
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_NE(caller.received().find("HEADLINE LINE 50"), std::string::npos);
@@ -345,21 +360,27 @@ TEST(HugeBulletin, IsShownToTheEndWithoutBeingHeldInMemory) {
 // the door ends without a crash or a sanitizer finding once the caller hangs up.
 TEST(RandomDropFiles, EndTheDoorCleanly) {
   std::mt19937 random(20261223);
-  for (const std::string name : {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "MESSAGES", "DOOR.DEF"}) {
+  for (const std::string name :
+       {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "MESSAGES", "DOOR.DEF"}) {
     for (int sample = 0; sample < 4; ++sample) {
       SCOPED_TRACE(name + " sample " + std::to_string(sample));
       DoorDirectory directory;
       CallerLine caller;
       directory.write("HEADLINE.ZAQ", bulletin(3));
-      directory.write("DOOR.DEF", doorDef(name == "DOOR.DEF" ? "DOOR.SYS" : name, caller.devicePath()));
+      directory.write("DOOR.DEF",
+                      doorDef(name == "DOOR.DEF" ? "DOOR.SYS" : name, caller.devicePath()));
       std::string bytes(64 + random() % 4000, '\0');
       for (char& byte : bytes) byte = static_cast<char>(random());
       // Every other sample has line ends, so that set-up reads further into the file.
-      if (sample % 2) for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 40) bytes[at] = '\n';
+      if (sample % 2)
+        for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 40) bytes[at] = '\n';
       directory.write(name, bytes);
       if (name == "DOOR.DEF") directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
       DoorProcess door(directory, {"1"});
-      caller.waitFor(continuePrompt, 1);
+      // Up to the title, or until set-up has ended the door, within a second.
+      for (int step = 0; step < 50 && door.running() && !caller.waitFor(continuePrompt, 0.02);
+           ++step) {
+      }
       caller.hangUp();
       EXPECT_EQ(door.waitForExit(), 0);
     }
@@ -373,28 +394,31 @@ TEST(LocalCallWithoutATerminal, EndsAtItsFirstPrompt) {
   DoorDirectory directory;
   CallerLine caller;
   directory.write("DOOR.DEF", doorDef("DORINFO1.DEF", caller.devicePath()));
-  directory.write("DORINFO1.DEF", dosLines({"TEST BBS", "PAT", "JONES", "COM1", "0 BAUD,N,8,1", "0", "ANN", "LEE",
-                                            "TOWN", "2", "0", "30"}));
+  directory.write("DORINFO1.DEF", dosLines({"TEST BBS", "PAT", "JONES", "COM1", "0 BAUD,N,8,1", "0",
+                                            "ANN", "LEE", "TOWN", "2", "0", "30"}));
   DoorProcess door(directory, {});
   EXPECT_EQ(door.waitForExit(), 0);
   EXPECT_FALSE(caller.waitFor("P", 0.2));  // a local call sends nothing to the line
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
-// The line takes no bytes at all (output held by flow control): after 30 seconds
-// without progress the send fails with DEVICE TIMEOUT; the trap's message cannot be
-// sent either, and that ends the door.
+// The line takes no bytes at all (output held by flow control): after the send
+// time-out (2 seconds here, 30 by default) without progress the send fails with DEVICE
+// TIMEOUT; the trap's message cannot be sent either, and that ends the door.
 TEST(LineTakesNoBytes, EndsTheDoorAfterTheSendTimeOut) {
   DoorDirectory directory;
   CallerLine caller;
-  prepareCall(directory, caller);
-  DoorProcess door(directory, {});
+  prepareFiftyLineCall(directory, caller);
+  DoorProcess door(directory, {"--send-timeout", "2"});
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
   caller.type("C\r");
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.stopAcceptingBytes();
   caller.type("1\r");
-  EXPECT_EQ(door.waitForExit(90), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(door.waitForExit(60), 0);
+  // Two time-outs of 2 seconds, far below the default's one of 30.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 

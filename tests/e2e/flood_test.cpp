@@ -33,7 +33,9 @@ const std::string floodChunk(64 * 1024, '\x01');
 // 128 MiB of zeros deflated by zlib (about 130 KiB), made by python3.
 std::string compressionBomb() {
   std::string bomb;
-  FILE* maker = popen("python3 -c 'import sys,zlib; sys.stdout.buffer.write(zlib.compress(bytes(1 << 27), 9))'", "r");
+  FILE* maker = popen(
+      "python3 -c 'import sys,zlib; sys.stdout.buffer.write(zlib.compress(bytes(1 << 27), 9))'",
+      "r");
   if (!maker) return bomb;
   char buffer[65536];
   std::size_t got;
@@ -66,7 +68,7 @@ TEST(Flood, PseudoTerminalCallerIsHeldBack) {
 
   // The door catches up with what the line still holds, and answers.
   caller.type("20\r");
-  EXPECT_TRUE(caller.waitFor("Returning to TEST BBS", 30)) << caller.received().size();
+  EXPECT_TRUE(caller.waitFor(farewell, 30)) << caller.received().size();
   EXPECT_EQ(door.waitForExit(), 0);
 }
 
@@ -97,7 +99,8 @@ class RawTelnetCaller {
   void takeWhatCame() {
     char buffer[65536];
     ssize_t got;
-    while ((got = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) wire.append(buffer, static_cast<std::size_t>(got));
+    while ((got = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      wire.append(buffer, static_cast<std::size_t>(got));
   }
   bool waitFor(const std::string& text, double seconds) {
     for (auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end;) {
@@ -134,7 +137,8 @@ TEST(Flood, TelnetCallerAndACompressionBombAreHeldBack) {
   directory.write("HEADLINE.ZAQ", dosLines(numberedLines("HEADLINE", 3)));
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   std::unique_ptr<DoorProcess> door;
-  int port = startListeningDoor(directory, [](const std::string& line) { return doorDef("DOOR.SYS", line); }, door);
+  int port = startListeningDoor(
+      directory, [](const std::string& line) { return doorDef("DOOR.SYS", line); }, door);
   ASSERT_NE(port, 0) << "the door did not listen";
   RawTelnetCaller caller(port);
   ASSERT_TRUE(caller.connected());
@@ -245,7 +249,7 @@ TEST(Flood, NegotiationRequestsOfAClientThatNeverReads) {
       ++refusals;
     EXPECT_EQ(refusals, 1u);
     caller->sendAll("20\r", std::chrono::seconds(5));
-    EXPECT_TRUE(caller->waitFor("Returning to TEST BBS", 10));
+    EXPECT_TRUE(caller->waitFor(farewell, 10));
     EXPECT_EQ(door->waitForExit(10), 0);
     EXPECT_FALSE(directory.exists("ERRORS.DOR")) << directory.read("ERRORS.DOR");
   }

@@ -4,6 +4,8 @@
 // /dev/null, named by DOOR32.SYS or by --line SOCKET:N; two nodes at once in one door
 // directory, each with its own drop file; a door started in the host's directory
 // with --door-dir; and the options' own answers (--help, --version, misuse).
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,9 +13,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,26 +29,8 @@ constexpr unsigned char WILL = 251, NOP = 241, echoOption = 1;
 // A DOOR32.SYS as hosts write it: comm type, handle, speed, the caller, 60 minutes
 // left, ANSI, node 1; LF line ends.
 std::string door32DropFile(int commType, int handle, const std::string& realName) {
-  return std::to_string(commType) + "\n" + std::to_string(handle) + "\n38400\nTest BBS 1.0\n7\n" + realName +
-         "\nhandle\n100\n60\n1\n1\n";
-}
-
-// From the title's prompt on: menu, bulletin 1 (three lines), menu again, 20.
-void answerTitleReadHeadlinesAndReturn(CallerLine& caller) {
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt));
-  caller.type("1\r");
-  ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3"));
-  ASSERT_TRUE(caller.waitFor(continuePrompt));  // the bulletin's last page
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt));
-  caller.type("20\r");
-  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS"));
-}
-
-void readHeadlinesAndReturn(CallerLine& caller) {
-  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-  answerTitleReadHeadlinesAndReturn(caller);
+  return std::to_string(commType) + "\n" + std::to_string(handle) + "\n38400\nTest BBS 1.0\n7\n" +
+         realName + "\nhandle\n100\n60\n1\n1\n";
 }
 
 // Synchronet's Standard I/O and WWIV write comm type 0 (and Synchronet handle -1) in
@@ -63,7 +44,11 @@ TEST(HostStart, StandardIoOnAPseudoTerminalWithAllSettingsZero) {
     std::vector<std::string> arguments;
   } cases[] = {
       {"telnet comm type", 2, 0, "COM0", {"--line=STDIO", "--drop-file", "door32.sys", "1"}},
-      {"Synchronet Standard I/O", 0, -1, "COM0", {"--line", "STDIO", "--drop-file", "door32.sys", "1"}},
+      {"Synchronet Standard I/O",
+       0,
+       -1,
+       "COM0",
+       {"--line", "STDIO", "--drop-file", "door32.sys", "1"}},
       {"WWIV, line in DOOR.DEF", 0, 0, "STDIO", {"--drop-file", "door32.sys", "1"}},
   };
   for (const Case& c : cases) {
@@ -82,12 +67,14 @@ TEST(HostStart, StandardIoOnAPseudoTerminalWithAllSettingsZero) {
     onTerminal.standardIo = caller.devicePath();
     DoorProcess door(directory, c.arguments, DoorProcess::User::Same, onTerminal);
     readHeadlinesAndReturn(caller);
-    EXPECT_NE(caller.received().find("\x1b[37;44;1m"), std::string::npos);  // DOOR32.SYS emulation 1: colour
+    EXPECT_NE(caller.received().find("\x1b[37;44;1m"),
+              std::string::npos);  // DOOR32.SYS emulation 1: colour
     EXPECT_EQ(door.waitForExit(), 0);
     termios after = caller.settings();
     EXPECT_EQ(after.c_iflag | after.c_oflag | after.c_lflag, 0u);  // the door's raw mode is undone
     EXPECT_FALSE(directory.exists("ERRORS.DOR"));
-    EXPECT_NE(directory.read("ZAQREAD.LOG").find("remote on line STDIO at 38400 bps"), std::string::npos)
+    EXPECT_NE(directory.read("ZAQREAD.LOG").find("remote on line STDIO at 38400 bps"),
+              std::string::npos)
         << directory.read("ZAQREAD.LOG");
   }
 }
@@ -100,7 +87,8 @@ struct AcceptedCall {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (bind(listening, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listening, 1) != 0 ||
+    if (bind(listening, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listening, 1) != 0 ||
         getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) != 0)
       throw std::runtime_error("no loopback socket");
     caller = std::make_unique<TelnetCaller>(ntohs(address.sin_port));
@@ -126,7 +114,8 @@ TEST(HostStart, CallersSocketInheritedAsADescriptor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     DoorDirectory directory;
-    directory.write("HEADLINE.ZAQ", dosLines({"HEADLINE LINE 1", "BYTE \xff ON THE WIRE", "HEADLINE LINE 3"}));
+    directory.write("HEADLINE.ZAQ",
+                    dosLines({"HEADLINE LINE 1", "BYTE \xff ON THE WIRE", "HEADLINE LINE 3"}));
     directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
     directory.write("door32.sys", door32DropFile(2, 7, "John Smith"));
     directory.write("door.sys", pcboardDropFile("JOHN SMITH", "38400"));
@@ -144,7 +133,8 @@ TEST(HostStart, CallersSocketInheritedAsADescriptor) {
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.shown();
     caller.send("1\r\n");
     ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.shown();
-    EXPECT_NE(caller.wire().find("BYTE \xff\xff ON"), std::string::npos);  // 255 doubled on the wire
+    EXPECT_NE(caller.wire().find("BYTE \xff\xff ON"),
+              std::string::npos);  // 255 doubled on the wire
     EXPECT_NE(caller.commands().find(iac(WILL, echoOption)), std::string::npos);
     ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.shown();  // the bulletin's last page
     caller.send("C\r\n");
@@ -153,7 +143,7 @@ TEST(HostStart, CallersSocketInheritedAsADescriptor) {
       caller.hangUp(true);  // a reset: the carrier is lost
     } else {
       caller.send("20\r\n");
-      ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.shown();
+      ASSERT_TRUE(caller.waitFor(farewell)) << caller.shown();
       EXPECT_TRUE(caller.waitForHangUp());
     }
     EXPECT_EQ(door.waitForExit(), 0);
@@ -174,10 +164,12 @@ TEST(HostStart, TwoNodesAtOnceInOneDoorDirectoryEachShowItsOwnCaller) {
   std::unique_ptr<TmuxSession> sessions[2];
   for (int node = 0; node < 2; ++node) {
     // The drop file by an absolute path written in upper case, as a host's macro gives it.
-    std::string dropFile = (directory.path() / ("node" + std::to_string(node + 1)) / "DOOR.SYS").string();
+    std::string dropFile =
+        (directory.path() / ("node" + std::to_string(node + 1)) / "DOOR.SYS").string();
     sessions[node] = std::make_unique<TmuxSession>(
-        directory.path().string(), zaqreaderPath() + " " + std::to_string(node + 1) + " --drop-file " + dropFile +
-                                       " --line " + callers[node].devicePath());
+        directory.path().string(), zaqreaderPath() + " " + std::to_string(node + 1) +
+                                       " --drop-file " + dropFile + " --line " +
+                                       callers[node].devicePath());
   }
   const char* names[2] = {"John Smith * [F8]", "Mary Jones * [F8]"};
   for (int node = 0; node < 2; ++node) {
@@ -201,11 +193,13 @@ TEST(HostStart, DoorDirectoryGivenByTheHost) {
   // A relative drop file is the host's: it is read from the host's directory.
   HostStart inTheHostsDirectory;
   inTheHostsDirectory.workingDirectory = host.path();
-  DoorProcess process(door, {"2", "--door-dir", door.path().string(), "--drop-file=temp/2/DOOR.SYS"},
+  DoorProcess process(door,
+                      {"2", "--door-dir", door.path().string(), "--drop-file=temp/2/DOOR.SYS"},
                       DoorProcess::User::Same, {}, inTheHostsDirectory);
   readHeadlinesAndReturn(caller);
   EXPECT_EQ(process.waitForExit(), 0);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.path()), {}), 1);  // nothing made there
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.path()), {}),
+            1);  // nothing made there
 }
 
 // Runs the door through the shell in `directory` (with `redirections` of its own),
@@ -214,11 +208,13 @@ struct ShellRun {
   int status;
   std::string out, err;
 };
-ShellRun runDoor(const DoorDirectory& directory, const std::string& arguments, const std::string& redirections = "") {
+ShellRun runDoor(const DoorDirectory& directory, const std::string& arguments,
+                 const std::string& redirections = "") {
   DoorDirectory outputs;
   std::string out = (outputs.path() / "out").string(), err = (outputs.path() / "err").string();
-  std::string command = "cd '" + directory.path().string() + "' && " + zaqreaderPath() + " " + arguments + " " +
-                        redirections + " </dev/null >'" + out + "' 2>'" + err + "'";
+  std::string command = "cd '" + directory.path().string() + "' && " + zaqreaderPath() + " " +
+                        arguments + " " + redirections + " </dev/null >'" + out + "' 2>'" + err +
+                        "'";
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, outputs.read("out"), outputs.read("err")};
 }
@@ -236,7 +232,8 @@ TEST(HostStart, OptionsAnsweredWithoutACall) {
       {"2 --line", 2, "", "zaqreader: option --line needs a value"},
       {"--drop-file= 2", 2, "", "zaqreader: option --drop-file needs a value"},
       {"--help=yes", 2, "", "zaqreader: option --help takes no value"},
-      {"--door-dir /nonexistent/door", 2, "", "zaqreader: --door-dir /nonexistent/door: No such file or directory"},
+      {"--door-dir /nonexistent/door", 2, "",
+       "zaqreader: --door-dir /nonexistent/door: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -250,7 +247,8 @@ TEST(HostStart, OptionsAnsweredWithoutACall) {
       EXPECT_EQ(run.err.find(c.err), 0u) << run.err;
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(empty.path()), {}), 0);  // no call, no file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(empty.path()), {}),
+              0);  // no call, no file
   }
 }
 
@@ -262,18 +260,23 @@ TEST(HostStart, ALineOnADescriptorThatCannotServeSaysWhy) {
   EXPECT_EQ(notOpen.status, 0);
   // Said once, with the set-up failure it causes.
   EXPECT_EQ(notOpen.err,
-            "zaqreader: ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: line SOCKET:9: descriptor 9 is not open)\n");
+            "zaqreader: ERRROR WITH RBBS's MESSAGE FILE DOOR.SYS (failure 64: line SOCKET:9: "
+            "descriptor 9 is not open)\n");
   // The numbers just above standard error, where the door's own pipe and drop file
   // would stand if it kept them low.
   for (int fd : {3, 4, 5, 6}) {
     const std::string name = "SOCKET:" + std::to_string(fd);
-    ShellRun lowNumber = runDoor(directory, "--line " + name, "3<&- 4<&- 5<&- 6<&-");  // none of the test's
-    EXPECT_NE(lowNumber.err.find("line " + name + ": descriptor " + std::to_string(fd) + " is not open"),
-              std::string::npos)
+    ShellRun lowNumber =
+        runDoor(directory, "--line " + name, "3<&- 4<&- 5<&- 6<&-");  // none of the test's
+    EXPECT_NE(
+        lowNumber.err.find("line " + name + ": descriptor " + std::to_string(fd) + " is not open"),
+        std::string::npos)
         << lowNumber.err;
   }
   ShellRun aFile = runDoor(directory, "", "9<DOOR.DEF");
-  EXPECT_NE(aFile.err.find("descriptor 9 is a file, neither a socket nor a terminal"), std::string::npos) << aFile.err;
+  EXPECT_NE(aFile.err.find("descriptor 9 is a file, neither a socket nor a terminal"),
+            std::string::npos)
+      << aFile.err;
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));  // a set-up failure: the caller is handed back
 }
 
@@ -291,11 +294,14 @@ TEST(HostStart, ALocalCommTypeIsNamedAsTheCause) {
     SCOPED_TRACE(c.commType);
     DoorDirectory directory;
     directory.write("DOOR.DEF", doorDef("unused.sys", "COM0"));
-    directory.write("door32.sys", c.commType + "\n7\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
+    directory.write(
+        "door32.sys",
+        c.commType + "\n7\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
     ShellRun run = runDoor(directory, "--drop-file door32.sys --line DOOR32");
     EXPECT_EQ(run.err, "zaqreader: the call is local (line DOOR32, " + c.cause +
                            ") but the door has no sysop terminal: it ended\n");
-    EXPECT_NE(directory.read("ZAQREAD.LOG").find("(DOOR32.SYS), local (" + c.cause + ")\n"), std::string::npos)
+    EXPECT_NE(directory.read("ZAQREAD.LOG").find("(DOOR32.SYS), local (" + c.cause + ")\n"),
+              std::string::npos)
         << directory.read("ZAQREAD.LOG");
   }
 }
@@ -318,7 +324,9 @@ TEST(HostStart, ALinePathThatIsNoTerminalIsLeftAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ShellRun run = runDoor(directory, "--drop-file DOOR.SYS --line " + c.line);
-    EXPECT_NE(run.err.find("failure 64: cannot open line " + c.line + ": " + c.what), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("failure 64: cannot open line " + c.line + ": " + c.what),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(directory.read("DOOR.SYS"), dropFile);
   }
 }

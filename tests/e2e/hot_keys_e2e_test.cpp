@@ -17,7 +17,8 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   DoorDirectory directory;
   CallerLine caller;
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
-  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS", "5", "30"}));
+  directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", caller.devicePath(), "TEST BBS",
+                                        "5", "30"}));
   TmuxSession sysop(directory.path().string(), "LANG=C.UTF-8 " + zaqreaderPath());
 
   ASSERT_TRUE(caller.waitFor("PRESS (C)ONTINUE OR (Q)UIT")) << caller.received();
@@ -34,7 +35,10 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   ASSERT_TRUE(caller.waitFor("hi there"));
   // Typed in UTF-8 at the sysop's terminal, sent in code page 437, shown locally again.
   sysop.sendKeys({" caf\u00e9 \u00a35 \u00bd"});
-  ASSERT_TRUE(caller.waitFor(" caf\x82 \x9c" "5 \xab")) << caller.received();
+  ASSERT_TRUE(
+      caller.waitFor(" caf\x82 \x9c"
+                     "5 \xab"))
+      << caller.received();
   ASSERT_TRUE(sysop.waitForScreen("hi there caf\u00e9 \u00a35 \u00bd")) << sysop.screen();
   sysop.sendKeys({"Escape"});
   ASSERT_TRUE(caller.waitFor("Chat mode terminated")) << caller.received();
@@ -55,7 +59,9 @@ TEST(HotKeysOnTheSysopsTerminal, ChatSnoopAndForceOff) {
   // 30 minutes less the few seconds outside the chat, whose length was given back.
   ASSERT_TRUE(sysop.waitForScreen("Minutes till user forced off? [ ")) << sysop.screen();
   std::string prompt = sysop.screen();
-  EXPECT_TRUE(prompt.find("[ 29 ]") != std::string::npos || prompt.find("[ 30 ]") != std::string::npos) << prompt;
+  EXPECT_TRUE(prompt.find("[ 29 ]") != std::string::npos ||
+              prompt.find("[ 30 ]") != std::string::npos)
+      << prompt;
   sysop.sendKeys({"0", "Enter"});
   ASSERT_TRUE(caller.waitFor("YOU MUST BE OFF in 0 minutes!")) << caller.received();
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -92,7 +98,7 @@ TEST(SysopsTerminal, IsDrawnAgainWhenResized) {
       << sysop.screen();
 
   caller.type("20\r");
-  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+  ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
   EXPECT_EQ(sysop.waitForExit(), 0);
 }
 

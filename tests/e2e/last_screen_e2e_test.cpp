@@ -3,14 +3,13 @@
 // signal, the menu is printed again in ASCII, and no byte 0x80 to 0x9F (which an 8-bit
 // terminal takes as C1 controls) reaches the terminal at any time; a note of a lost log
 // record waits until curses has given the terminal back.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "e2e/door_process.h"
 
@@ -74,7 +73,8 @@ TEST(LostRecordNote, WaitsUntilTheSysopsScreenHasGivenTheTerminalBack) {
   CallerLine sysopsTerminal;
   directory.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS"}));
   std::filesystem::create_symlink("elsewhere.txt", directory.path() / "ERRORS.DOR");
-  DoorProcess door(directory, {}, DoorProcess::User::Same, {sysopsTerminal.devicePath(), sysopsTerminal.devicePath()});
+  DoorProcess door(directory, {}, DoorProcess::User::Same,
+                   {sysopsTerminal.devicePath(), sysopsTerminal.devicePath()});
   EXPECT_EQ(door.waitForExit(), 0);
   sysopsTerminal.waitFor("never sent", 0.5);
 
@@ -85,7 +85,8 @@ TEST(LostRecordNote, WaitsUntilTheSysopsScreenHasGivenTheTerminalBack) {
   ASSERT_NE(note, std::string::npos) << seen;
   EXPECT_GT(note, cursesGone) << seen;
   EXPECT_EQ(seen.find("zaqreader:", note + 1), std::string::npos) << seen;
-  EXPECT_NE(seen.find("; record lost: Error > 62 File >ZAQ Reader Date >", note), std::string::npos) << seen;
+  EXPECT_NE(seen.find("; record lost: Error > 62 File >ZAQ Reader Date >", note), std::string::npos)
+      << seen;
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "elsewhere.txt"));
 }
 

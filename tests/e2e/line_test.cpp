@@ -2,15 +2,12 @@
 // descriptors (STDIO), the format it gives a 7-bit caller's line with DTR kept up, and
 // a serial device that a second door cannot take while the first one uses it.
 #include <gtest/gtest.h>
-
 #include <termios.h>
 
 #include "e2e/door_process.h"
 
 namespace zaq::e2e {
 namespace {
-
-const std::string farewell = "Returning to TEST BBS";
 
 class LineOfTheDoor : public ::testing::Test {
  protected:
@@ -19,16 +16,7 @@ class LineOfTheDoor : public ::testing::Test {
     directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   }
   void readHeadlinesAndReturn(DoorProcess& door) {
-    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-    caller.type("C\r");
-    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-    caller.type("1\r");
-    ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
-    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the bulletin's last page
-    caller.type("C\r");
-    ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-    caller.type("20\r");
-    ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
+    ASSERT_NO_FATAL_FAILURE(e2e::readHeadlinesAndReturn(caller));
     EXPECT_EQ(door.waitForExit(), 0);
   }
 

@@ -3,6 +3,7 @@
 // an endless line where a bulletin or DOOR.DEF should be, and symbolic links where the
 // door writes. The door must never hang on them, never write through a link, end at
 // one SIGHUP with status 0, and say on standard error when a log record is lost.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -10,21 +11,12 @@
 #include <filesystem>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "e2e/door_process.h"
 
 namespace zaq::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string farewell = "Returning to TEST BBS";
-
-void prepareCall(const DoorDirectory& directory, const CallerLine& caller) {
-  directory.write("DOOR.DEF", doorDef("DOOR.SYS", caller.devicePath()));
-  directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
-}
 
 // Title, then bulletin 1.
 void chooseHeadlines(CallerLine& caller) {
@@ -111,7 +103,8 @@ TEST(ErrorsDorIsALink, NothingIsWrittenThroughItAndTheLossIsSaid) {
     EXPECT_FALSE(directory.exists("made.txt"));
     const std::string said = afterShortDoorDefNote(directory.read("door.stderr"));
     EXPECT_EQ(said.rfind("zaqreader: ERRORS.DOR: ", 0), 0u) << said;
-    EXPECT_NE(said.find("; record lost: Error > 62 File >ZAQ Reader Date >"), std::string::npos) << said;
+    EXPECT_NE(said.find("; record lost: Error > 62 File >ZAQ Reader Date >"), std::string::npos)
+        << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   }
 }
@@ -130,7 +123,8 @@ TEST(BulletinIsALink, IsReadThroughAndNothingIsCreatedThroughIt) {
     DoorProcess door(directory, {});
     chooseHeadlines(caller);
     ASSERT_TRUE(caller.waitFor(dangling ? "FILE NOT FOUND" : "LINKED LINE 3")) << caller.received();
-    ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the error's, or the last page's
+    ASSERT_TRUE(caller.waitFor(continuePrompt))
+        << caller.received();  // the error's, or the last page's
     caller.type("C\r");
     ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
     caller.type("20\r");

@@ -1,14 +1,12 @@
 // zaqreader --check as a sysop runs it in a door directory: every check holds on a
 // good one (exit 0); each fault is named on its own line (exit 1); the check writes
 // nothing and leaves the line's settings as they were.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -19,10 +17,11 @@
 namespace zaq::e2e {
 namespace {
 
-const char* const bulletins[] = {"HEADLINE.ZAQ", "NEWS.ZAQ",    "LEGAL.ZAQ",   "ISSUES.ZAQ",   "ENERGY.ZAQ",
-                                 "HEALTH.ZAQ",   "INSURE.ZAQ",  "INTERNTL.ZAQ", "PERSONAL.ZAQ", "REALTORS.ZAQ",
-                                 "SPORTS.ZAQ",   "TECHNOL.ZAQ", "TRAVEL.ZAQ",  "TELECOM.ZAQ",  "TRENDS.ZAQ",
-                                 "BANKING.ZAQ",  "WEATHER.ZAQ", "BONUS.ZAQ",   "ADVERTIS.ZAQ"};
+const char* const bulletins[] = {"HEADLINE.ZAQ", "NEWS.ZAQ",     "LEGAL.ZAQ",   "ISSUES.ZAQ",
+                                 "ENERGY.ZAQ",   "HEALTH.ZAQ",   "INSURE.ZAQ",  "INTERNTL.ZAQ",
+                                 "PERSONAL.ZAQ", "REALTORS.ZAQ", "SPORTS.ZAQ",  "TECHNOL.ZAQ",
+                                 "TRAVEL.ZAQ",   "TELECOM.ZAQ",  "TRENDS.ZAQ",  "BANKING.ZAQ",
+                                 "WEATHER.ZAQ",  "BONUS.ZAQ",    "ADVERTIS.ZAQ"};
 
 class SetupCheck : public ::testing::Test {
  protected:
@@ -40,7 +39,8 @@ class SetupCheck : public ::testing::Test {
   // Runs the check; its exit status, with the lines it printed in `lines`.
   int check(std::vector<std::string>& lines, DoorProcess::User user = DoorProcess::User::Same,
             std::vector<std::string> arguments = {"--check", "1"}) {
-    directory.write("check.out", "");  // for a check run as nobody, and in a directory it may not write
+    directory.write("check.out",
+                    "");  // for a check run as nobody, and in a directory it may not write
     chmod((directory.path() / "check.out").c_str(), 0666);
     std::set<std::string> before = files();
     DoorProcess door(directory, arguments, user, {"check.out", ""});  // its output, and input
@@ -98,24 +98,37 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
     std::string named;  // in the one PROBLEM line (two for a missing DOOR.DEF)
   };
   const Case cases[] = {
-      {"missing DOOR.DEF", [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "DOOR.DEF"); },
+      {"missing DOOR.DEF",
+       [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "DOOR.DEF"); },
        "DOOR.DEF: No such file or directory"},
       {"six items",
-       [](const DoorDirectory& d) { d.write("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM0\r\nTEST BBS\r\n5\r\n"); },
+       [](const DoorDirectory& d) {
+         d.write("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM0\r\nTEST BBS\r\n5\r\n");
+       },
        "DOOR.DEF ends before item 7 (door minutes)"},
-      {"missing drop file", [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "DOOR.SYS"); },
+      {"missing drop file",
+       [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "DOOR.SYS"); },
        "DOOR.SYS: No such file or directory"},
-      {"short drop file", [](const DoorDirectory& d) { d.write("DOOR.SYS", dosLines({"", "2400", "8"})); },
+      {"short drop file",
+       [](const DoorDirectory& d) {
+         d.write("DOOR.SYS", dosLines({"", "2400", "8"}));
+       },
        "DOOR.SYS has only 3 lines; the door reads line 10"},
-      {"unknown line name", [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "COM5")); },
+      {"unknown line name",
+       [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "COM5")); },
        "line COM5: \"COM5\" is not a line name the door knows"},
       {"missing device",
-       [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/zaq-no-such-line")); },
+       [](const DoorDirectory& d) {
+         d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/zaq-no-such-line"));
+       },
        "cannot open /dev/zaq-no-such-line for reading and writing: No such file or directory"},
-      {"not a terminal", [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/null")); },
+      {"not a terminal",
+       [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/null")); },
        "/dev/null is a device, not a terminal"},
       {"port in use",
-       [&busyPort](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:" + busyPort)); },
+       [&busyPort](const DoorDirectory& d) {
+         d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:" + busyPort));
+       },
        "cannot listen on 127.0.0.1 port " + busyPort + ": Address already in use"},
       {"bulletin is a link to nothing",
        [](const DoorDirectory& d) {
@@ -130,10 +143,15 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
        },
        "bulletin BONUS.ZAQ is not a regular file"},
       {"log is a link",
-       [](const DoorDirectory& d) { std::filesystem::create_symlink("/etc/passwd", d.path() / "ZAQREAD.LOG"); },
-       "ZAQREAD.LOG: ZAQREAD.LOG is not a regular file (a link, a directory or a device). Fix: remove it"},
+       [](const DoorDirectory& d) {
+         std::filesystem::create_symlink("/etc/passwd", d.path() / "ZAQREAD.LOG");
+       },
+       "ZAQREAD.LOG: ZAQREAD.LOG is not a regular file (a link, a directory or a device). Fix: "
+       "remove it"},
       {"port out of range",
-       [](const DoorDirectory& d) { d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:[::1]:65536")); },
+       [](const DoorDirectory& d) {
+         d.write("DOOR.DEF", doorDef("DOOR.SYS", "TELNET:[::1]:65536"));
+       },
        "line TELNET:[::1]:65536: \"TELNET:[::1]:65536\" needs a port from 1 to 65535"},
   };
   for (const Case& c : cases) {
@@ -145,7 +163,8 @@ TEST_F(SetupCheck, EachFaultIsNamed) {
     c.breakIt(directory);
     std::vector<std::string> lines;
     EXPECT_EQ(check(lines), 1);
-    EXPECT_EQ(problems(lines), c.name == "missing DOOR.DEF" || c.name == "six items" ? 2 : 1) << problemLines(lines);
+    EXPECT_EQ(problems(lines), c.name == "missing DOOR.DEF" || c.name == "six items" ? 2 : 1)
+        << problemLines(lines);
     EXPECT_NE(problemLines(lines).find(c.named), std::string::npos) << problemLines(lines);
   }
   close(busy);
@@ -160,25 +179,35 @@ TEST_F(SetupCheck, WhatACallCopesWithIsANote) {
     std::vector<std::string> arguments;
     std::string noted;
   } cases[] = {
-      {"missing bulletin", [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "TELECOM.ZAQ"); },
+      {"missing bulletin",
+       [](const DoorDirectory& d) { std::filesystem::remove(d.path() / "TELECOM.ZAQ"); },
        {"--check", "1"},
        "note     bulletin TELECOM.ZAQ: missing; the door creates it empty when a caller picks it"},
       {"wide lines",
        [&](const DoorDirectory& d) {
-         d.write("NEWS.ZAQ", dosLines({"short", full, wide, "x", wide + "wider"}) + wide);  // the last without a line end
+         d.write("NEWS.ZAQ", dosLines({"short", full, wide, "x", wide + "wider"}) +
+                                 wide);  // the last without a line end
        },
        {"--check", "1"},
-       "note     bulletin NEWS.ZAQ: 3 lines are wider than 80 columns, the first line 3; a page counts lines"},
+       "note     bulletin NEWS.ZAQ: 3 lines are wider than 80 columns, the first line 3; a page "
+       "counts lines"},
       {"a word for item 6",
        [](const DoorDirectory& d) {
-         d.write("DOOR.DEF", dosLines({"Pat", "Jones", "DOOR.SYS", "COM0", "TEST BBS", "five", "30 min"}));
+         d.write("DOOR.DEF",
+                 dosLines({"Pat", "Jones", "DOOR.SYS", "COM0", "TEST BBS", "five", "30 min"}));
        },
        {"--check", "1"},
-       "note     DOOR.DEF item 6 (inactivity minutes) \"five\" is not a number: the door takes it as 0\n"
-       "note     DOOR.DEF item 7 (door minutes) \"30 min\" is not a number: the door takes it as 30\n"},
-      {"a word for the speed", [](const DoorDirectory&) {}, {"--check", "1", "/C=abc"},
+       "note     DOOR.DEF item 6 (inactivity minutes) \"five\" is not a number: the door takes it "
+       "as 0\n"
+       "note     DOOR.DEF item 7 (door minutes) \"30 min\" is not a number: the door takes it as "
+       "30\n"},
+      {"a word for the speed",
+       [](const DoorDirectory&) {},
+       {"--check", "1", "/C=abc"},
        "note     /C=ABC on the command line: \"ABC\" is not a speed, so the door locks no speed\n"},
-      {"a word for the node", [](const DoorDirectory&) {}, {"--check", "two"},
+      {"a word for the node",
+       [](const DoorDirectory&) {},
+       {"--check", "two"},
        "note     the node \"two\" on the command line is not a number: the door takes node 0\n"},
   };
   for (const Case& c : cases) {
@@ -211,9 +240,10 @@ TEST_F(SetupCheck, ABulletinTheDoorMayNotOpenForAppending) {
   EXPECT_EQ(check(lines, user), 1);
   chmod(directory.path().c_str(), 0700);
   EXPECT_EQ(problems(lines), 1) << problemLines(lines);
-  EXPECT_NE(problemLines(lines).find("bulletin cannot open SPORTS.ZAQ for appending: Permission denied; the door "
-                                     "opens each bulletin so before it reads it, and a caller would see "
-                                     "PERMISSION DENIED"),
+  EXPECT_NE(problemLines(lines).find(
+                "bulletin cannot open SPORTS.ZAQ for appending: Permission denied; the door "
+                "opens each bulletin so before it reads it, and a caller would see "
+                "PERMISSION DENIED"),
             std::string::npos)
       << problemLines(lines);
 }
@@ -227,11 +257,21 @@ TEST_F(SetupCheck, TheWordingNamesWhatTheSysopWrote) {
     std::vector<std::string> arguments;
     std::vector<std::string> said;
   } cases[] = {
-      {"--drop-file", "DOOR.SYS", "COM0", {"--check", "--drop-file", "node9/DOOR.SYS"},
+      {"--drop-file",
+       "DOOR.SYS",
+       "COM0",
+       {"--check", "--drop-file", "node9/DOOR.SYS"},
        {"Fix: --drop-file must be the path"}},
-      {"DOS path in item 3", "C:\\BBS\\NODE1\\DOOR.SYS", "COM0", {"--check"},
-       {"is a DOS path: the door runs on Linux and needs a Linux path", "Fix: DOOR.DEF item 3 must be"}},
-      {"--line", "DOOR.SYS", "COM0", {"--check", "--line", "COM9"},
+      {"DOS path in item 3",
+       "C:\\BBS\\NODE1\\DOOR.SYS",
+       "COM0",
+       {"--check"},
+       {"is a DOS path: the door runs on Linux and needs a Linux path",
+        "Fix: DOOR.DEF item 3 must be"}},
+      {"--line",
+       "DOOR.SYS",
+       "COM0",
+       {"--check", "--line", "COM9"},
        {"SOCKET:N, DOOR32, TELNET:port", "Fix: --line names the line"}},
       {"item 4", "DOOR.SYS", "COM9", {"--check"}, {"Fix: DOOR.DEF item 4 names the line"}},
   };
@@ -241,13 +281,18 @@ TEST_F(SetupCheck, TheWordingNamesWhatTheSysopWrote) {
     std::vector<std::string> lines;
     EXPECT_EQ(check(lines, DoorProcess::User::Same, c.arguments), 1);
     EXPECT_EQ(problems(lines), 1) << problemLines(lines);
-    for (const std::string& part : c.said) EXPECT_NE(problemLines(lines).find(part), std::string::npos) << problemLines(lines);
+    for (const std::string& part : c.said)
+      EXPECT_NE(problemLines(lines).find(part), std::string::npos) << problemLines(lines);
   }
   directory.write("DOOR.DEF", doorDef("door32.sys", "DOOR32"));
-  directory.write("door32.sys", "2\n0\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
+  directory.write("door32.sys",
+                  "2\n0\n38400\nTest BBS 1.0\n7\nJohn Smith\nhandle\n100\n60\n1\n1\n");
   std::vector<std::string> lines;
   EXPECT_EQ(check(lines), 0) << problemLines(lines);
-  EXPECT_EQ(lines[1].rfind("ok       drop file, read as DOOR32.SYS by its name: door32.sys, caller John Smith", 0), 0u)
+  EXPECT_EQ(
+      lines[1].rfind(
+          "ok       drop file, read as DOOR32.SYS by its name: door32.sys, caller John Smith", 0),
+      0u)
       << lines[1];
 }
 
@@ -262,9 +307,12 @@ TEST_F(SetupCheck, TheHostsOptionsAreCheckedAsACallTakesThem) {
       << problemLines(lines);
   EXPECT_NE(lines[1].find("caller MARY JONES, speed \"9600\""), std::string::npos) << lines[1];
 
-  EXPECT_EQ(check(lines, DoorProcess::User::Same, {"--check", "--drop-file", "node2/DROP.SYS", "--line", "COM7"}), 1);
+  EXPECT_EQ(check(lines, DoorProcess::User::Same,
+                  {"--check", "--drop-file", "node2/DROP.SYS", "--line", "COM7"}),
+            1);
   EXPECT_EQ(problems(lines), 1) << problemLines(lines);
-  EXPECT_NE(problemLines(lines).find("line COM7: \"COM7\" is not a line name the door knows"), std::string::npos)
+  EXPECT_NE(problemLines(lines).find("line COM7: \"COM7\" is not a line name the door knows"),
+            std::string::npos)
       << problemLines(lines);
 }
 
@@ -286,7 +334,9 @@ TEST_F(SetupCheck, ADirectoryTheDoorMayNotWrite) {
   }
   chmod(directory.path().c_str(), 0700);
   EXPECT_EQ(problems(lines), 2) << problemLines(lines);
-  EXPECT_NE(problemLines(lines).find("ERRORS.DOR: cannot create ERRORS.DOR in .: Permission denied"), std::string::npos)
+  EXPECT_NE(
+      problemLines(lines).find("ERRORS.DOR: cannot create ERRORS.DOR in .: Permission denied"),
+      std::string::npos)
       << problemLines(lines);
 }
 

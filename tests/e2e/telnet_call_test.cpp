@@ -17,15 +17,16 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr unsigned char WILL = 251, WONT = 252, DO = 253, DONT = 254, SB = 250, SE = 240, NOP = 241, AYT = 246;
-constexpr unsigned char binaryOption = 0, echoOption = 1, goAheadOption = 3, statusOption = 5, terminalTypeOption = 24, windowSizeOption = 31, lineModeOption = 34,
+constexpr unsigned char WILL = 251, WONT = 252, DO = 253, DONT = 254, SB = 250, SE = 240, NOP = 241,
+                        AYT = 246;
+constexpr unsigned char binaryOption = 0, echoOption = 1, goAheadOption = 3, statusOption = 5,
+                        terminalTypeOption = 24, windowSizeOption = 31, lineModeOption = 34,
                         environmentOption = 39;
-
-std::string telnetDoorDef(const std::string& line) { return doorDef("DOOR.SYS", line); }
 
 std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++count;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+    ++count;
   return count;
 }
 
@@ -79,7 +80,7 @@ TEST_F(TelnetCall, EnterAsCrLfOrCrNulEndsALineOnce) {
   caller->send("C\r\n");
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
   caller->send("20\r"s + '\0');
-  ASSERT_TRUE(caller->waitFor("Returning to TEST BBS")) << caller->shown();
+  ASSERT_TRUE(caller->waitFor(farewell)) << caller->shown();
   EXPECT_TRUE(caller->waitForHangUp());
   EXPECT_EQ(countOf(caller->shown(), continuePrompt), 2u);  // the title's and the bulletin's
   EXPECT_EQ(countOf(caller->shown(), choicePrompt), 3u);
@@ -93,12 +94,13 @@ TEST_F(TelnetCall, EnterAsCrLfOrCrNulEndsALineOnce) {
 TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
   startCall();
   const std::string windowSize = iac(SB, windowSizeOption) + "\0C\0\r"s + iac(SE);
-  caller->send(iac(WILL, terminalTypeOption) + iac(WILL, windowSizeOption) + windowSize + iac(WILL, environmentOption) +
-               iac(SB, environmentOption) + "\0\0USER\1C\r"s + iac(SE) + iac(DO, echoOption) + iac(DO, goAheadOption) +
-               iac(WILL, lineModeOption) + iac(DO, statusOption) + iac(DO, binaryOption) + iac(WILL, binaryOption));
+  caller->send(iac(WILL, terminalTypeOption) + iac(WILL, windowSizeOption) + windowSize +
+               iac(WILL, environmentOption) + iac(SB, environmentOption) + "\0\0USER\1C\r"s +
+               iac(SE) + iac(DO, echoOption) + iac(DO, goAheadOption) + iac(WILL, lineModeOption) +
+               iac(DO, statusOption) + iac(DO, binaryOption) + iac(WILL, binaryOption));
   ASSERT_TRUE(caller->waitFor(continuePrompt)) << caller->shown();
-  caller->send(iac(SB, terminalTypeOption) + "\0ANSI"s + iac(SE) + windowSize + iac(NOP) + iac(AYT) +
-               iac(SB, terminalTypeOption) + "\0C\r"s + iac(SE));
+  caller->send(iac(SB, terminalTypeOption) + "\0ANSI"s + iac(SE) + windowSize + iac(NOP) +
+               iac(AYT) + iac(SB, terminalTypeOption) + "\0C\r"s + iac(SE));
   EXPECT_FALSE(caller->waitFor(choicePrompt, 0.5)) << "the negotiation answered the title prompt";
   caller->send("C\r\n");
   ASSERT_TRUE(caller->waitFor(choicePrompt)) << caller->shown();
@@ -114,10 +116,13 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
   // Echo and go-aheads offered first; binary taken both ways; the rest refused.
   const std::string& commands = caller->commands();
   EXPECT_EQ(commands.substr(0, 6), iac(WILL, echoOption) + iac(WILL, goAheadOption));
-  for (const std::string& answer : {iac(DONT, terminalTypeOption), iac(DONT, windowSizeOption), iac(DONT, environmentOption), iac(DONT, lineModeOption),
-                                    iac(WONT, statusOption), iac(WILL, binaryOption), iac(DO, binaryOption)})
+  for (const std::string& answer :
+       {iac(DONT, terminalTypeOption), iac(DONT, windowSizeOption), iac(DONT, environmentOption),
+        iac(DONT, lineModeOption), iac(WONT, statusOption), iac(WILL, binaryOption),
+        iac(DO, binaryOption)})
     EXPECT_NE(commands.find(answer), std::string::npos)
-        << "missing " << +static_cast<unsigned char>(answer[1]) << " " << +static_cast<unsigned char>(answer[2]);
+        << "missing " << +static_cast<unsigned char>(answer[1]) << " "
+        << +static_cast<unsigned char>(answer[2]);
   EXPECT_EQ(commands.find(iac(WONT, echoOption)), std::string::npos);
   caller->hangUp();
   EXPECT_EQ(door->waitForExit(5), 0);
@@ -196,7 +201,8 @@ TEST_F(TelnetCall, AProbeConnectionThenTheRealCaller) {
     try {
       real = std::make_unique<TelnetCaller>(port);
     } catch (const std::runtime_error&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // between the probe's end and listening on
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(20));  // between the probe's end and listening on
     }
   }
   ASSERT_TRUE(real) << "the door stopped listening after the probe";
@@ -213,7 +219,10 @@ TEST_F(TelnetCall, AProbeConnectionThenTheRealCaller) {
 // door stops listening and ends.
 TEST_F(TelnetCall, NobodyCallsWithinTheInactivityTimeOut) {
   port = startListeningDoor(
-      directory, [](const std::string& line) { return dosLines({"Pat", "Jones", "DOOR.SYS", line, "TEST BBS", "0.02", "30"}); },
+      directory,
+      [](const std::string& line) {
+        return dosLines({"Pat", "Jones", "DOOR.SYS", line, "TEST BBS", "0.02", "30"});
+      },
       door);
   ASSERT_NE(port, 0) << "the door did not listen";
   EXPECT_EQ(door->waitForExit(10), 0);
@@ -231,7 +240,8 @@ class RealTelnetClient : public TelnetCall {
   bool waitForShown(const std::string& text, std::size_t count = 1, double seconds = 5) {
     auto start = std::chrono::steady_clock::now();
     while (countOf(shown(), text) < count) {
-      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds)) return false;
+      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds))
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
@@ -241,11 +251,13 @@ class RealTelnetClient : public TelnetCall {
 TEST_F(RealTelnetClient, WholeCall) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux missing";
   if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "telnet missing";
-  directory.write("HEADLINE.ZAQ", dosLines({"HEADLINE LINE 1", "PRICE \xff\xdb\xde END", "HEADLINE LINE 3"}));
+  directory.write("HEADLINE.ZAQ",
+                  dosLines({"HEADLINE LINE 1", "PRICE \xff\xdb\xde END", "HEADLINE LINE 3"}));
   port = startListeningDoor(directory, telnetDoorDef, door);
   ASSERT_NE(port, 0) << "the door did not listen";
   // The terminal stays after the client has ended, so its last screen can be read.
-  TmuxSession terminal(directory.path().string(), "script -q -f -c 'telnet 127.0.0.1 " + std::to_string(port) +
+  TmuxSession terminal(directory.path().string(), "script -q -f -c 'telnet 127.0.0.1 " +
+                                                      std::to_string(port) +
                                                       "' caller.log; echo telnet ended; sleep 30");
 
   ASSERT_TRUE(terminal.waitForScreen(continuePrompt)) << terminal.screen();
@@ -263,7 +275,8 @@ TEST_F(RealTelnetClient, WholeCall) {
   ASSERT_TRUE(waitForShown(choicePrompt, 3)) << shown();
   terminal.sendKeys({"2", "0", "Enter"});
   ASSERT_TRUE(terminal.waitForScreen("telnet ended")) << terminal.screen();
-  EXPECT_NE(terminal.screen().find("Returning to TEST BBS"), std::string::npos) << terminal.screen();
+  EXPECT_NE(terminal.screen().find("Returning to TEST BBS"), std::string::npos)
+      << terminal.screen();
   EXPECT_EQ(door->waitForExit(5), 0);
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 

@@ -52,7 +52,8 @@ bool listeningOn(int port) {
   std::getline(table, row);  // the heading
   while (std::getline(table, row)) {
     unsigned address = 0, localPort = 0, state = 0;
-    if (std::sscanf(row.c_str(), " %*u: %8X:%4X %*8X:%*4X %2X", &address, &localPort, &state) != 3) continue;
+    if (std::sscanf(row.c_str(), " %*u: %8X:%4X %*8X:%*4X %2X", &address, &localPort, &state) != 3)
+      continue;
     if (address == 0x0100007F && static_cast<int>(localPort) == port && state == 0x0A) return true;
   }
   return false;
@@ -62,7 +63,8 @@ bool listeningOn(int port) {
 
 int startListeningDoor(const DoorDirectory& directory,
                        const std::function<std::string(const std::string& lineName)>& doorDef,
-                       std::unique_ptr<DoorProcess>& door, const std::vector<std::string>& arguments) {
+                       std::unique_ptr<DoorProcess>& door,
+                       const std::vector<std::string>& arguments) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     int port = freeLoopbackPort();
     directory.write("DOOR.DEF", doorDef("TELNET:127.0.0.1:" + std::to_string(port)));
@@ -79,6 +81,8 @@ int startListeningDoor(const DoorDirectory& directory,
   return 0;
 }
 
+std::string telnetDoorDef(const std::string& lineName) { return doorDef("DOOR.SYS", lineName); }
+
 int connectToLoopback(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = loopback(port);
@@ -90,7 +94,9 @@ int connectToLoopback(int port) {
 
 std::string iac(unsigned char verb) { return {static_cast<char>(IAC), static_cast<char>(verb)}; }
 
-std::string iac(unsigned char verb, unsigned char option) { return iac(verb) + static_cast<char>(option); }
+std::string iac(unsigned char verb, unsigned char option) {
+  return iac(verb) + static_cast<char>(option);
+}
 
 TelnetCaller::TelnetCaller(int port) : fd_(connectToLoopback(port)) {
   if (fd_ < 0) throw std::runtime_error("cannot connect to the door");
@@ -129,8 +135,10 @@ bool TelnetCaller::receive(double seconds) {
 void TelnetCaller::decode(unsigned char byte) {
   switch (state_) {
     case State::data:
-      if (byte == IAC) state_ = State::command;
-      else shown_ += static_cast<char>(byte);
+      if (byte == IAC)
+        state_ = State::command;
+      else
+        shown_ += static_cast<char>(byte);
       break;
     case State::command:
       if (byte == IAC) {

@@ -17,7 +17,11 @@ namespace zaq::e2e {
 // in the meantime is tried again with another. The port, or 0 when the door never listened.
 int startListeningDoor(const DoorDirectory& directory,
                        const std::function<std::string(const std::string& lineName)>& doorDef,
-                       std::unique_ptr<DoorProcess>& door, const std::vector<std::string>& arguments = {});
+                       std::unique_ptr<DoorProcess>& door,
+                       const std::vector<std::string>& arguments = {});
+
+// The tests' DOOR.DEF for a telnet line: the PCBoard DOOR.SYS as the drop file.
+std::string telnetDoorDef(const std::string& lineName);
 
 // One connection attempt to 127.0.0.1:port: the socket, or -errno.
 int connectToLoopback(int port);
@@ -43,7 +47,7 @@ class TelnetCaller {
   void hangUp(bool reset = false);
 
   const std::string& wire() const { return wire_; }
-  const std::string& shown() const { return shown_; }  // data, with IAC IAC as one 255
+  const std::string& shown() const { return shown_; }        // data, with IAC IAC as one 255
   const std::string& commands() const { return commands_; }  // every command, in order
 
  private:

@@ -16,8 +16,10 @@ namespace {
 std::string shellQuoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -28,7 +30,8 @@ std::string run(const std::string& command) {
   if (!pipe) return output;
   std::array<char, 4096> buffer;
   std::size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), got);
   pclose(pipe);
   return output;
 }
@@ -38,14 +41,16 @@ std::atomic<int> sessionCount{0};
 
 bool tmuxAvailable() { return system("command -v tmux >/dev/null 2>&1") == 0; }
 
-TmuxSession::TmuxSession(const std::string& directory, const std::string& command, int columns, int rows) {
+TmuxSession::TmuxSession(const std::string& directory, const std::string& command, int columns,
+                         int rows) {
   int number = sessionCount++;
   socket_ = "zaq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(number);
   statusFile_ = (std::filesystem::temp_directory_path() / (socket_ + ".status")).string();
   std::filesystem::remove(statusFile_);
-  std::string script = "cd " + shellQuoted(directory) + " && " + command + "; echo $? > " + shellQuoted(statusFile_);
-  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s door " +
-       shellQuoted("sh -c " + shellQuoted(script)));
+  std::string script =
+      "cd " + shellQuoted(directory) + " && " + command + "; echo $? > " + shellQuoted(statusFile_);
+  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " -s door " + shellQuoted("sh -c " + shellQuoted(script)));
 }
 
 TmuxSession::~TmuxSession() {
@@ -79,7 +84,8 @@ std::string TmuxSession::screenWithColours() { return tmux("capture-pane -p -e -
 bool TmuxSession::waitForScreen(const std::string& text, double seconds) {
   auto start = std::chrono::steady_clock::now();
   while (screen().find(text) == std::string::npos) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
@@ -91,7 +97,8 @@ int TmuxSession::waitForExit(double seconds) {
     std::ifstream status(statusFile_);
     int code = -1;
     if (status >> code) return code;
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return -1;
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

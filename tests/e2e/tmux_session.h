@@ -14,12 +14,13 @@ class TmuxSession {
  public:
   // Runs `command` through sh in `directory` on a terminal of that size. When it
   // ends, its exit status is kept.
-  TmuxSession(const std::string& directory, const std::string& command, int columns = 80, int rows = 25);
+  TmuxSession(const std::string& directory, const std::string& command, int columns = 80,
+              int rows = 25);
   ~TmuxSession();
 
   void sendKeys(const std::vector<std::string>& keys);  // tmux key names or literal text
-  std::string screen();                                  // the visible screen, one line per row
-  std::string screenWithColours();                       // the same with escape sequences
+  std::string screen();                                 // the visible screen, one line per row
+  std::string screenWithColours();                      // the same with escape sequences
   bool waitForScreen(const std::string& text, double seconds = 10);
   void resize(int columns, int rows);  // as a sysop resizing the terminal's window
   void wipeScreen();                   // blanks the screen behind the program's back

@@ -11,18 +11,11 @@ namespace {
 
 // Title, menu, bulletin 1 and its prompt, menu again, 20: the caller's side of an ordinary call.
 void readHeadlinesAndReturn(CallerLine& caller, DoorProcess& door) {
-  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-  caller.type("1\r");
-  ASSERT_TRUE(caller.waitFor("HEADLINE LINE 3")) << caller.received();
-  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the last page stays
-  caller.type("C\r");
-  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
-  caller.type("20\r");
-  ASSERT_TRUE(caller.waitFor("Returning to TEST BBS")) << caller.received();
+  ASSERT_NO_FATAL_FAILURE(readHeadlinesAndReturn(caller));
   std::size_t menus = 0;
-  for (std::size_t at = 0; (at = caller.received().find(choicePrompt, at)) != std::string::npos; ++at) ++menus;
+  for (std::size_t at = 0; (at = caller.received().find(choicePrompt, at)) != std::string::npos;
+       ++at)
+    ++menus;
   EXPECT_EQ(menus, 2u);
   EXPECT_EQ(door.waitForExit(), 0);
 }
@@ -39,7 +32,8 @@ TEST_F(WholeCall, PcboardSysInColour) {
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   DoorProcess door(directory, {"1"});
   readHeadlinesAndReturn(caller, door);
-  EXPECT_NE(caller.received().find("\x1b[37;44;1m"), std::string::npos);  // the title's white on blue
+  EXPECT_NE(caller.received().find("\x1b[37;44;1m"),
+            std::string::npos);  // the title's white on blue
   EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
@@ -62,15 +56,17 @@ TEST_F(WholeCall, CallinfoBbsFoundInLowerCase) {
 
 TEST_F(WholeCall, DorinfoDef) {
   directory.write("DOOR.DEF", doorDef("DORINFO1.DEF", caller.devicePath()));
-  directory.write("DORINFO1.DEF", dosLines({"TEST BBS", "PAT", "JONES", "COM1", "2400 BAUD,N,8,1", "0",
-                                            "ANN", "LEE", "TOWN", "2", "0", "30"}));
+  directory.write("DORINFO1.DEF", dosLines({"TEST BBS", "PAT", "JONES", "COM1", "2400 BAUD,N,8,1",
+                                            "0", "ANN", "LEE", "TOWN", "2", "0", "30"}));
   DoorProcess door(directory, {});
   readHeadlinesAndReturn(caller, door);
 }
 
 TEST_F(WholeCall, RbbsMessageFileRecordOfNode3) {
   std::string record(128, ' ');
-  auto put = [&record](int position, const std::string& text) { record.replace(position - 1, text.size(), text); };
+  auto put = [&record](int position, const std::string& text) {
+    record.replace(position - 1, text.size(), text);
+  };
   put(1, "TOM BAKER");
   put(42, "-1");
   put(53, "2");
@@ -115,7 +111,8 @@ TEST(LocalCall, RunsOnTheSysopsTerminal) {
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   TmuxSession session(directory.path().string(), zaqreaderPath());
   ASSERT_TRUE(session.waitForScreen(continuePrompt)) << session.screen();
-  EXPECT_NE(session.screen().find("John Smith * [F8] ForceOff"), std::string::npos) << session.screen();
+  EXPECT_NE(session.screen().find("John Smith * [F8] ForceOff"), std::string::npos)
+      << session.screen();
   session.sendKeys({"C", "Enter"});
   ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
   session.sendKeys({"1", "Enter"});
@@ -135,7 +132,8 @@ TEST(LocalCall, ATerminalSmallerThanTheScreenSaysWhatItHides) {
   directory.write("DOOR.DEF", doorDef("DOOR.SYS", "COM0"));
   directory.write("DOOR.SYS", pcboardDropFile("JOHN SMITH", "2400"));
   TmuxSession session(directory.path().string(), zaqreaderPath(), 80, 24);
-  ASSERT_TRUE(session.waitForScreen(continuePrompt)) << session.screen();  // row 24 as the door draws it
+  ASSERT_TRUE(session.waitForScreen(continuePrompt))
+      << session.screen();  // row 24 as the door draws it
   session.sendKeys({"C", "Enter"});
   ASSERT_TRUE(session.waitForScreen("SELECT A NUMBER")) << session.screen();
   // The menu leaves row 24 blank: the note stands there.

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 TEST(EndSignals, ASignalHandledElsewhereStillEndsTheSleep) {
   installEndSignalHandlers();
-  hangUpRequested = 0;
+  endSignal = 0;
   sigset_t hangUp, previous;
   sigemptyset(&hangUp);
   sigaddset(&hangUp, SIGHUP);
@@ -42,13 +42,13 @@ TEST(EndSignals, ASignalHandledElsewhereStillEndsTheSleep) {
   bbs.join();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   EXPECT_EQ(ready, 0);
-  EXPECT_EQ(hangUpRequested, 1);
+  EXPECT_EQ(endSignal, 1);
   EXPECT_LT(slept, 10s);  // the full sleep is 20 s
   // Once the signal has come, no sleep begins at all.
   started = std::chrono::steady_clock::now();
   EXPECT_EQ(sleepUnlessEnded(&quiet, 1, 20'000), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-  hangUpRequested = 0;
+  endSignal = 0;
   close(pipeEnds[0]);
   close(pipeEnds[1]);
 }
@@ -68,7 +68,7 @@ TEST(EndSignals, TheSecondEndsTheProgramAtOnceWithTheTerminalRestored) {
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     raise(SIGHUP);
-    if (!hangUpRequested) _exit(2);  // the first one only sets the flag
+    if (!endSignal) _exit(2);  // the first one only sets the flag
     raise(SIGTERM);
     _exit(3);  // not reached: the second one ends the program inside its handler
   }

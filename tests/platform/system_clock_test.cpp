@@ -4,10 +4,9 @@
 #include "platform/system_clock.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>

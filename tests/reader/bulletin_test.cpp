@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "reader/reader.h"
 #include "reader/reader_support.h"
 #include "support/door_fixture.h"
@@ -61,8 +61,10 @@ TEST_F(BulletinTest, PagePromptAcceptsOnlyTheSingleLetters) {
     int prompts;
   };
   const Case cases[] = {
-      {"C\r", false, 1},  {"c\r", false, 1},    {"Q\r", true, 1},     {"q\r", true, 1},
-      {"\rC\r", false, 2}, {"x\rq\r", true, 2}, {"CC\rC\r", false, 2}, {" C\rC \rQQ\rc\r", false, 4},
+      {"C\r", false, 1},     {"c\r", false, 1},
+      {"Q\r", true, 1},      {"q\r", true, 1},
+      {"\rC\r", false, 2},   {"x\rq\r", true, 2},
+      {"CC\rC\r", false, 2}, {" C\rC \rQQ\rc\r", false, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -144,7 +146,9 @@ TEST_F(BulletinTest, QuitAtAnyPromptAndTheNextBulletinStartsWithAFullPage) {
 
 TEST_F(BulletinTest, FileFormsAndCaseInsensitiveNames) {
   startRemoteCall(false, false);
-  const std::string stored = "one\ntwo\r\nthree\r\x1a" "after the end\r\n";
+  const std::string stored =
+      "one\ntwo\r\nthree\r\x1a"
+      "after the end\r\n";
   writeFile("travel.zaq", stored);
   line.type("C\r");
   showBulletin("TRAVEL.ZAQ");
@@ -191,21 +195,16 @@ TEST_F(BulletinTest, ReadOnlyBulletinFailsBeforeAnythingIsShown) {
   writeFile("BONUS.ZAQ", "kept\r\n");
   ASSERT_EQ(chmod("BONUS.ZAQ", 0444), 0);
   ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    try {
-      showBulletin("BONUS.ZAQ");
-    } catch (const DoorFailure& failure) {
-      _exit(line.sent.empty() ? failure.code : 98);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), code::PermissionDenied);
+  EXPECT_EQ(exitStatusOf([this] {
+              if (!dropRootForChild()) return 99;
+              try {
+                showBulletin("BONUS.ZAQ");
+              } catch (const DoorFailure& failure) {
+                return line.sent.empty() ? failure.code : 98;
+              }
+              return 0;
+            }),
+            code::PermissionDenied);
   EXPECT_EQ(readFile("BONUS.ZAQ"), "kept\r\n");
 }
 

@@ -5,7 +5,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "reader/reader.h"
 #include "reader/reader_support.h"
 #include "support/door_fixture.h"
@@ -75,7 +75,7 @@ TEST_F(MenuTest, LocalScreenShowsTheMenuInColour) {
     int foreground, background;  // PC colours
   };
   const Cell cells[] = {
-      {2, 10, 219, 15, 0}, {3, 15, '1', 8, 2},  {21, 38, ' ', 8, 2}, {8, 40, 222, 12, 2},
+      {2, 10, 219, 15, 0},  {3, 15, '1', 8, 2},  {21, 38, ' ', 8, 2}, {8, 40, 222, 12, 2},
       {11, 40, 222, 12, 2}, {8, 42, 'T', 15, 4}, {9, 62, 219, 15, 4},
   };
   for (const Cell& c : cells) {
@@ -109,7 +109,8 @@ TEST_F(MenuTest, EachChoiceShowsItsBulletinAndTwentyReturnsToTheBbs) {
     writeFile(std::string(entry.fileName), std::string(entry.menuLine) + "\r\n");
     line.type(std::string(entry.choiceText) + "\rC\r");
     showMainMenu();
-    std::string shown = "\x0c\r\n" + std::string(entry.menuLine) + "\r\n" + plainPagePrompt + "C\r\n";
+    std::string shown =
+        "\x0c\r\n" + std::string(entry.menuLine) + "\r\n" + plainPagePrompt + "C\r\n";
     ASSERT_GE(line.sent.size(), shown.size());
     EXPECT_EQ(line.sent.substr(line.sent.size() - shown.size()), shown);
   }
@@ -133,7 +134,8 @@ TEST_F(MenuTest, TheMenuTable) {
     EXPECT_EQ(entry.choiceText, std::to_string(i + 1));
     EXPECT_EQ(entry.row, static_cast<int>(i) + 3);
     EXPECT_EQ(entry.menuLine.size(), 24u);
-    EXPECT_EQ(entry.menuLine.substr(0, entry.choiceText.size() + 1), std::string(entry.choiceText) + ")");
+    EXPECT_EQ(entry.menuLine.substr(0, entry.choiceText.size() + 1),
+              std::string(entry.choiceText) + ")");
     EXPECT_EQ(entry.menuLine[3], ' ');
     EXPECT_NE(entry.menuLine[4], ' ');  // the name starts at the fifth character
     EXPECT_EQ(entry.fileName, files[i]);
@@ -156,7 +158,8 @@ TEST_F(MenuTest, TitleScreenAnswers) {
     EXPECT_EQ(occurrences(line.sent, plainPagePrompt), c.prompts);
     EXPECT_EQ(line.bytesWaiting(), 0);
   }
-  EXPECT_EQ(line.sent.find("\x0c\r\n\r\n\x0c\r\n\x1b[10;30HThe Vantrell Reader\r\n\r\n\x1b[12;25H"), 0u);
+  EXPECT_EQ(line.sent.find("\x0c\r\n\r\n\x0c\r\n\x1b[10;30HThe Vantrell Reader\r\n\r\n\x1b[12;25H"),
+            0u);
 }
 
 TEST_F(MenuTest, TitleScreenInWhiteOnBlue) {
@@ -176,7 +179,10 @@ TEST_F(MenuTest, TheLoopTakesQuitBackToTheMenuUntilTwenty) {
   std::string bulletin;
   for (int n = 1; n <= 42; ++n) bulletin += "story " + std::to_string(n) + "\r\n";
   writeFile("HEADLINE.ZAQ", bulletin);
-  line.type("1\rQ\r" "1\rC\rc\rC\r" "20\r");
+  line.type(
+      "1\rQ\r"
+      "1\rC\rc\rC\r"
+      "20\r");
   EXPECT_TRUE(endsDoor([] { runMainMenuLoop(0); }));
   EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 3);  // the menu after Q, after the end, and first
   EXPECT_EQ(occurrences(line.sent, plainPagePrompt), 4);
@@ -196,12 +202,17 @@ TEST_F(MenuTest, AFailureGoesThroughTheTrapBackToTheMenu) {
       failed = true;
       throw DoorFailure(code::DeviceTimeout);
     }
-    if (bytes.find('\x0c') != std::string_view::npos && openFiles.bulletinFile) ++clearsWithTheFileOpen;
+    if (bytes.find('\x0c') != std::string_view::npos && openFiles.bulletinFile)
+      ++clearsWithTheFileOpen;
   };
-  line.type("1\r" "C\r" "20\r");
+  line.type(
+      "1\r"
+      "C\r"
+      "20\r");
   EXPECT_TRUE(endsDoor([] { runMainMenuLoop(0); }));
   ASSERT_TRUE(failed);
-  EXPECT_NE(line.sent.find("story 4\r\n DEVICE TIMEOUT\r\n" + plainPagePrompt + "C\r\n"), std::string::npos);
+  EXPECT_NE(line.sent.find("story 4\r\n DEVICE TIMEOUT\r\n" + plainPagePrompt + "C\r\n"),
+            std::string::npos);
   EXPECT_EQ(occurrences(line.sent, "story 5"), 0);  // nothing more of the bulletin
   EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 2);
   EXPECT_EQ(clearsWithTheFileOpen, 0);
@@ -209,7 +220,9 @@ TEST_F(MenuTest, AFailureGoesThroughTheTrapBackToTheMenu) {
 
   // A failure caught during set-up is handled before the first menu.
   freshRemoteCall(false, false);
-  line.type("C\r" "20\r");
+  line.type(
+      "C\r"
+      "20\r");
   EXPECT_TRUE(endsDoor([] { runMainMenuLoop(code::DeviceTimeout); }));
   EXPECT_EQ(line.sent.find(" DEVICE TIMEOUT\r\n" + plainPagePrompt + "C\r\n"), 0u);
   EXPECT_EQ(occurrences(line.sent, "\x1b[3;15H"), 1);
@@ -224,13 +237,14 @@ TEST_F(MenuTest, ColourQuestion) {
     int modeAfter;
   };
   const Case cases[] = {
-      {2, true, "", false, 2},     {1, false, "", false, 1},    {0, false, "", false, 0},
-      {1, true, "Y\r", true, 2},   {0, true, "y\r", true, 2},   {1, true, "N\r", true, 1},
-      {1, true, "\r", true, 1},    {0, true, " Y\r", true, 0},  {1, true, "yes\r", true, 1},
+      {2, true, "", false, 2},    {1, false, "", false, 1},   {0, false, "", false, 0},
+      {1, true, "Y\r", true, 2},  {0, true, "y\r", true, 2},  {1, true, "N\r", true, 1},
+      {1, true, "\r", true, 1},   {0, true, " Y\r", true, 0}, {1, true, "yes\r", true, 1},
       {1, true, "YY\r", true, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.graphicsMode) + " " + std::to_string(c.eightBitLine) + " " + c.typed);
+    SCOPED_TRACE(std::to_string(c.graphicsMode) + " " + std::to_string(c.eightBitLine) + " " +
+                 c.typed);
     freshRemoteCall(false, false);
     doorConfig.doorMinutes = 60;
     callerRecord.graphicsMode = c.graphicsMode;
@@ -239,7 +253,8 @@ TEST_F(MenuTest, ColourQuestion) {
     askColour();
     EXPECT_EQ(callerRecord.graphicsMode, c.modeAfter);
     if (c.asked)
-      EXPECT_EQ(line.sent.find("\x1b[33;40m\r\x1b[0m\n\x1b[33;40;1m      Use COLOR (Y/N)? \x1b[0m"), 0u);
+      EXPECT_EQ(line.sent.find("\x1b[33;40m\r\x1b[0m\n\x1b[33;40;1m      Use COLOR (Y/N)? \x1b[0m"),
+                0u);
     else
       EXPECT_EQ(line.sent, "");
     startTimeLimit();  // as set-up does next: the answer decides the colour

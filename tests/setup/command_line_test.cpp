@@ -19,10 +19,10 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
       {{"2", "--line=SOCKET:5", "/C"}, "2 /C", {}, "SOCKET:5", {}},
       {{"-1", "--door-dir", "/bbs/doors/zaq", "/c"}, "-1 /c", {}, {}, "/bbs/doors/zaq"},
       {{"--line", "COM1", "--line=STDIO"}, "", {}, "STDIO", {}},  // the last one counts
-      {{"--drop-file=a=b.sys"}, "", "a=b.sys", {}, {}},             // only the first = splits
-      {{"3", "--", "--line", "x"}, "3 --line x", {}, {}, {}},        // -- ends the options
-      {{" 3 ", "-x"}, " 3  -x", {}, {}, {}},                         // words kept as they are
-      {{"", "", "2"}, "  2", {}, {}, {}},                            // empty words too
+      {{"--drop-file=a=b.sys"}, "", "a=b.sys", {}, {}},           // only the first = splits
+      {{"3", "--", "--line", "x"}, "3 --line x", {}, {}, {}},     // -- ends the options
+      {{" 3 ", "-x"}, " 3  -x", {}, {}, {}},                      // words kept as they are
+      {{"", "", "2"}, "  2", {}, {}, {}},                         // empty words too
   };
   for (const Case& c : cases) {
     CommandLine result = parseCommandLine(c.words);
@@ -37,6 +37,9 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
   EXPECT_EQ(parseCommandLine({"2", "--charset", "UTF-8"}).charset, CharsetSetting::Utf8);
   EXPECT_EQ(parseCommandLine({"--charset=auto", "2"}).charset, CharsetSetting::Auto);
   EXPECT_EQ(parseCommandLine({"2"}).charset, std::nullopt);
+  EXPECT_EQ(parseCommandLine({"--send-timeout", "5", "2"}).sendTimeoutSeconds, 5);
+  EXPECT_EQ(parseCommandLine({"--send-timeout=3600"}).sendTimeoutSeconds, 3600);
+  EXPECT_EQ(parseCommandLine({"2"}).sendTimeoutSeconds, std::nullopt);
   EXPECT_TRUE(parseCommandLine({"2", "--help"}).help);
   EXPECT_TRUE(parseCommandLine({"-h"}).help);  // the one word
   for (const std::vector<std::string>& words : {std::vector<std::string>{"-h", "2"}, {"2", "-h"}}) {
@@ -53,7 +56,8 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
     std::string error;
   } cases[] = {
       {{"--bogus"}, "unknown option --bogus (zaqreader --help lists the options)"},
-      {{"2", "--drop"}, "unknown option --drop (zaqreader --help lists the options)"},  // no abbreviations
+      {{"2", "--drop"},
+       "unknown option --drop (zaqreader --help lists the options)"},  // no abbreviations
       {{"--LINE=COM1"}, "unknown option --LINE (zaqreader --help lists the options)"},
       {{"--line"}, "option --line needs a value: --line LINE"},
       {{"--drop-file="}, "option --drop-file needs a value: --drop-file PATH"},
@@ -61,6 +65,12 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
       {{"--version=2"}, "option --version takes no value"},
       {{"--charset", "latin1"}, "--charset \"latin1\" is not cp437, utf-8 or auto"},
       {{"--charset"}, "option --charset needs a value: cp437, utf-8 or auto"},
+      {{"--send-timeout", "0"}, "--send-timeout \"0\" is not a number of seconds from 1 to 3600"},
+      {{"--send-timeout=3601"},
+       "--send-timeout \"3601\" is not a number of seconds from 1 to 3600"},
+      {{"--send-timeout", "1.5"},
+       "--send-timeout \"1.5\" is not a number of seconds from 1 to 3600"},
+      {{"--send-timeout"}, "option --send-timeout needs a value: --send-timeout SECONDS"},
   };
   for (const Case& c : cases) {
     CommandLine result = parseCommandLine(c.words);
@@ -70,7 +80,8 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   std::string usage = usageText();
-  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET", "--help", "--version"})
+  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET",
+                             "--send-timeout SECONDS", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(versionText().find("zaqreader (ZAQ Reader) "), 0u);
 }

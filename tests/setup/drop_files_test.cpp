@@ -1,10 +1,12 @@
 // The drop-file readers: which lines and fields fill which parts of the caller's
 // record, the quirks of each format, and files that end too early.
+#include "setup/drop_files.h"
+
 #include <filesystem>
 #include <map>
 
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 
@@ -48,14 +50,39 @@ TEST_F(DropFilesTest, PcboardSysAndCallinfoBbsLines) {
     bool eightBit;
     int graphics;
   } cases[] = {
-      {readPcboardSys, {{2, "19200"}, {3, "8"}, {10, "JOHN SMITH"}, {20, "GR"}}, "JOHN SMITH   ", "19200", true, 2},
-      {readPcboardSys, {{2, "2400"}, {3, "7"}, {10, "Sysop"}, {20, "GR"}}, "SYSOP   ", "2400", false, 2},
+      {readPcboardSys,
+       {{2, "19200"}, {3, "8"}, {10, "JOHN SMITH"}, {20, "GR"}},
+       "JOHN SMITH   ",
+       "19200",
+       true,
+       2},
+      {readPcboardSys,
+       {{2, "2400"}, {3, "7"}, {10, "Sysop"}, {20, "GR"}},
+       "SYSOP   ",
+       "2400",
+       false,
+       2},
       {readPcboardSys, {{3, " 7"}, {10, "SYSOP"}, {20, "NG"}}, "SYSOP   ", "line 2", false, 1},
       {readPcboardSys, {{3, ""}, {10, "sysop"}, {20, " GR"}}, "sysop   ", "line 2", true, 1},
       {readPcboardSys, {{3, "seven"}, {10, ""}, {20, "gr"}}, "   ", "line 2", true, 1},
-      {readPcboardSys, {{2, " 9600 , x"}, {10, " Sysop"}, {20, "GRAPHICS"}}, " Sysop   ", " 9600 , x", true, 2},
-      {readCallinfoBbs, {{1, "MARY SMITH"}, {6, "COLOR"}, {27, "8"}, {31, "14400"}}, "MARY SMITH   ", "14400", true, 2},
-      {readCallinfoBbs, {{1, "Sysop"}, {6, "COL"}, {27, "7"}}, "SYSOP   ", "line 31", false, 1},  // 7 forces plain
+      {readPcboardSys,
+       {{2, " 9600 , x"}, {10, " Sysop"}, {20, "GRAPHICS"}},
+       " Sysop   ",
+       " 9600 , x",
+       true,
+       2},
+      {readCallinfoBbs,
+       {{1, "MARY SMITH"}, {6, "COLOR"}, {27, "8"}, {31, "14400"}},
+       "MARY SMITH   ",
+       "14400",
+       true,
+       2},
+      {readCallinfoBbs,
+       {{1, "Sysop"}, {6, "COL"}, {27, "7"}},
+       "SYSOP   ",
+       "line 31",
+       false,
+       1},  // 7 forces plain
       {readCallinfoBbs, {{6, "MONO"}, {27, "7"}}, "line 1   ", "line 31", false, 1},
       {readCallinfoBbs, {{6, "col"}, {27, ""}}, "line 1   ", "line 31", true, 1},
       {readCallinfoBbs, {{1, ""}, {28, "LOCAL"}, {31, "2400"}}, "   ", "LOCAL", true, 1},
@@ -77,10 +104,11 @@ TEST_F(DropFilesTest, PcboardSysAndCallinfoBbsLines) {
 
 // A DOOR32.SYS as a host writes it, with LF or CR LF line ends; given lines replace
 // these.
-std::string door32Lines(const std::map<int, std::string>& given, const std::string& lineEnd = "\n", int count = 11) {
-  std::map<int, std::string> lines = {{1, "2"},  {2, "5"},        {3, "38400"}, {4, "Host 1.0"},
+std::string door32Lines(const std::map<int, std::string>& given, const std::string& lineEnd = "\n",
+                        int count = 11) {
+  std::map<int, std::string> lines = {{1, "2"},  {2, "5"},          {3, "38400"},  {4, "Host 1.0"},
                                       {5, "7"},  {6, "John Smith"}, {7, "johnny"}, {8, "100"},
-                                      {9, "45"}, {10, "1"},        {11, "2"}};
+                                      {9, "45"}, {10, "1"},         {11, "2"}};
   for (const auto& [number, text] : given) lines[number] = text;
   std::string file;
   for (int n = 1; n <= count; ++n) file += lines[n] + lineEnd;
@@ -99,19 +127,22 @@ TEST_F(DropFilesTest, Door32SysLines) {
       {"as written", door32Lines({}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
       {"CR LF", door32Lines({}, "\r\n"), "John Smith   ", "38400", 2, "SOCKET:5", 30},
       {"no node line", door32Lines({}, "\r\n", 10), "John Smith   ", "38400", 2, "SOCKET:5", 30},
-      {"lines after the 11th", door32Lines({}, "\n", 11) + "more\nand more\n", "John Smith   ", "38400", 2, "SOCKET:5", 30},
+      {"lines after the 11th", door32Lines({}, "\n", 11) + "more\nand more\n", "John Smith   ",
+       "38400", 2, "SOCKET:5", 30},
       {"emulation 0", door32Lines({{10, "0"}}), "John Smith   ", "38400", 1, "SOCKET:5", 30},
       {"emulation 2", door32Lines({{10, "2"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
       {"emulation 3", door32Lines({{10, "3"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
       {"emulation 4", door32Lines({{10, "4"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
       {"emulation 5", door32Lines({{10, "5"}}), "John Smith   ", "38400", 1, "SOCKET:5", 30},
       {"emulation ANSI", door32Lines({{10, "ANSI"}}), "John Smith   ", "38400", 2, "SOCKET:5", 30},
-      {"emulation ascii", door32Lines({{10, "ascii"}}), "John Smith   ", "38400", 1, "SOCKET:5", 30},
+      {"emulation ascii", door32Lines({{10, "ascii"}}), "John Smith   ", "38400", 1, "SOCKET:5",
+       30},
       {"empty line 6", door32Lines({{6, ""}}), "johnny   ", "38400", 2, "SOCKET:5", 30},
       {"blank line 6", door32Lines({{6, "  "}}), "johnny   ", "38400", 2, "SOCKET:5", 30},
       {"Sysop", door32Lines({{6, "Sysop"}}), "SYSOP   ", "38400", 2, "SOCKET:5", 30},
       {"local", door32Lines({{1, "0"}, {2, "0"}}), "John Smith   ", "0", 2, "", 30},
-      {"serial", door32Lines({{1, "1"}, {2, " 3 "}, {3, "2400"}}), "John Smith   ", "2400", 2, "SOCKET:3", 30},
+      {"serial", door32Lines({{1, "1"}, {2, " 3 "}, {3, "2400"}}), "John Smith   ", "2400", 2,
+       "SOCKET:3", 30},
       {"10 minutes left", door32Lines({{9, "10"}}), "John Smith   ", "38400", 2, "SOCKET:5", 10},
       {"no minutes left", door32Lines({{9, "0"}}), "John Smith   ", "38400", 2, "SOCKET:5", 0},
       {"minutes below 0", door32Lines({{9, "-5"}}), "John Smith   ", "38400", 2, "SOCKET:5", 0},
@@ -176,9 +207,11 @@ TEST_F(DropFilesTest, DorinfoDefLines) {
       {"COM1", "38400.5", "x", false, " 38400.5", true, 1},
   };
   for (const Case& c : cases) {
-    writeFile("DORINFO1.DEF",
-              dropLines(12, {{4, c.port}, {5, c.speedLine}, {7, "MARY ANN"}, {8, "SMITH"},
-                             {10, c.graphicsCode}}));
+    writeFile(
+        "DORINFO1.DEF",
+        dropLines(
+            12,
+            {{4, c.port}, {5, c.speedLine}, {7, "MARY ANN"}, {8, "SMITH"}, {10, c.graphicsCode}}));
     callerRecord = CallerRecord{};
     doorConfig.nodeGiven = c.nodeGiven;
     readDorinfoDef("DORINFO1.DEF");
@@ -202,16 +235,14 @@ TEST_F(DropFilesTest, RbbsRecordFields) {
     int graphicsMode;
     bool snoopOn;
   } cases[] = {
-      {"-1", " 2", " 1", "9600", true, 2, true},
-      {" 0", " 0", " 0", "2400", false, 0, false},
+      {"-1", " 2", " 1", "9600", true, 2, true},   {" 0", " 0", " 0", "2400", false, 0, false},
       {"  ", " 1", "  ", "1440", false, 1, false},  // a 14400 caller: four characters kept
-      {" 1", "xx", "-1", " 300", false, 0, true},
-      {"-1", "2 ", "0x", "    ", true, 2, false},
+      {" 1", "xx", "-1", " 300", false, 0, true},  {"-1", "2 ", "0x", "    ", true, 2, false},
   };
   for (const Case& c : cases) {
     std::string name = "MARY SMITH";
-    writeFile("MESSAGES", std::string(128, 'X') +
-                              rbbsRecord(name, c.lineFormat, c.graphics, c.snoop, c.speed));
+    writeFile("MESSAGES",
+              std::string(128, 'X') + rbbsRecord(name, c.lineFormat, c.graphics, c.snoop, c.speed));
     callerRecord = CallerRecord{};
     readRbbsRecord("MESSAGES", 2);
     std::string label = c.lineFormat + "|" + c.graphics + "|" + c.snoop + "|" + c.speed;
@@ -234,7 +265,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
     std::string name;
   } cases[] = {{"", "RECORD 2 CALLER"}, {"1", "RECORD 2 CALLER"}, {"3", "RECORD 4 CALLER"}};
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     startUp(parseCommandLine({c.tail}));
     EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
     EXPECT_EQ(callerRecord.callerName.substr(0, c.name.size()), c.name) << c.tail;
@@ -242,7 +273,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
   }
 
   // Node 4 asks for record 5, beyond the end of the file: a failure of the reader.
-  test::resetDoorState();
+  resetCallState();
   try {
     startUp(parseCommandLine({"4"}));
     ADD_FAILURE() << "record 5 was read";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "support/door_fixture.h"
 
 namespace zaq {
@@ -52,11 +52,11 @@ TEST_F(StartUpTest, CommandLineForms) {
       {"", false, 2, 0},
       {"3 /C", true, 4, 19200},
       {"/C 3", false, 2, 19200},
-      {"   3 /c", true, 4, 19200},      // leading blanks and lower case
+      {"   3 /c", true, 4, 19200},  // leading blanks and lower case
       {"1", true, 2, 0},
       {"0", false, 2, 0},
       {"-5", false, 2, 0},
-      {"2.5", true, 3, 0},             // the fraction is dropped
+      {"2.5", true, 3, 0},  // the fraction is dropped
       {"/C=2400", false, 2, 2400},
       {"/c=38400", false, 2, 38400},
       {"2 /C=", true, 3, 19200},       // "/C=" at the very end
@@ -78,7 +78,8 @@ TEST_F(StartUpTest, CommandLineForms) {
 
 TEST_F(StartUpTest, DoorDefItemsOnePerLineOrQuotedWithCommas) {
   struct Items {
-    std::string sysopFirstName, sysopLastName, dropFilePath, comPort, bbsName, inactivityMinutesText;
+    std::string sysopFirstName, sysopLastName, dropFilePath, comPort, bbsName,
+        inactivityMinutesText;
     float doorMinutes;
   };
   struct Case {
@@ -86,9 +87,11 @@ TEST_F(StartUpTest, DoorDefItemsOnePerLineOrQuotedWithCommas) {
     std::string bytes;
     Items items;  // the seven items expected
   } cases[] = {
-      {"DOOR.DEF", "Pat\r\nJones\r\nC:\\PCB\\DOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\nextra\r\n",
+      {"DOOR.DEF",
+       "Pat\r\nJones\r\nC:\\PCB\\DOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\nextra\r\n",
        {"Pat", "Jones", "C:\\PCB\\DOOR.SYS", "COM2", "THE BBS", "5", 30}},
-      {"DOOR.DEF", "\"Pat\",\"Jones\",DORINFO1.DEF,COM0\n\"Bits, Bytes and News\", 4 min ,12.5 minutes",
+      {"DOOR.DEF",
+       "\"Pat\",\"Jones\",DORINFO1.DEF,COM0\n\"Bits, Bytes and News\", 4 min ,12.5 minutes",
        {"Pat", "Jones", "DORINFO1.DEF", "COM0", "Bits, Bytes and News", "4 min", 12.5f}},
       // a lower-case name; item 7 not a number
       {"door.def", "a\nb\nc\nd\ne\nf\nlots\n", {"a", "b", "c", "d", "e", "f", 0}},
@@ -112,10 +115,10 @@ TEST_F(StartUpTest, RegisterAddressesOnlyForExactlyCom1) {
   struct Case {
     const char* comPort;
     std::uint16_t control, status;
-  } cases[] = {{"COM1", 1020, 1022}, {"com1", 764, 766}, {"COM2", 764, 766},
+  } cases[] = {{"COM1", 1020, 1022}, {"com1", 764, 766},  {"COM2", 764, 766},
                {"COM0", 764, 766},   {"COM1 ", 764, 766}, {"/dev/ttyS0", 764, 766}};
   for (const Case& c : cases) {
-    doorConfig.comPort = c.comPort;
+    nameTheLine(c.comPort);
     chooseRegisterAddresses();
     EXPECT_EQ(doorConfig.modemControlPort, c.control) << c.comPort;
     EXPECT_EQ(doorConfig.modemStatusPort, c.status) << c.comPort;
@@ -127,23 +130,33 @@ TEST_F(StartUpTest, DropFileKindFromTheNameOrTheLastThreeCharacters) {
     const char* path;
     DropFileKind kind;
   } cases[] = {
-      {"C:\\PCB\\DOOR.SYS", DropFileKind::PcboardSys}, {"door.sys", DropFileKind::PcboardSys},
-      {"DOOR.Sys", DropFileKind::RbbsRecord},          {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
-      {"callinfo.bbs", DropFileKind::CallinfoBbs},     {"DORINFO1.DEF", DropFileKind::DorinfoDef},
-      {"dorinfo1.def", DropFileKind::DorinfoDef},      {"DORINFO1.Def", DropFileKind::RbbsRecord},
-      {"MESSAGES", DropFileKind::RbbsRecord},          {"SYS", DropFileKind::PcboardSys},
-      {"YS", DropFileKind::RbbsRecord},                {"", DropFileKind::RbbsRecord},
+      {"C:\\PCB\\DOOR.SYS", DropFileKind::PcboardSys},
+      {"door.sys", DropFileKind::PcboardSys},
+      {"DOOR.Sys", DropFileKind::RbbsRecord},
+      {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
+      {"callinfo.bbs", DropFileKind::CallinfoBbs},
+      {"DORINFO1.DEF", DropFileKind::DorinfoDef},
+      {"dorinfo1.def", DropFileKind::DorinfoDef},
+      {"DORINFO1.Def", DropFileKind::RbbsRecord},
+      {"MESSAGES", DropFileKind::RbbsRecord},
+      {"SYS", DropFileKind::PcboardSys},
+      {"YS", DropFileKind::RbbsRecord},
+      {"", DropFileKind::RbbsRecord},
       // DOOR32.SYS by its whole name, in any case, before the ending rule
-      {"DOOR32.SYS", DropFileKind::Door32Sys},         {"/sbbs/node2/door32.sys", DropFileKind::Door32Sys},
-      {"node2/Door32.Sys", DropFileKind::Door32Sys},   {"MYDOOR32.SYS", DropFileKind::PcboardSys},
-      {"DOOR32.SYS/DOOR.SYS", DropFileKind::PcboardSys}, {"door32.sys.bak", DropFileKind::RbbsRecord},
+      {"DOOR32.SYS", DropFileKind::Door32Sys},
+      {"/sbbs/node2/door32.sys", DropFileKind::Door32Sys},
+      {"node2/Door32.Sys", DropFileKind::Door32Sys},
+      {"MYDOOR32.SYS", DropFileKind::PcboardSys},
+      {"DOOR32.SYS/DOOR.SYS", DropFileKind::PcboardSys},
+      {"door32.sys.bak", DropFileKind::RbbsRecord},
   };
   for (const Case& c : cases) EXPECT_EQ(chooseDropFileKind(c.path), c.kind) << c.path;
 }
 
 TEST_F(StartUpTest, WholeStartUpReadsTheConfiguredDropFile) {
   writeDoorDef("DOOR.SYS");
-  std::string sys = lines(1) + "9600\r\n8\r\n" + lines(6) + "JOHN SMITH\r\n" + lines(9) + "GR\r\n" + lines(11);
+  std::string sys =
+      lines(1) + "9600\r\n8\r\n" + lines(6) + "JOHN SMITH\r\n" + lines(9) + "GR\r\n" + lines(11);
   writeFile("door.sys", sys);  // a BBS on Linux may write the name in lower case
   startUp(parseCommandLine({"  1 /c"}));
   EXPECT_EQ(doorConfig.doorName, "ZAQ Reader");
@@ -172,7 +185,7 @@ TEST_F(StartUpTest, DoorDefFailuresCarryTheDoorDefStage) {
       {"six items", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTHE BBS\r\n5\r\n", code::InputPastEnd},
   };
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     if (c.doorDef) writeFile("DOOR.DEF", *c.doorDef);
     Outcome outcome = startUpFailure();
     EXPECT_EQ(outcome.code, c.code) << c.what;
@@ -195,7 +208,7 @@ TEST_F(StartUpTest, MissingDropFileFailsInItsReadersStage) {
       {"door32.sys", SetupStage::Door32Sys, code::FileNotFound},
   };
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     writeDoorDef(c.path);
     Outcome outcome = startUpFailure();
     EXPECT_EQ(outcome.code, c.code) << c.path;
@@ -213,7 +226,7 @@ TEST_F(StartUpTest, HostOptionsAndDoor32SysChooseTheDropFileAndTheLine) {
   writeFile("local/door32.sys", "0\n0\n0\nHost\n1\nJohn Smith\njs\n10\n60\n1\n2\n");
   writeFile("DOOR.SYS", dropLinesOfPcboard());
   static std::string connected;
-  platform.connectLine = [](const std::string& comPort) { connected = comPort; };
+  platform.connectLine = [](const LineName& name) { connected = name.text; };
   struct Case {
     std::vector<std::string> words;
     std::string dropFile, line;
@@ -223,11 +236,14 @@ TEST_F(StartUpTest, HostOptionsAndDoor32SysChooseTheDropFileAndTheLine) {
       {{"--line", "COM1", "2"}, "DOOR.SYS", "COM1", 1022},
       {{"--drop-file=node2/DOOR32.SYS", "--line=DOOR32"}, "node2/DOOR32.SYS", "SOCKET:5", 766},
       {{"--drop-file=local/DOOR32.SYS", "--line=DOOR32"}, "local/DOOR32.SYS", "DOOR32", 766},
-      {{"--drop-file=DOOR.SYS", "--line=DOOR32"}, "DOOR.SYS", "DOOR32", 766},  // no DOOR32.SYS: no line named
+      {{"--drop-file=DOOR.SYS", "--line=DOOR32"},
+       "DOOR.SYS",
+       "DOOR32",
+       766},  // no DOOR32.SYS: no line named
       {{"--drop-file=node2/DOOR32.SYS", "--line=SOCKET:0"}, "node2/DOOR32.SYS", "SOCKET:0", 766},
   };
   for (const Case& c : cases) {
-    test::resetDoorState();
+    resetCallState();
     connected.clear();
     writeFile("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\n");
     startUp(parseCommandLine(c.words));
@@ -268,9 +284,11 @@ TEST_F(StartUpTest, WhetherTheCallerIsOnTheDoorsStandardIo) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(directory / "DOOR.DEF");
-    if (c.doorDefLine) writeFile("DOOR.DEF", "Pat\nJones\ndoor32.sys\n" + *c.doorDefLine + "\nBBS\n5\n30\n");
-    std::string label = c.doorDefLine.value_or("(no DOOR.DEF)") + (c.words.empty() ? "" : " " + c.words.front());
-    EXPECT_EQ(lineIsOnStandardIo(parseCommandLine(c.words)), c.onStandardIo) << label;
+    if (c.doorDefLine)
+      writeFile("DOOR.DEF", "Pat\nJones\ndoor32.sys\n" + *c.doorDefLine + "\nBBS\n5\n30\n");
+    std::string label =
+        c.doorDefLine.value_or("(no DOOR.DEF)") + (c.words.empty() ? "" : " " + c.words.front());
+    EXPECT_EQ(callerOnStandardIo(parseCommandLine(c.words)), c.onStandardIo) << label;
   }
 }
 

@@ -1,14 +1,18 @@
 #include "support/door_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "call/call.h"
+#include "call/call_state.h"
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
 #include "platform/end_signals.h"
-#include "platform/open_files.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
 #include "setup/start_up.h"
@@ -21,22 +25,6 @@
 
 namespace zaq::test {
 
-void resetDoorState() {
-  doorConfig = DoorConfig{};
-  callerRecord = CallerRecord{};
-  setupStage = SetupStage::None;
-  terminalState = TerminalState{};
-  callerCharset = CallerCharset{};
-  inputState = InputState{};
-  timeLimit = TimeLimit{};
-  openFiles.bulletinFile.reset();
-  readerState.pageLineCount = 0;
-  openFiles.dropFile.reset();
-  resetHotKeys();
-  hangUpRequested = 0;
-  callLog = CallLog{};
-}
-
 int failureOf(const std::function<void()>& fn) {
   try {
     fn();
@@ -46,17 +34,49 @@ int failureOf(const std::function<void()>& fn) {
   return 0;
 }
 
+std::vector<int> exitStatusesOf(int count, const std::function<int(int)>& fn) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      int status = 97;
+      try {
+        status = fn(i);
+      } catch (...) {
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  std::vector<int> statuses;
+  for (pid_t child : children) {
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+      statuses.push_back(-1);
+    else
+      statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return statuses;
+}
+
+int exitStatusOf(const std::function<int()>& fn) {
+  return exitStatusesOf(1, [&fn](int) { return fn(); })[0];
+}
+
+bool dropRootForChild() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
 int occurrences(const std::string& haystack, const std::string& needle) {
   int found = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
     ++found;
   return found;
 }
 
 void DoorTest::SetUp() {
-  resetDoorState();
+  resetCallState();
   platform = Platform{&console, &line, &clock};
-  platform.connectLine = [](const std::string&) {};  // the in-memory line stays the line
+  platform.connectLine = [](const LineName&) {};  // the in-memory line stays the line
   startClockDays();
   installCallHooks();
   previousDirectory_ = std::filesystem::current_path();
@@ -66,7 +86,7 @@ void DoorTest::SetUp() {
 }
 
 void DoorTest::TearDown() {
-  resetDoorState();
+  resetCallState();
   platform = Platform{};
   std::filesystem::current_path(previousDirectory_);
   std::error_code ignored;
@@ -93,7 +113,7 @@ std::vector<std::string> DoorTest::readLines(const std::string& name) {
 }
 
 void DoorTest::startRemoteCall(bool snoop, bool ansiColour) {
-  doorConfig.comPort = "COM1";
+  nameTheLine("COM1");
   doorConfig.modemControlPort = 1020;
   doorConfig.modemStatusPort = 1022;
   doorConfig.bbsName = "TEST BBS";
@@ -112,14 +132,14 @@ void DoorTest::startLocalCall(bool ansiColour) {
   startRemoteCall(true, ansiColour);
   line.close();
   line.closes = 0;
-  doorConfig.comPort = "COM0";
+  nameTheLine("COM0");
   doorConfig.modemControlPort = 764;
   doorConfig.modemStatusPort = 766;
   callerRecord.localMode = true;
 }
 
 void DoorTest::freshCase() {
-  resetDoorState();
+  resetCallState();
   line.reset();
   console.reset();
 }

@@ -9,15 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "call/call_state.h"
 #include "support/fakes.h"
 
 namespace zaq::test {
 
-// Resets every program-wide record to its state at program start.
-void resetDoorState();
-
 // The code of the DoorFailure that fn throws; 0 when it returns.
 int failureOf(const std::function<void()>& fn);
+
+// Runs fn(0) to fn(count - 1) each in a child process of its own, all at once, and
+// waits for them: their exit statuses in order, each fn's return value or 128 + the
+// signal that ended the child (97 when fn threw, -1 when no child could be made).
+std::vector<int> exitStatusesOf(int count, const std::function<int(int)>& fn);
+// One child: its exit status, as above.
+int exitStatusOf(const std::function<int()>& fn);
+// In a child: becomes user nobody when the test runs as root (whom permissions do not
+// bind); false when that fails.
+bool dropRootForChild();
 
 // How often needle stands in haystack, overlaps counted.
 int occurrences(const std::string& haystack, const std::string& needle);

@@ -50,7 +50,9 @@ void FakeClock::setDate(int year, int month, int day) {
   wall_.day = day;
 }
 
-void FakeClock::setWallClockOnly(int hour, int minute, int second) { setTime(hour, minute, second); }
+void FakeClock::setWallClockOnly(int hour, int minute, int second) {
+  setTime(hour, minute, second);
+}
 
 void FakeClock::advance(double seconds) {
   monotonic_ += seconds;
@@ -100,7 +102,8 @@ std::vector<HotKey> FakeConsole::takeHotKeyPresses() {
 }
 
 void FakeConsole::type(const std::string& text, double delay) {
-  for (char c : text) keys_.push_back({std::string(1, c), false, HotKey::F8, clock_.monotonicSeconds() + delay});
+  for (char c : text)
+    keys_.push_back({std::string(1, c), false, HotKey::F8, clock_.monotonicSeconds() + delay});
   clock_.wakeAt(clock_.monotonicSeconds() + delay);
 }
 
@@ -167,13 +170,16 @@ void FakeLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
 }
 
 void FakeLine::type(const std::string& bytes, double delay) {
-  for (char c : bytes) received_.emplace_back(static_cast<unsigned char>(c), clock_.monotonicSeconds() + delay);
+  for (char c : bytes)
+    received_.emplace_back(static_cast<unsigned char>(c), clock_.monotonicSeconds() + delay);
   clock_.wakeAt(clock_.monotonicSeconds() + delay);
 }
 
 void FakeLine::dropCarrier(double delay) {
-  if (delay <= 0) carrier = false;
-  else carrierDropsAt_ = clock_.monotonicSeconds() + delay;
+  if (delay <= 0)
+    carrier = false;
+  else
+    carrierDropsAt_ = clock_.monotonicSeconds() + delay;
 }
 
 void FakeLine::reset() {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <deque>
-#include <set>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/model_console.h"
+#include "console/model_console.h"
 #include "platform/platform.h"
 
 namespace zaq::test {
@@ -33,7 +33,7 @@ class FakeClock : public Clock {
   void setWallClockOnly(int hour, int minute, int second);
 
   long pauses = 0;
-  std::set<int> watchedFds;  // every descriptor a pause has slept on
+  std::set<int> watchedFds;     // every descriptor a pause has slept on
   long pauseLimit = 2'000'000;  // a test that waits forever fails instead of hanging
 
  private:
@@ -73,7 +73,7 @@ class FakeConsole : public ModelConsole {
   // As new: a blank screen, nothing written, no keys to come.
   void reset();
 
-  ScreenModel& model;  // the screen, for tests to read and reset
+  ScreenModel& model;   // the screen, for tests to read and reset
   std::string written;  // every byte written to the screen, '\n' for each newLine()
 
  private:
@@ -90,8 +90,11 @@ class FakeLine : public RemoteLink {
   void send(std::string_view bytes) override;
   int bytesWaiting() override;
   unsigned char receiveByte() override;
-  void waitedForInput() override {}  // the script's bytes are there when their time comes
-  void close() override { open_ = false; ++closes; }
+  void receiveFdWoke() override {}  // the script's bytes are there when their time comes
+  void close() override {
+    open_ = false;
+    ++closes;
+  }
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int carrierPollMs() const override { return carrierPoll; }

@@ -1,10 +1,9 @@
 #include "support/telnet_client.h"
 
 // libtelnet.h uses size_t without including its header.
-#include <cstddef>
-
 #include <libtelnet.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace zaq::test {

@@ -6,7 +6,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/end_signals.h"
 #include "support/door_fixture.h"
 #include "sysop/error_trap.h"
@@ -24,7 +24,8 @@ class CallLogEventsTest : public DoorTest {
   std::vector<std::string> events() {
     std::vector<std::string> lines;
     for (const std::string& line : readLines(callLogName)) {
-      EXPECT_TRUE(line.size() > 25 && line.substr(0, 11) == "2026-06-15T" && line.substr(19, 6) == " node ")
+      EXPECT_TRUE(line.size() > 25 && line.substr(0, 11) == "2026-06-15T" &&
+                  line.substr(19, 6) == " node ")
           << line;
       lines.push_back(line.substr(25));
     }
@@ -39,13 +40,19 @@ class CallLogEventsTest : public DoorTest {
     });
   }
   void writeDoorDef(const std::string& dropFile, const std::string& comPort) {
-    writeFile("DOOR.DEF", "Pat\r\nJones\r\n" + dropFile + "\r\n" + comPort + "\r\nTEST BBS\r\n5\r\n30\r\n");
+    writeFile("DOOR.DEF",
+              "Pat\r\nJones\r\n" + dropFile + "\r\n" + comPort + "\r\nTEST BBS\r\n5\r\n30\r\n");
   }
   // A line-per-value drop file for a colour caller of that name and speed.
   void writeDoorSys(const std::string& name, const std::string& speed, int lines = 31) {
     std::string text;
     for (int number = 1; number <= lines; ++number)
-      text += (number == 2 ? speed : number == 3 ? "8" : number == 10 ? name : number == 20 ? "GR" : "") + "\r\n";
+      text += (number == 2    ? speed
+               : number == 3  ? "8"
+               : number == 10 ? name
+               : number == 20 ? "GR"
+                              : "") +
+              "\r\n";
     writeFile("DOOR.SYS", text);
   }
 };
@@ -54,14 +61,18 @@ TEST_F(CallLogEventsTest, AWholeCallFromStartToTheReturn) {
   writeDoorDef("DOOR.SYS", "COM1");
   writeDoorSys("JOHN SMITH", "2400");
   writeFile("HEADLINE.ZAQ", "one\r\n");
-  line.type("C\r" "1\rC\r" "20\r");
+  line.type(
+      "C\r"
+      "1\rC\r"
+      "20\r");
   EXPECT_TRUE(runsToTheEnd("3 /C"));
-  EXPECT_EQ(events(), (std::vector<std::string>{
-                          "3 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard DOOR.SYS), "
-                          "remote on line COM1 at 19200 bps",
-                          "3 caller's character set: cp437",
-                          "3 call end: returned to the BBS",
-                      }));
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{
+                "3 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard DOOR.SYS), "
+                "remote on line COM1 at 19200 bps",
+                "3 caller's character set: cp437",
+                "3 call end: returned to the BBS",
+            }));
 }
 
 TEST_F(CallLogEventsTest, ALocalCallSaysWhy) {
@@ -75,7 +86,7 @@ TEST_F(CallLogEventsTest, ALocalCallSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.local);
-    resetDoorState();
+    resetCallState();
     std::filesystem::remove(callLogName);
     line.carrier = c.name != "Sysop";
     writeDoorDef("DOOR.SYS", c.comPort);
@@ -84,7 +95,8 @@ TEST_F(CallLogEventsTest, ALocalCallSaysWhy) {
     EXPECT_TRUE(runsToTheEnd(""));
     std::string caller = c.name == "Sysop" ? "Pat Jones" : "John Smith";
     EXPECT_EQ(events(), (std::vector<std::string>{
-                            "- call start: caller \"" + caller + "\", drop file DOOR.SYS (PCBoard DOOR.SYS), " + c.local,
+                            "- call start: caller \"" + caller +
+                                "\", drop file DOOR.SYS (PCBoard DOOR.SYS), " + c.local,
                             "- call end: returned to the BBS",
                         }));
   }
@@ -106,7 +118,7 @@ TEST_F(CallLogEventsTest, EachWayACallEnds) {
        }},
       {"hang-up signal SIGTERM",
        [] {
-         hangUpRequested = SIGTERM;
+         endSignal = SIGTERM;
          readLine();
        }},
       {"time limit of 30 minutes",
@@ -131,7 +143,7 @@ TEST_F(CallLogEventsTest, EachWayACallEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    resetDoorState();
+    resetCallState();
     std::filesystem::remove(callLogName);
     line.carrier = true;
     startRemoteCall(false, false);
@@ -141,9 +153,10 @@ TEST_F(CallLogEventsTest, EachWayACallEnds) {
     std::vector<std::string> lines = events();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "- call end: " + c.how);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("call end") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("call end") != std::string::npos; }),
+        1);
   }
 }
 
@@ -153,8 +166,9 @@ TEST_F(CallLogEventsTest, FailuresNameTheirCause) {
   startRemoteCall(false, false);
   line.type("C\r");
   handleError(code::DeviceTimeout, "line /dev/ttyS0 took no byte for 30 seconds");
-  EXPECT_EQ(events(), std::vector<std::string>{"- failure 24, shown \" DEVICE TIMEOUT\": line /dev/ttyS0 took no "
-                                               "byte for 30 seconds"});
+  EXPECT_EQ(events(), std::vector<std::string>{
+                          "- failure 24, shown \" DEVICE TIMEOUT\": line /dev/ttyS0 took no "
+                          "byte for 30 seconds"});
 }
 
 TEST_F(CallLogEventsTest, SetUpFailuresNameTheFileTheItemOrTheLine) {
@@ -163,21 +177,26 @@ TEST_F(CallLogEventsTest, SetUpFailuresNameTheFileTheItemOrTheLine) {
   };
   const std::string doorDef = "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTEST BBS\r\n5\r\n30\r\n";
   const Case cases[] = {
-      {"", "", "failure 53, shown \"ERROR WITH DOOR's DEF FILE\": DOOR.DEF: No such file or directory"},
+      {"", "",
+       "failure 53, shown \"ERROR WITH DOOR's DEF FILE\": DOOR.DEF: No such file or directory"},
       {"Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTEST BBS\r\n5\r\n", "",
-       "failure 62, shown \"Error > 62 File >ZAQ Reader Date >06-15-2026 12:00:00\": DOOR.DEF ends before item 7 "
+       "failure 62, shown \"Error > 62 File >ZAQ Reader Date >06-15-2026 12:00:00\": DOOR.DEF ends "
+       "before item 7 "
        "(door minutes); it needs 7 items"},
       {doorDef, "",
-       "failure 53, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS: No such file or directory"},
+       "failure 53, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS: No such file or "
+       "directory"},
       {doorDef, "x\r\n2400\r\n8\r\n",
-       "failure 62, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS has only 3 lines; the door reads "
+       "failure 62, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS has only 3 lines; "
+       "the door reads "
        "line 10"},
       {doorDef, "x\r\n",
-       "failure 62, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS has only 1 line; the door reads line 2"},
+       "failure 62, shown \"ERROR WITH PCBoard.SYS FILE: DOOR.SYS\": DOOR.SYS has only 1 line; the "
+       "door reads line 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
-    resetDoorState();
+    resetCallState();
     std::filesystem::remove(callLogName);
     std::filesystem::remove("DOOR.DEF");
     std::filesystem::remove("DOOR.SYS");

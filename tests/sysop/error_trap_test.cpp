@@ -14,7 +14,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
-#include "platform/open_files.h"
+#include "files/open_files.h"
 #include "reader/reader.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
@@ -272,7 +272,7 @@ TEST_F(ErrorTrapTest, DoorDefMissingOrUnreadableOrShort) {
 
   // Six items: reading the seventh runs past the end, which is logged.
   std::filesystem::remove(directory / "DOOR.DEF");
-  resetDoorState();
+  resetCallState();
   writeFile("DOOR.DEF", "Pat\r\nJones\r\nDOOR.SYS\r\nCOM1\r\nTEST BBS\r\n5\r\n");
   EXPECT_TRUE(runsToTheEnd());
   EXPECT_EQ(recordsOf(readFile("ERRORS.DOR")),
@@ -398,28 +398,18 @@ TEST_F(BulletinFailureTest, ReadOnlyBulletinIsPermissionDeniedThenHandsBackOrRet
 TEST_F(ErrorTrapTest, SeveralProcessesLoggingAtOnceLeaveWholeRecords) {
   constexpr int children = 8, recordsEach = 200;
   startRemoteCall(false, false);
-  std::vector<pid_t> pids;
-  for (int child = 0; child < children; ++child) {
-    pid_t pid = fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
-      for (int i = 0; i < recordsEach; ++i) {
-        try {
-          handleError(100 + child);
-        } catch (const DoorEnded&) {
-          continue;
-        }
-        _exit(1);
+  const std::vector<int> statuses = exitStatusesOf(children, [](int child) {
+    for (int i = 0; i < recordsEach; ++i) {
+      try {
+        handleError(100 + child);
+      } catch (const DoorEnded&) {
+        continue;
       }
-      _exit(0);
+      return 1;
     }
-    pids.push_back(pid);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return 0;
+  });
+  EXPECT_EQ(statuses, std::vector<int>(children, 0));
   const std::regex wholeRecord(R"(Error > 10([0-7]) File >ZAQ Reader Date >06-15-2026 12:00:00)");
   std::map<int, int> perChild;
   for (const std::string& record : recordsOf(readFile("ERRORS.DOR"))) {

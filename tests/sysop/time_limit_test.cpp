@@ -3,7 +3,7 @@
 #include "sysop/time_limit.h"
 
 #include "core/door_state.h"
-#include "platform/call_log.h"
+#include "files/call_log.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "term/input.h"
@@ -67,7 +67,9 @@ TEST_F(TimeLimitTest, OutputsEndTheCallOnceTheDeadlineHasPassed) {
     EXPECT_EQ(count("TIME LIMIT EXCEEDED!"), 1);
     EXPECT_EQ(line.closes > 0, true);
     EXPECT_TRUE(line.registerWrites.empty());
-    const std::string minutes = c.minutes == 1 ? "1 minute" : c.minutes == 0 ? "0 minutes" : "-1 minutes";
+    const std::string minutes = c.minutes == 1   ? "1 minute"
+                                : c.minutes == 0 ? "0 minutes"
+                                                 : "-1 minutes";
     const std::string logged = readLines(callLogName).back();
     EXPECT_EQ(logged.substr(logged.find("call end: ")), "call end: time limit of " + minutes);
   }

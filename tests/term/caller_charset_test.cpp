@@ -6,21 +6,21 @@
 #include <csignal>
 
 #include "core/door_state.h"
-#include "platform/code_page_437.h"
 #include "platform/end_signals.h"
-#include "sysop/hot_keys.h"
 #include "support/door_fixture.h"
+#include "sysop/hot_keys.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
+#include "text/code_page_437.h"
 
 namespace zaq::test {
 namespace {
 
 using namespace std::string_literals;
 
-const std::string cCedilla = "\xc3\x87";  // Ç, code page 437 byte 128
-const std::string eAcute = "\xc3\xa9";    // é, code page 437 byte 130
+const std::string cCedilla = "\xc3\x87";      // Ç, code page 437 byte 128
+const std::string eAcute = "\xc3\xa9";        // é, code page 437 byte 130
 const std::string euroSign = "\xe2\x82\xac";  // €, not in code page 437
 
 class CallerCharsetTest : public DoorTest {
@@ -45,7 +45,9 @@ TEST_F(CallerCharsetTest, Utf8TranslatesTextAndKeepsSequencesAndLineControls) {
   };
   const Case cases[] = {
       {"\xdb\xde\xb0\xc9\xcd\xbb", "\u2588\u2590\u2591\u2554\u2550\u2557"},
-      {"caf\x82 \x9c" "5", "caf\u00e9 \u00a35"},
+      {"caf\x82 \x9c"
+       "5",
+       "caf\u00e9 \u00a35"},
       {"\x0c", "\x1b[H\x1b[2J"},
       {"\x1b[1;37;44m\x1b[10;30HThe\x1b[0m", "\x1b[1;37;44m\x1b[10;30HThe\x1b[0m"},
       {"\x1b[0m\xdb", "\x1b[0m\u2588"},  // a byte after the final one is text again
@@ -67,8 +69,9 @@ TEST_F(CallerCharsetTest, OutputReachesTheCallerTranslatedAndTheSysopUnchanged) 
   terminalState.textStyle = TextStyle{7, 1, 1, 0};
   clearScreen();
   printLine("\xdb\xdb Menu");
-  EXPECT_EQ(line.sent, "\x1b[37;41;1m\x1b[H\x1b[2J\r\x1b[0m\n"
-                       "\x1b[37;41;1m\u2588\u2588 Menu\r\x1b[0m\n"s);
+  EXPECT_EQ(line.sent,
+            "\x1b[37;41;1m\x1b[H\x1b[2J\r\x1b[0m\n"
+            "\x1b[37;41;1m\u2588\u2588 Menu\r\x1b[0m\n"s);
   EXPECT_EQ(console.model.rowText(2).substr(0, 7), "\xdb\xdb Menu");
 }
 
@@ -82,12 +85,16 @@ TEST_F(CallerCharsetTest, Utf8TypingIsReadAsCodePage437) {
       {"5" + euroSign + "\u263a\r", "5??", "5??\r\n"},
       // broken: a lead byte cut short, a lone continuation byte, an overlong form,
       // a surrogate, a byte that begins nothing; the next byte is read on its own
-      {"\xc3" "A\xa9" "B\xc0\x80\xed\xa0\x80\xff" "C\r", "ABC", "ABC\r\n"},
+      {"\xc3"
+       "A\xa9"
+       "B\xc0\x80\xed\xa0\x80\xff"
+       "C\r",
+       "ABC", "ABC\r\n"},
       {"\xe2\x82" + eAcute.substr(0, 1) + cCedilla + "\r", "\x80", cCedilla + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    resetDoorState();
+    resetCallState();
     line.sent.clear();
     startUtf8Call();
     line.type(c.typed);
@@ -100,7 +107,9 @@ TEST_F(CallerCharsetTest, TheLineLimitCountsCharactersAndABrokenSequenceAtItIsDr
   startUtf8Call(false);
   std::string typed;
   for (int i = 0; i < 255; ++i) typed += cCedilla;
-  line.type(typed + "\xe2\x82" "B\xc3\r");
+  line.type(typed +
+            "\xe2\x82"
+            "B\xc3\r");
   EXPECT_EQ(readLine(), std::string(255, '\x80'));
   // the 256th key is echoed and not stored; the broken sequences show nothing
   EXPECT_EQ(line.sent, typed + "B\r\n");
@@ -133,12 +142,14 @@ TEST_F(CallerCharsetTest, AutoDecidesByTheColumnsTheCharacterMoved) {
       {"8-bit", "\x1b[3;5R\x1b[3;7R", false, "\x1b[3;5H  \x1b[3;5H",
        "cp437 (auto: the terminal moved 2 columns)"},
       {"silent", "", false, "\b\b  \b\b", "cp437 (auto: no answer from the terminal)"},
-      {"one answer", "\x1b[1;1R", false, "\x1b[1;1H  \x1b[1;1H", "cp437 (auto: no answer from the terminal)"},
-      {"garbled answers", "\x1b[3;;6R\x1b[;R", false, "\b\b  \b\b", "cp437 (auto: no answer from the terminal)"},
+      {"one answer", "\x1b[1;1R", false, "\x1b[1;1H  \x1b[1;1H",
+       "cp437 (auto: no answer from the terminal)"},
+      {"garbled answers", "\x1b[3;;6R\x1b[;R", false, "\b\b  \b\b",
+       "cp437 (auto: no answer from the terminal)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
-    resetDoorState();
+    resetCallState();
     line.sent.clear();
     startRemoteCall(false, false);
     doorConfig.charset = CharsetSetting::Auto;
@@ -162,7 +173,10 @@ TEST_F(CallerCharsetTest, AnswersThatComeLateNeverReachAPrompt) {
   startRemoteCall(false, false);
   doorConfig.charset = CharsetSetting::Auto;
   line.type("\x1b[24;1R", 1.5);
-  line.type("\x1b[24;3R" "2;0\r", 1.6);
+  line.type(
+      "\x1b[24;3R"
+      "2;0\r",
+      1.6);
   chooseCallerCharset();
   EXPECT_FALSE(callerCharset.utf8);
   EXPECT_EQ(readLine(), "2");
@@ -189,7 +203,10 @@ TEST_F(CallerCharsetTest, AfterAnUnansweredProbeEscapeSequencesAreKeys) {
       {"a lone ESC", "\x1b", "\x1b", 0.1},
       {"an answer cut short", "\x1b[12;", "\x1b[12;", 0.1},
       {"a broken answer", "\x1b[1;;2Rx", "\x1b[1;;2Rx", 0.1},
-      {"a late answer", "\x1b[3;5R" "2", "2", 0.1},
+      {"a late answer",
+       "\x1b[3;5R"
+       "2",
+       "2", 0.1},
       {"an answer long after the probe", "\x1b[3;6R", "\x1b[3;6R", 5},
   };
   for (const Case& c : cases) {
@@ -240,15 +257,15 @@ TEST_F(CallerCharsetTest, AnEndSignalEndsTheQuestionAmidAFlood) {
   std::string flood;
   for (int i = 0; i < 2000; ++i) flood += "\x1b[";
   line.type(flood);
-  hangUpRequested = SIGTERM;
+  endSignal = SIGTERM;
   EXPECT_TRUE(endsDoor([] { chooseCallerCharset(); }));
-  hangUpRequested = 0;
+  endSignal = 0;
   EXPECT_GT(line.bytesWaiting(), 2000);
 }
 
 TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {
   for (CharsetSetting setting : {CharsetSetting::Cp437, CharsetSetting::Utf8}) {
-    resetDoorState();
+    resetCallState();
     line.sent.clear();
     startRemoteCall(false, false);
     doorConfig.charset = setting;
@@ -256,7 +273,7 @@ TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {
     EXPECT_EQ(callerCharset.utf8, setting == CharsetSetting::Utf8);
     EXPECT_EQ(line.sent, "");
   }
-  resetDoorState();
+  resetCallState();
   startLocalCall();
   doorConfig.charset = CharsetSetting::Auto;
   chooseCallerCharset();

@@ -6,6 +6,7 @@
 #include "platform/end_signals.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
+#include "term/carrier.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
 
@@ -212,14 +213,26 @@ TEST_F(InputTest, CarrierLossEndsTheWait) {
 // a remote or local call's prompt, and the sysop's own keyboard line.
 TEST_F(InputTest, AnEndSignalEndsEveryWaitAsALostCarrier) {
   const std::vector<std::pair<std::string, std::function<void()>>> waits{
-      {"remote prompt", [this] { startRemoteCall(true, false); readLine(); }},
-      {"local prompt", [this] { startLocalCall(); readLine(); }},
-      {"keyboard line", [this] { startRemoteCall(true, false); readKeyboardLine(); }},
+      {"remote prompt",
+       [this] {
+         startRemoteCall(true, false);
+         readLine();
+       }},
+      {"local prompt",
+       [this] {
+         startLocalCall();
+         readLine();
+       }},
+      {"keyboard line",
+       [this] {
+         startRemoteCall(true, false);
+         readKeyboardLine();
+       }},
   };
   for (const auto& [name, wait] : waits) {
     SCOPED_TRACE(name);
     freshCase();
-    hangUpRequested = 1;
+    endSignal = 1;
     EXPECT_TRUE(endsDoor(wait));
     EXPECT_EQ(console.model.rowText(1).substr(0, 21), "(**CARRIER DROPPED**)");
     EXPECT_EQ(line.sent, "");
@@ -264,7 +277,7 @@ TEST_F(InputTest, AnIdlePromptSleepsUntilAKeyOrItsDeadline) {
   EXPECT_EQ(clock.pauses - pausesBefore, 1);
   EXPECT_NE(line.sent.find("NO INPUT IN 5 MINUTES!"), std::string::npos);
 
-  resetDoorState();
+  resetCallState();
   startLocalCall();
   pausesBefore = clock.pauses;
   console.type("L\r", 7200);
@@ -358,7 +371,7 @@ TEST_F(InputTest, HandBackRaisesDtrAfterTheClose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.controlPort);
-    resetDoorState();
+    resetCallState();
     OrderLine orderLine(clock);
     platform.line = &orderLine;
     if (c.local)

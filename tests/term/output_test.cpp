@@ -104,7 +104,7 @@ TEST_F(OutputTest, BrightAndBlinkAcrossOutputs) {
   EXPECT_EQ(terminalState.textStyle.blink, 0);
 
   // Local mode: each output leaves bright and blink off, so the next one is plain.
-  resetDoorState();
+  resetCallState();
   startLocalCall(true);
   terminalState.textStyle = {2, 0, 1, 1};
   printText("c");

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "call/call.h"
+#include "console/model_console.h"
 #include "core/failure.h"
-#include "platform/code_page_437.h"
-#include "platform/model_console.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
+#include "setup/line_choice.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ class SinkLine : public zaq::RemoteLink {
   bool isOpen() const override { return open_; }
   void send(std::string_view) override {}
   int bytesWaiting() override { return 0; }
-  void waitedForInput() override {}
+  void receiveFdWoke() override {}
   unsigned char receiveByte() override { return 0; }
   void close() override { open_ = false; }
   std::uint8_t readIoPort(std::uint16_t) override { return zaq::modemStatusCarrier; }
@@ -54,7 +56,8 @@ class SinkLine : public zaq::RemoteLink {
 // for its first key.
 class PictureConsole : public zaq::ModelConsole {
  public:
-  explicit PictureConsole(std::vector<std::string> answers) : answers_(answers.begin(), answers.end()) {}
+  explicit PictureConsole(std::vector<std::string> answers)
+      : answers_(answers.begin(), answers.end()) {}
   std::string pollKey() override {
     if (keys_.empty()) {
       if (answers_.empty()) throw std::runtime_error("the call asked more than it was answered");
@@ -81,21 +84,6 @@ const char* const pcColours[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "
 
 constexpr int cellWidth = 9, cellHeight = 16;
 
-std::string utf8(char32_t c) {
-  std::string bytes;
-  if (c < 0x80) {
-    bytes += static_cast<char>(c);
-  } else if (c < 0x800) {
-    bytes += static_cast<char>(0xC0 | (c >> 6));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (c >> 12));
-    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return bytes;
-}
-
 std::string glyphText(unsigned char glyph) {
   switch (glyph) {
     case '&':
@@ -105,7 +93,7 @@ std::string glyphText(unsigned char glyph) {
     case '>':
       return "&gt;";
     default:
-      return utf8(zaq::codePage437Glyph(glyph));
+      return zaq::utf8Of(zaq::codePage437Glyph(glyph));
   }
 }
 
@@ -121,17 +109,19 @@ constexpr BlockShape blocks[] = {
 
 std::string rect(double x, double y, double width, double height, const char* colour) {
   char text[160];
-  std::snprintf(text, sizeof text, "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"%s\"/>\n", x, y,
-                width, height, colour);
+  std::snprintf(text, sizeof text,
+                "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"%s\"/>\n", x, y, width,
+                height, colour);
   return text;
 }
 
 std::string svgOf(const zaq::ScreenModel& screen) {
   const int rows = zaq::ScreenModel::rows - 1, columns = zaq::ScreenModel::columns;
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(columns * cellWidth) +
-                    "\" height=\"" + std::to_string(rows * cellHeight) +
-                    "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"14\">\n" +
-                    rect(0, 0, columns * cellWidth, rows * cellHeight, pcColours[0]);
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(columns * cellWidth) +
+      "\" height=\"" + std::to_string(rows * cellHeight) +
+      "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"14\">\n" +
+      rect(0, 0, columns * cellWidth, rows * cellHeight, pcColours[0]);
   for (int row = 1; row <= rows; ++row) {
     const double top = (row - 1) * cellHeight;
     // Backgrounds, one rectangle per run of a colour.
@@ -140,7 +130,8 @@ std::string svgOf(const zaq::ScreenModel& screen) {
       const int background = screen.cell(row, column).background & 7;
       while (end < columns && (screen.cell(row, end + 1).background & 7) == background) ++end;
       if (background != 0)
-        svg += rect((column - 1) * cellWidth, top, (end - column + 1) * cellWidth, cellHeight, pcColours[background]);
+        svg += rect((column - 1) * cellWidth, top, (end - column + 1) * cellWidth, cellHeight,
+                    pcColours[background]);
       column = end + 1;
     }
     // Text, one element per run of a foreground; blocks as rectangles.
@@ -150,8 +141,9 @@ std::string svgOf(const zaq::ScreenModel& screen) {
       bool drawn = false;
       for (const BlockShape& block : blocks) {
         if (block.glyph != cell.glyph) continue;
-        svg += rect((column - 1) * cellWidth + block.left * cellWidth / 8.0, top + block.top * cellHeight / 8.0,
-                    block.width * cellWidth / 8.0, block.height * cellHeight / 8.0, foreground);
+        svg += rect((column - 1) * cellWidth + block.left * cellWidth / 8.0,
+                    top + block.top * cellHeight / 8.0, block.width * cellWidth / 8.0,
+                    block.height * cellHeight / 8.0, foreground);
         drawn = true;
       }
       if (drawn || cell.glyph == ' ' || cell.glyph == 0) {
@@ -174,8 +166,9 @@ std::string svgOf(const zaq::ScreenModel& screen) {
       }
       svg += "<text x=\"" + std::to_string((column - 1) * cellWidth) + "\" y=\"" +
              std::to_string(static_cast<int>(top) + 12) + "\" textLength=\"" +
-             std::to_string((end - column + 1) * cellWidth) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" +
-             foreground + "\" xml:space=\"preserve\">" + text + "</text>\n";
+             std::to_string((end - column + 1) * cellWidth) +
+             "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + foreground +
+             "\" xml:space=\"preserve\">" + text + "</text>\n";
       column = end + 1;
     }
   }
@@ -193,8 +186,10 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/zaq-pictures-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path door = pattern;
-  for (const auto& entry : fs::directory_iterator(samples)) fs::copy_file(entry.path(), door / entry.path().filename());
-  std::ofstream(door / "DOOR.DEF") << "Pat\r\nSysop\r\nDOOR.SYS\r\nCOM1\r\nZAQ DEMO BBS\r\n5\r\n30\r\n";
+  for (const auto& entry : fs::directory_iterator(samples))
+    fs::copy_file(entry.path(), door / entry.path().filename());
+  std::ofstream(door / "DOOR.DEF")
+      << "Pat\r\nSysop\r\nDOOR.SYS\r\nCOM1\r\nZAQ DEMO BBS\r\n5\r\n30\r\n";
   fs::current_path(door);
 
   FixedClock clock;
@@ -204,6 +199,7 @@ int main(int argc, char** argv) {
   PictureConsole console({"C\r", "1\r", "Q\r", "20\r"});
   zaq::platform.clock = &clock;
   zaq::platform.console = &console;
+  zaq::platform.connectLine = zaq::connectRemoteLink;
   zaq::installCallHooks();
   zaq::startClockDays();
   try {
@@ -218,6 +214,7 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(out);
   const char* const names[] = {"title.svg", "menu.svg", "bulletin.svg"};
-  for (int i = 0; i < 3; ++i) std::ofstream(out / names[i], std::ios::binary) << svgOf(console.screens[i]);
+  for (int i = 0; i < 3; ++i)
+    std::ofstream(out / names[i], std::ios::binary) << svgOf(console.screens[i]);
   return 0;
 }

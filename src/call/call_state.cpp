@@ -1,0 +1,34 @@
+#include "call/call_state.h"
+
+#include "core/door_state.h"
+#include "files/call_log.h"
+#include "files/open_files.h"
+#include "files/sysop_notes.h"
+#include "platform/end_signals.h"
+#include "reader/reader.h"
+#include "sysop/hot_keys.h"
+#include "sysop/time_limit.h"
+#include "term/caller_charset.h"
+#include "term/input.h"
+#include "term/terminal_state.h"
+
+namespace zaq {
+
+void resetCallState() {
+  doorConfig = DoorConfig{};
+  callerRecord = CallerRecord{};
+  setupStage = SetupStage::None;
+  endSignal = 0;
+  openFiles.bulletinFile.reset();
+  openFiles.dropFile.reset();
+  callLog = CallLog{};
+  resetSysopNotes();
+  terminalState = TerminalState{};
+  callerCharset = CallerCharset{};
+  inputState = InputState{};
+  timeLimit = TimeLimit{};
+  resetHotKeys();
+  readerState = ReaderState{};
+}
+
+}  // namespace zaq

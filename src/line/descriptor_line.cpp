@@ -1,0 +1,75 @@
+#include "line/descriptor_line.h"
+
+namespace zaq {
+
+void DescriptorLine::send(std::string_view bytes) {
+  if (!open_ || farEndGone_) return;
+  const SendEnd end = sendAll(outFd_, outIsSocket_, bytes, sendTimeoutMs_).end;
+  if (end == SendEnd::CallerGone) farEndGone_ = true;
+  if (end != SendEnd::AllSent) looks_.lookNext();
+}
+
+void DescriptorLine::fill() {
+  if (!open_ || farEndGone_) return;
+  const Received got = input_.queue.fillFrom(inFd_);
+  if (got.callerGone) farEndGone_ = true;
+  input_.tookRead(got);
+}
+
+int DescriptorLine::bytesWaiting() {
+  return input_.bytesWaiting([this] { fill(); });
+}
+
+unsigned char DescriptorLine::receiveByte() {
+  return input_.takeByte([this] { fill(); });
+}
+
+// Asked once: a descriptor either has modem lines or never will.
+bool DescriptorLine::hasModemLines() {
+  if (!modemLines_) modemLines_ = modemLines(inFd_).has_value();
+  return *modemLines_;
+}
+
+std::optional<int> DescriptorLine::currentModemLines() {
+  if (looks_.startLookIfDue() || !lastModemLines_) lastModemLines_ = modemLines(inFd_);
+  return lastModemLines_;
+}
+
+// On one connection a look is a read: once the far end has gone it gives the end of
+// input or an error, as a poll would, and a key it finds is the one the door takes next.
+// Otherwise (two pipes, say, where a read would not see the reader of output gone), and
+// before the line is open or with the receive queue full, the look polls both.
+bool DescriptorLine::carrierPresent() {
+  if (!farEndGone_ && looks_.startLookIfDue()) {
+    if (open_ && oneConnection_ && input_.queue.wantsMore())
+      fill();
+    else if (!farEndPresent(inFd_, outFd_))
+      farEndGone_ = true;
+  }
+  return !farEndGone_;
+}
+
+std::uint8_t DescriptorLine::readIoPort(std::uint16_t address) {
+  const bool status = isModemStatusAddress(address);
+  if (!status && !isModemControlAddress(address)) return 0xFF;
+  if (!descriptorsReady()) return 0;
+  if (!hasModemLines()) {
+    if (status) return carrierPresent() ? 0xB0 : 0x00;
+    return dtr_ ? modemControlDtr : 0;
+  }
+  // Lines that cannot be read show as all off: no carrier, so the call ends.
+  int lines = currentModemLines().value_or(0);
+  return status ? modemStatusOf(lines) : modemControlOf(lines);
+}
+
+void DescriptorLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
+  if (!isModemControlAddress(address) || !descriptorsReady()) return;
+  const bool on = (value & modemControlDtr) != 0;
+  // DTR is raised as the door hands the caller back and ends: a descriptor that
+  // refuses has nobody left to be told, and the register then reads what it has.
+  if (hasModemLines() && !setDtr(inFd_, on)) return;
+  lastModemLines_.reset();  // DTR reads back as set
+  dtr_ = on;
+}
+
+}  // namespace zaq

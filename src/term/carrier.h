@@ -1,0 +1,16 @@
+// The carrier check, and the two ways the door ends without a farewell: endDoor
+// (inactivity, carrier loss, time limit, a logged failure) and endDoorKeepingLine (the
+// caller handed back with DTR raised). The return to the BBS is input.h's.
+#pragma once
+
+namespace zaq {
+
+// Ends the call as for a lost carrier when the carrier is gone, an end signal has come,
+// or a local call has no keyboard; returns otherwise.
+void checkCarrier();
+
+// Neither returns: they throw DoorEnded after closeEverything.
+[[noreturn]] void endDoor();
+[[noreturn]] void endDoorKeepingLine();
+
+}  // namespace zaq
