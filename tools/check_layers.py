@@ -13,6 +13,7 @@ import sys
 
 ALLOWED = {
     "core": set(),
+    "text": set(),
     "platform": {"core"},
     "setup": {"core", "platform"},
     "term": {"core", "platform"},
@@ -20,6 +21,8 @@ ALLOWED = {
     "reader": {"core", "platform", "term", "sysop"},
     "call": {"core", "platform", "term", "sysop", "reader", "setup"},
     "main.cpp": {"core", "platform", "call"},
+    "news": {"core", "text", "platform"},
+    "news_main.cpp": {"core", "text", "platform", "news"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')

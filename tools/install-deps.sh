@@ -2,6 +2,7 @@
 # Installs the Debian packages ZAQ Reader needs to build, test and run, when missing.
 # Sourced by tools/run-demo.sh and tools/test.sh.
 zaq_packages=(cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgtest-dev libgmock-dev
+              libcurl4-openssl-dev libxml2-dev python3-feedparser
               tmux telnet python3 python3-pyte man-db groff-base clang libclang-rt-14-dev)
 zaq_missing=()
 for package in "${zaq_packages[@]}"; do
