@@ -1,0 +1,24 @@
+// Reading an RSS or Atom document into a Feed: RSS 0.9x and 2.0, RSS 1.0 (RDF), Atom 1.0
+// and 0.3, through libxml2 with the network, DTDs and external entities shut off and
+// libxml2's size limits on. Elements are known by their namespace, whatever the prefix.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "news/feed.h"
+
+namespace zaq {
+
+struct ParsedFeed {
+  bool ok = false;
+  Feed feed;          // empty unless ok
+  std::string error;  // when not ok: "line 12: Opening and ending tag mismatch: ..." or
+                      // "not an RSS or Atom feed (root element <html>)"
+};
+
+// `httpCharset` is the charset of the HTTP Content-Type, empty when there was none; it
+// counts only where the document itself names no encoding (no BOM, no declaration).
+ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset);
+
+}  // namespace zaq
