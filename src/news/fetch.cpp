@@ -59,6 +59,7 @@ std::string charsetOf(std::string_view contentType) {
 
 struct Transfer {
   FetchResult result;
+  std::string address;
   std::string reason;  // the status line's reason phrase (HTTP/1 only)
   std::string retryAfterText;
   std::string contentType;
@@ -134,6 +135,7 @@ void setUp(Transfer& transfer, const FetchRequest& request, const FetchLimits& l
            const std::string& agent) {
   CURL* easy = transfer.easy;
   transfer.maxBytes = limits.maxBytes;
+  transfer.address = request.address;
   curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
@@ -173,11 +175,14 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
     result.error = "larger than " + sizeText(limits.maxBytes) + " (after decompression)";
   } else if (code != CURLE_OK) {
     result.error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
-    char* redirect = nullptr;
+    // A redirect to another kind of address ends here, with the address it led to as
+    // the effective one.
+    char* reached = nullptr;
     if (code == CURLE_UNSUPPORTED_PROTOCOL &&
-        curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &reached) == CURLE_OK && reached &&
+        transfer.address != reached)
       result.error =
-          std::string("redirected to ") + redirect + ", which is not an http: or https: address";
+          std::string("redirected to ") + reached + ", which is not an http: or https: address";
     else if (code == CURLE_TOO_MANY_REDIRECTS)
       result.error = "more than " + std::to_string(limits.maxRedirects) + " redirects";
   } else if (result.status == 304) {

@@ -396,11 +396,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       ++line;
     }
     if (feeds.empty()) {
-      std::string note = bulletin + ": left as it is, since none of its feeds has a good copy yet";
-      if (run.failed)
-        sayFailure(run, note);
-      else
-        say(run, note);
+      say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
       continue;
     }
     std::string bytes = renderBulletin(categoryTitle(*entry), feeds, run.now);
