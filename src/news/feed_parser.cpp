@@ -1,0 +1,456 @@
+// The feed parser: libxml2 reads the document with the network off, no DTD loaded, and an
+// entity loader that refuses every external entity, so that entities are substituted
+// under libxml2's own amplification limits (an entity bomb fails the parse) and nothing
+// outside the document is ever read. The tree is then read by namespace URI and local
+// name: RSS 0.9x/2.0 by the root's namespace (none, as a rule), RSS 1.0 and 0.90 by
+// theirs, Atom 1.0 and 0.3 by theirs, the modules (content, Dublin Core) by theirs.
+#include "news/feed_parser.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+#include "news/feed_dates.h"
+#include "news/html_text.h"
+
+namespace zaq {
+
+namespace {
+
+constexpr const char* atomNamespace = "http://www.w3.org/2005/Atom";
+constexpr const char* atom03Namespace = "http://purl.org/atom/ns#";
+constexpr const char* rdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr const char* rss10Namespace = "http://purl.org/rss/1.0/";
+constexpr const char* rss090Namespace = "http://my.netscape.com/rdf/simple/0.9/";
+constexpr const char* contentNamespace = "http://purl.org/rss/1.0/modules/content/";
+constexpr const char* dublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
+constexpr const char* dublinCoreTermsNamespace = "http://purl.org/dc/terms/";
+
+const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+std::string_view view(const xmlChar* text) {
+  return text == nullptr ? std::string_view{} : reinterpret_cast<const char*>(text);
+}
+
+// An element of that local name in that namespace (`ns` null: in none).
+bool isElement(const xmlNode* node, const xmlChar* ns, const char* name) {
+  if (node->type != XML_ELEMENT_NODE || view(node->name) != name) return false;
+  if (ns == nullptr) return node->ns == nullptr || node->ns->href == nullptr;
+  return node->ns != nullptr && xmlStrEqual(node->ns->href, ns);
+}
+
+const xmlNode* firstChild(const xmlNode* parent, const xmlChar* ns, const char* name) {
+  for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
+    if (isElement(child, ns, name)) return child;
+  return nullptr;
+}
+
+std::string attribute(const xmlNode* node, const char* name) {
+  std::unique_ptr<xmlChar, decltype(xmlFree)> value(xmlGetProp(node, xml(name)), xmlFree);
+  return std::string(view(value.get()));
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
+}
+
+void appendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The characters of an element and its descendants as they stand in the document, an
+// entity the document left undefined (the HTML names of an RSS 0.91 DTD that is not
+// loaded) read as the HTML entity of that name.
+void appendRawText(const xmlNode* node, std::string& out) {
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    switch (child->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        out += view(child->content);
+        break;
+      case XML_ENTITY_REF_NODE:
+        if (const htmlEntityDesc* entity = htmlEntityLookup(child->name))
+          appendUtf8(entity->value, out);
+        break;
+      case XML_ELEMENT_NODE:
+        appendRawText(child, out);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string rawText(const xmlNode* node) {
+  std::string text;
+  appendRawText(node, text);
+  return text;
+}
+
+bool hasElementChildren(const xmlNode* node) {
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) return true;
+  return false;
+}
+
+// Plain text: lines that hold nothing but blanks end paragraphs, other line breaks and
+// every run of blanks are one blank.
+std::string plainText(std::string_view text) {
+  std::string paragraphs, paragraph;
+  bool blank = false;
+  std::size_t lineBreaks = 0;
+  auto endParagraph = [&] {
+    if (paragraph.empty()) return;
+    if (!paragraphs.empty()) paragraphs += '\n';
+    paragraphs += paragraph;
+    paragraph.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') ++lineBreaks;
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+      blank = true;
+      continue;
+    }
+    if (lineBreaks >= 2) endParagraph();
+    if (blank && !paragraph.empty()) paragraph += ' ';
+    blank = false;
+    lineBreaks = 0;
+    paragraph += c;
+  }
+  endParagraph();
+  return paragraphs;
+}
+
+// Text that holds a tag or an entity reference, and so is read as HTML.
+bool looksLikeMarkup(std::string_view text) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    char next = text[at + 1];
+    bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    if (text[at] == '<' && (letter || next == '/' || next == '!')) return true;
+    if (text[at] == '&' && (letter || next == '#')) return true;
+  }
+  return false;
+}
+
+enum class TextKind { Plain, Html, Xhtml, Guess, Unreadable };
+
+std::string textOf(const xmlNode* node, TextKind kind) {
+  if (node == nullptr) return {};
+  switch (kind) {
+    case TextKind::Plain:
+      return plainText(rawText(node));
+    case TextKind::Html:
+      return htmlToText(rawText(node));
+    case TextKind::Xhtml:
+      return markupToText(node->children);
+    case TextKind::Guess:
+      if (hasElementChildren(node)) return markupToText(node->children);
+      if (std::string raw = rawText(node); looksLikeMarkup(raw))
+        return htmlToText(raw);
+      else
+        return plainText(raw);
+    case TextKind::Unreadable:
+      break;
+  }
+  return {};
+}
+
+// Atom's text constructs: type="text", "html" or "xhtml" (or a MIME type, for content),
+// and Atom 0.3's mode="escaped", "xml" or "base64".
+TextKind atomTextKind(const xmlNode* node) {
+  if (node == nullptr) return TextKind::Plain;
+  if (!attribute(node, "src").empty()) return TextKind::Unreadable;  // content elsewhere
+  std::string type = lowerCase(trimmed(attribute(node, "type")));
+  std::string mode = lowerCase(trimmed(attribute(node, "mode")));
+  if (mode == "base64") return TextKind::Unreadable;
+  if (mode == "escaped") return type == "text/plain" ? TextKind::Plain : TextKind::Html;
+  if (type.empty() || type == "text" || type == "text/plain")
+    return hasElementChildren(node) ? TextKind::Xhtml : TextKind::Plain;
+  if (type == "html" || type == "text/html") return TextKind::Html;
+  if (type == "xhtml" || type == "application/xhtml+xml") return TextKind::Xhtml;
+  if (type.starts_with("text/")) return TextKind::Plain;
+  return TextKind::Unreadable;
+}
+
+std::string atomText(const xmlNode* node) { return textOf(node, atomTextKind(node)); }
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+// Windows-1252's characters at 0x80..0x9F, for feeds that say ISO-8859-1 and mean it; zero
+// where Windows-1252 has none.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The C1 controls U+0080..U+009F mean nothing in a feed; where one stands, the feed was
+// Windows-1252 read as ISO-8859-1 (the commonest mislabelling), so it becomes that
+// character.
+std::string windows1252ForControls(std::string text) {
+  if (text.find('\xC2') == std::string::npos) return text;
+  std::string fixed;
+  fixed.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (text[at] == '\xC2' && next >= 0x80 && next <= 0x9F && windows1252High[next - 0x80]) {
+      appendUtf8(windows1252High[next - 0x80], fixed);
+      ++at;
+    } else {
+      fixed += text[at];
+    }
+  }
+  return fixed;
+}
+
+void cleanUp(Feed& feed) {
+  feed.title = windows1252ForControls(std::move(feed.title));
+  for (FeedItem& item : feed.items) {
+    item.title = windows1252ForControls(std::move(item.title));
+    item.summary = windows1252ForControls(std::move(item.summary));
+  }
+}
+
+std::optional<std::int64_t> firstDate(
+    const xmlNode* item, std::initializer_list<std::pair<const xmlChar*, const char*>> candidates) {
+  for (auto [ns, name] : candidates)
+    for (const xmlNode* child = item->children; child != nullptr; child = child->next)
+      if (isElement(child, ns, name))
+        if (std::optional<std::int64_t> date = parseFeedDate(rawText(child))) return date;
+  return std::nullopt;
+}
+
+// The entry's rel="alternate" link (Atom's default rel), an HTML one first.
+std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
+  std::string alternate;
+  for (const xmlNode* child = entry->children; child != nullptr; child = child->next) {
+    if (!isElement(child, ns, "link")) continue;
+    std::string rel = lowerCase(trimmed(attribute(child, "rel")));
+    std::string href = trimmed(attribute(child, "href"));
+    if (href.empty() || (!rel.empty() && rel != "alternate")) continue;
+    std::string type = lowerCase(trimmed(attribute(child, "type")));
+    if (type.empty() || type == "text/html" || type == "application/xhtml+xml") return href;
+    if (alternate.empty()) alternate = href;
+  }
+  return alternate;
+}
+
+FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
+  FeedItem read;
+  read.title = oneLine(textOf(firstChild(item, core, "title"), TextKind::Guess));
+  if (const xmlNode* link = firstChild(item, core, "link")) read.link = trimmed(rawText(link));
+  if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
+  if (read.link.empty())
+    if (const xmlNode* guid = firstChild(item, core, "guid");
+        guid != nullptr && lowerCase(trimmed(attribute(guid, "isPermaLink"))) != "false")
+      read.link = trimmed(rawText(guid));
+  for (const xmlNode* summary :
+       {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
+        firstChild(item, xml(dublinCoreNamespace), "description")})
+    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Html)).empty()) break;
+  read.published = firstDate(item, {{core, "pubDate"},
+                                    {xml(dublinCoreNamespace), "date"},
+                                    {xml(dublinCoreTermsNamespace), "issued"},
+                                    {xml(dublinCoreTermsNamespace), "created"},
+                                    {xml(dublinCoreTermsNamespace), "modified"},
+                                    {xml(atomNamespace), "published"},
+                                    {xml(atomNamespace), "updated"}});
+  return read;
+}
+
+FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
+  FeedItem read;
+  read.title = oneLine(atomText(firstChild(entry, ns, "title")));
+  read.link = atomLink(entry, ns);
+  read.summary = atomText(firstChild(entry, ns, "summary"));
+  if (read.summary.empty()) read.summary = atomText(firstChild(entry, ns, "content"));
+  read.published = firstDate(entry, {{ns, "published"},
+                                     {ns, "issued"},
+                                     {ns, "updated"},
+                                     {ns, "modified"},
+                                     {ns, "created"},
+                                     {xml(dublinCoreNamespace), "date"}});
+  return read;
+}
+
+// RSS 0.9x and 2.0: <rss><channel> with <item>s inside it (and, in some broken feeds,
+// beside it). Its elements are in the root's namespace: none, or the one RSS 2.0 once had.
+Feed rssFeed(const xmlNode* root) {
+  Feed feed;
+  const xmlChar* core = root->ns != nullptr ? root->ns->href : nullptr;
+  const xmlNode* channel = firstChild(root, core, "channel");
+  if (channel != nullptr)
+    feed.title = oneLine(textOf(firstChild(channel, core, "title"), TextKind::Guess));
+  for (const xmlNode* parent : {channel, root})
+    if (parent != nullptr)
+      for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
+        if (isElement(child, core, "item")) feed.items.push_back(rssItem(child, core));
+  return feed;
+}
+
+// RSS 1.0 and 0.90: <rdf:RDF> holding a <channel> and the <item>s beside it.
+Feed rdfFeed(const xmlNode* root) {
+  Feed feed;
+  for (const char* ns : {rss10Namespace, rss090Namespace}) {
+    const xmlNode* channel = firstChild(root, xml(ns), "channel");
+    if (channel == nullptr && firstChild(root, xml(ns), "item") == nullptr) continue;
+    if (channel != nullptr)
+      feed.title = oneLine(textOf(firstChild(channel, xml(ns), "title"), TextKind::Guess));
+    for (const xmlNode* child = root->children; child != nullptr; child = child->next)
+      if (isElement(child, xml(ns), "item")) feed.items.push_back(rssItem(child, xml(ns)));
+    break;
+  }
+  return feed;
+}
+
+Feed atomFeed(const xmlNode* root) {
+  Feed feed;
+  feed.title = oneLine(atomText(firstChild(root, root->ns->href, "title")));
+  for (const xmlNode* child = root->children; child != nullptr; child = child->next)
+    if (isElement(child, root->ns->href, "entry"))
+      feed.items.push_back(atomEntry(child, root->ns->href));
+  return feed;
+}
+
+// The encoding the document names itself: a byte-order mark, UTF-16 without one, or the
+// XML declaration's encoding="...".
+bool documentNamesEncoding(std::string_view document) {
+  if (document.starts_with("\xEF\xBB\xBF") || document.starts_with("\xFE\xFF") ||
+      document.starts_with("\xFF\xFE") || document.starts_with(std::string_view("<\0", 2)) ||
+      document.starts_with(std::string_view("\0<", 2)))
+    return true;
+  if (!document.starts_with("<?xml")) return false;
+  std::string_view declaration = document.substr(0, document.find("?>"));
+  return declaration.find("encoding") != std::string_view::npos;
+}
+
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+  return nullptr;
+}
+void ignoreGenericError(void*, const char*, ...) {}
+
+// libxml2's entity loader and generic error reporter are process-wide: they are set for
+// one parse and put back after it.
+struct ParserSettings {
+  xmlExternalEntityLoader entityLoader = xmlGetExternalEntityLoader();
+  xmlGenericErrorFunc genericError = xmlGenericError;
+  void* genericErrorContext = xmlGenericErrorContext;
+
+  ParserSettings() {
+    xmlSetExternalEntityLoader(refuseExternalEntity);
+    xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+  }
+  ~ParserSettings() {
+    xmlSetExternalEntityLoader(entityLoader);
+    xmlSetGenericErrorFunc(genericErrorContext, genericError);
+  }
+  ParserSettings(const ParserSettings&) = delete;
+  ParserSettings& operator=(const ParserSettings&) = delete;
+};
+
+struct ParsedDocument {
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document{nullptr, xmlFreeDoc};
+  std::string error;
+  int errorCode = 0;
+};
+
+ParsedDocument parseXml(std::string_view text, const char* encoding) {
+  ParsedDocument parsed;
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                       xmlFreeParserCtxt);
+  if (context == nullptr) {
+    parsed.error = "out of memory";
+    return parsed;
+  }
+  constexpr int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
+                          XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  parsed.document.reset(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()),
+                                          nullptr, encoding, options));
+  if (parsed.document != nullptr && context->wellFormed) return parsed;
+  parsed.document.reset();
+  const xmlError* error = xmlCtxtGetLastError(context.get());
+  if (error == nullptr || error->message == nullptr) {
+    parsed.error = "not well-formed XML";
+    return parsed;
+  }
+  parsed.errorCode = error->code;
+  parsed.error = "line " + std::to_string(error->line) + ": " + oneLine(trimmed(error->message));
+  return parsed;
+}
+
+}  // namespace
+
+ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
+  ParsedFeed result;
+  if (document.size() > static_cast<std::size_t>(INT_MAX)) {
+    result.error = "too large to parse";
+    return result;
+  }
+  ParserSettings settings;
+  std::string charset = trimmed(httpCharset);
+  if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+    charset = charset.substr(1, charset.size() - 2);
+  bool named = documentNamesEncoding(document);
+  if (named) charset.clear();
+  ParsedDocument parsed = parseXml(document, charset.empty() ? nullptr : charset.c_str());
+  // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1
+  // (and so, through the C1 fix-up, as Windows-1252), as feed readers do.
+  if (parsed.document == nullptr && !named && charset.empty() &&
+      parsed.errorCode == XML_ERR_INVALID_CHAR &&
+      parsed.error.find("not proper UTF-8") != std::string::npos)
+    parsed = parseXml(document, "ISO-8859-1");
+  if (parsed.document == nullptr) {
+    result.error = std::move(parsed.error);
+    return result;
+  }
+
+  const xmlNode* root = xmlDocGetRootElement(parsed.document.get());
+  const xmlChar* rootNs = root->ns != nullptr ? root->ns->href : nullptr;
+  if (view(root->name) == "rss")
+    result.feed = rssFeed(root);
+  else if (isElement(root, xml(rdfNamespace), "RDF"))
+    result.feed = rdfFeed(root);
+  else if (isElement(root, xml(atomNamespace), "feed") ||
+           isElement(root, xml(atom03Namespace), "feed"))
+    result.feed = atomFeed(root);
+  else {
+    std::string name(view(root->name));
+    if (rootNs != nullptr && root->ns->prefix != nullptr)
+      name = std::string(view(root->ns->prefix)) + ":" + name;
+    result.error = "not an RSS or Atom feed (root element <" + name + ">)";
+    return result;
+  }
+  cleanUp(result.feed);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace zaq
