@@ -218,10 +218,11 @@ const Feed* feedFor(Run& run, FeedWork& work) {
   return &*work.feed;
 }
 
+// In nanoseconds, so that a NEWS.DEF changed in the second its bulletin was written counts.
 std::optional<std::int64_t> modifiedTime(const std::string& name) {
   struct stat status {};
   if (stat(name.c_str(), &status) != 0) return std::nullopt;
-  return status.st_mtim.tv_sec;
+  return std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
 }
 
 int reportNewsDefProblems(const Run& run, const NewsDef& def, const std::string& defName,

@@ -19,7 +19,7 @@ appended to LOG as one line: the path, the If-None-Match and User-Agent headers.
   /status/CODE           that status
   /busy, /unavailable    429 with Retry-After: 3600, 503 with Retry-After: 120
   /oversized             9 MiB
-  /bomb                  a gzip body of 10 KiB that inflates to 64 MiB
+  /bomb                  a gzip body of 64 KiB that inflates to 64 MiB
 """
 import gzip
 import hashlib
@@ -32,7 +32,14 @@ from email.utils import formatdate
 
 ROOT, LOG = sys.argv[1], sys.argv[2]
 log_lock = threading.Lock()
-BOMB = gzip.compress(b"<rss>" + b" " * (64 * 1024 * 1024), 9)
+bomb = []  # made at its first request: most tests never ask for it
+
+
+def gzip_bomb():
+    with log_lock:
+        if not bomb:
+            bomb.append(gzip.compress(b"<rss>" + b" " * (64 * 1024 * 1024), 9))
+    return bomb[0]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -101,7 +108,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif kind == "oversized":
             self.answer(200, b"<rss>" + b" " * (9 * 1024 * 1024) + b"</rss>", [("Content-Type", "text/xml")])
         elif kind == "bomb":
-            self.answer(200, BOMB, [("Content-Type", "text/xml"), ("Content-Encoding", "gzip")])
+            self.answer(200, gzip_bomb(), [("Content-Type", "text/xml"), ("Content-Encoding", "gzip")])
         else:
             self.answer(404, b"unknown")
 
