@@ -15,3 +15,13 @@ page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1" 2>&1)
 grep -q "DOOR.DEF" <<<"$page"
 grep -q "ERRORS.DOR" <<<"$page"
 grep -q "TELNET" <<<"$page"
+
+# The news importer: its program, its manual page, and the samples a sysop starts from.
+test -x "$prefix/bin/zaqnews"
+test -f "$prefix/share/man/man1/zaqnews.1"
+for sample in NEWS.DEF zaqnews.service zaqnews.timer feeds/headline.xml; do
+  test -f "$prefix/share/zaqreader/samples/$sample"
+done
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqnews.1" 2>&1)
+grep -q "NEWS.DEF" <<<"$page"
+grep -q "EXIT STATUS" <<<"$page"
