@@ -62,12 +62,19 @@ std::string oneLine(const std::string& value) {
 
 }  // namespace
 
+// Eight bytes at a step: a document of several MiB is hashed at every run that fetches
+// it. A collision would only keep the copy in hand a run longer.
 std::uint64_t documentHash(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
+  constexpr std::uint64_t prime = 1099511628211ull;
+  std::uint64_t hash = 14695981039346656037ull ^ bytes.size();
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    hash = (hash ^ word) * prime;
+    hash ^= hash >> 29;
   }
+  for (; at < bytes.size(); ++at) hash = (hash ^ static_cast<unsigned char>(bytes[at])) * prime;
   return hash;
 }
 
