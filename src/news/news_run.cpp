@@ -39,6 +39,7 @@ struct FeedWork {
   int intervalMinutes = 15;         // the least of its lines'
   int maxItems = 30, maxDays = 14;  // its first line's, for the count shown
   FeedState state;
+  FeedState keptState;  // as the state directory has it: saved again only when changed
   Outcome outcome = Outcome::Failed;
   std::string detail;  // what the outcome line says after the outcome
   bool asked = false;
@@ -176,7 +177,8 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
                                : ""));
       break;
   }
-  std::string error = saveFeedState(run.stateDir, work.address, work.state);
+  std::string error =
+      work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
   if (!error.empty()) sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
@@ -343,7 +345,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       works.back().intervalMinutes = source.intervalMinutes;
       works.back().maxItems = source.maxItems;
       works.back().maxDays = source.maxDays;
-      works.back().state = loadFeedState(stateDir, source.address);
+      works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
     }
     FeedWork& work = works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
@@ -395,6 +397,11 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       if (const Feed* feed = feedFor(run, *its[line]))
         feeds.push_back({feed, source.maxItems, source.maxDays});
       ++line;
+    }
+    if (feeds.empty() && printed) {
+      sayFailure(
+          run, bulletin + ": none of its feeds has a good copy yet, so there is nothing to print");
+      continue;
     }
     if (feeds.empty()) {
       say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");

@@ -22,6 +22,7 @@ struct FeedState {
   std::int64_t notBefore = 0;  // no request before this time (Retry-After)
   std::int64_t goodAt = 0;     // when the last good copy came; 0: there is none
   std::uint64_t copyHash = 0;  // of the last good copy's bytes
+  bool operator==(const FeedState&) const = default;
 };
 
 // The state of the feed at `address`; an empty one when none is kept or its file is

@@ -277,6 +277,16 @@ TEST_F(ZaqnewsRun, PrintWritesTheBulletinToStandardOutputOnly) {
     EXPECT_EQ(wrong.status, 2) << c.said;
     EXPECT_EQ(wrong.err.substr(0, c.said.size()), c.said);
   }
+
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/status/404"));
+  NewsRun nothing = run({"--print", "NEWS.ZAQ"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_NE(
+      nothing.err.find(
+          "zaqnews: NEWS.ZAQ: none of its feeds has a good copy yet, so there is nothing to print"),
+      std::string::npos)
+      << nothing.err;
 }
 
 TEST_F(ZaqnewsRun, FileFeedsAreReadButNeverWaitedOn) {
