@@ -179,7 +179,10 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
   }
   std::string error =
       work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
-  if (!error.empty()) sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
+  if (!error.empty()) {
+    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.address + ": " + error);
+  }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)

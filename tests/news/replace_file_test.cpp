@@ -17,6 +17,9 @@ TEST(ReplaceFile, AReaderOfTheOldFileReadsItWholeAndTheModeStays) {
   std::string path = (directory.path() / "HEADLINE.ZAQ").string();
   directory.write("HEADLINE.ZAQ", std::string(100000, 'o'));
   ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+  // Run as root, the owner and group are given to the new file too.
+  bool asRoot = getuid() == 0;
+  if (asRoot) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   int reader = open(path.c_str(), O_RDONLY);
   char first[10];
   ASSERT_EQ(read(reader, first, sizeof first), 10);
@@ -30,6 +33,10 @@ TEST(ReplaceFile, AReaderOfTheOldFileReadsItWholeAndTheModeStays) {
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0660u);
+  if (asRoot) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
   // Nothing is left beside it.
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path()))
