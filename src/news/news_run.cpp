@@ -41,8 +41,6 @@ struct FeedWork {
   FeedState state;
   FeedState keptState;  // as the state directory has it: saved again only when changed
   Outcome outcome = Outcome::Failed;
-  std::string detail;  // what the outcome line says after the outcome
-  bool asked = false;
   std::optional<Feed> feed;  // parsed: the new copy, or the kept one once a bulletin needs it
   bool keptCopyTried = false;
 };
@@ -99,9 +97,9 @@ std::optional<std::string> readNewsDefText(const std::string& name, std::string&
   }
 }
 
-std::string joinedNames(const std::vector<std::string>& names, const char* between = " ") {
+std::string joinedNames(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : between) + name;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
   return text;
 }
 
@@ -125,7 +123,6 @@ std::string keptCopyNote(const FeedWork& work) {
 
 void fail(Run& run, FeedWork& work, const std::string& cause) {
   work.outcome = Outcome::Failed;
-  work.detail = cause;
   sayFailure(
       run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause + keptCopyNote(work));
   logEvent("news feed failed: " + work.address + ": " + cause);
@@ -362,7 +359,6 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   for (std::size_t i = 0; i < works.size(); ++i) {
     FeedWork& work = works[i];
     if (!due(run, work)) continue;
-    work.asked = true;
     if (work.where.kind == FeedAddress::Kind::File) {
       FetchResult result = readFeedFile(work.where.path, limits);
       takeResult(run, work, result);
