@@ -1,9 +1,10 @@
-// The feed parser: libxml2 reads the document with the network off, no DTD loaded, and an
-// entity loader that refuses every external entity, so that entities are substituted
-// under libxml2's own amplification limits (an entity bomb fails the parse) and nothing
-// outside the document is ever read. The tree is then read by namespace URI and local
-// name: RSS 0.9x/2.0 by the root's namespace (none, as a rule), RSS 1.0 and 0.90 by
-// theirs, Atom 1.0 and 0.3 by theirs, the modules (content, Dublin Core) by theirs.
+// The feed parser: libxml2's reader takes the document as a stream with the network off,
+// no DTD loaded, and an entity loader that refuses every external entity, so that
+// entities are substituted under libxml2's own amplification limits (an entity bomb fails
+// the parse) and nothing outside the document is ever read. Each item is read from its
+// own small tree by namespace URI and local name: RSS 0.9x/2.0 in the root's namespace
+// (none, as a rule), RSS 1.0 and 0.90 in theirs, Atom 1.0 and 0.3 in theirs, the modules
+// (content, Dublin Core, Atom inside RSS) in theirs, whatever the prefixes.
 #include "news/feed_parser.h"
 
 #include <libxml/HTMLparser.h>

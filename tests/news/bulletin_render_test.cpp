@@ -149,6 +149,22 @@ TEST_F(BulletinRender, LinesStayWithin79ColumnsAndCarryNoControlByte) {
   EXPECT_EQ(lines[18], "Fourth...");
 }
 
+// RSS lets an item have a description and no title; two such items are not repeats of
+// each other, and an item with nothing to show is left out.
+TEST_F(BulletinRender, UntitledItemsShowTheirSummary) {
+  Feed feed{"Notes",
+            {item("", "", now - hour, "The ferry runs late."), item("", "", now - 2 * hour, "Fog."),
+             item("", "https://n.example/empty", now)}};
+  EXPECT_EQ(renderBulletin("NOTES", {{&feed, 30, 0}}, now),
+            "NOTES - updated Thu 24 Dec 2026 14:05 - Notes\r\n"
+            "\r\n"
+            "Notes - Thu 24 Dec 2026 13:05\r\n"
+            "The ferry runs late.\r\n"
+            "\r\n"
+            "Notes - Thu 24 Dec 2026 12:05\r\n"
+            "Fog.\r\n");
+}
+
 TEST_F(BulletinRender, TimesAreLocal) {
   setTimeZone("CET-1");
   Feed feed{"Local", {item("Dated", "", now - hour)}};
