@@ -66,24 +66,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The characters of an element and its descendants as they stand in the document, an
 // entity the document left undefined (the HTML names of an RSS 0.91 DTD that is not
 // loaded) read as the HTML entity of that name.
@@ -95,8 +77,7 @@ void appendRawText(const xmlNode* node, std::string& out) {
         out += view(child->content);
         break;
       case XML_ENTITY_REF_NODE:
-        if (const htmlEntityDesc* entity = htmlEntityLookup(child->name))
-          appendUtf8(entity->value, out);
+        out += htmlEntityCharacter(child->name);
         break;
       case XML_ELEMENT_NODE:
         appendRawText(child, out);
@@ -206,12 +187,13 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// Windows-1252's characters at 0x80..0x9F, for feeds that say ISO-8859-1 and mean it; zero
-// where Windows-1252 has none.
-constexpr char16_t windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+// Windows-1252's characters at 0x80..0x9F in UTF-8, for feeds that say ISO-8859-1 and mean
+// Windows-1252; none where Windows-1252 has no character.
+constexpr const char* windows1252High[32] = {
+    "\u20AC", nullptr,  "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021",
+    "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", nullptr,  "\u017D", nullptr,
+    nullptr,  "\u2018", "\u2019", "\u201C", "\u201D", "\u2022", "\u2013", "\u2014",
+    "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", nullptr,  "\u017E", "\u0178",
 };
 
 // The C1 controls U+0080..U+009F mean nothing in a feed; where one stands, the feed was
@@ -224,7 +206,7 @@ std::string windows1252ForControls(std::string text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
     if (text[at] == '\xC2' && next >= 0x80 && next <= 0x9F && windows1252High[next - 0x80]) {
-      appendUtf8(windows1252High[next - 0x80], fixed);
+      fixed += windows1252High[next - 0x80];
       ++at;
     } else {
       fixed += text[at];
