@@ -156,7 +156,7 @@ std::string renderBulletin(std::string_view category, const std::vector<Bulletin
         wrappedLines(chosen.feed->title, 1, date.empty() ? width : width - date.size() - 3);
     if (!date.empty()) source = {source.empty() ? date : source[0] + " - " + date};
     appendLines(source, out);
-    appendLines(wrappedLines(item.summary, summaryLines), out);
+    if (item.summary != item.title) appendLines(wrappedLines(item.summary, summaryLines), out);
   }
   return out;
 }

@@ -24,7 +24,8 @@ struct BulletinFeed {
 // summary is left out. Dated items come newest first, then undated ones in feed order; an
 // item whose link or title an earlier one has is left out; at most 30 items. Each item is
 // its title (up to 3 lines), "Feed - date" (the feed's title cut so that the date fits)
-// and its summary (up to 4 lines), a cut ending in "..."; a blank line comes before each
+// and its summary (up to 4 lines, none when it only repeats the title), a cut ending in
+// "..."; a blank line comes before each
 // item. Without items, the heading is followed by "No news at present.".
 std::string renderBulletin(std::string_view category, const std::vector<BulletinFeed>& feeds,
                            std::int64_t now);

@@ -259,7 +259,7 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   for (const xmlNode* summary :
        {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
         firstChild(item, xml(dublinCoreNamespace), "description")})
-    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Html)).empty()) break;
+    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Guess)).empty()) break;
   read.published = firstDate(item, {{core, "pubDate"},
                                     {xml(dublinCoreNamespace), "date"},
                                     {xml(dublinCoreTermsNamespace), "issued"},

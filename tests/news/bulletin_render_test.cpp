@@ -46,11 +46,12 @@ FeedItem item(std::string title, std::string link, std::optional<std::int64_t> p
 }
 
 TEST_F(BulletinRender, ItemsMergedNewestFirstEachOnce) {
-  Feed world{"World News",
-             {item("Bridge approved", "https://w.example/bridge", now - 2 * hour,
-                   "The council voted.\nWork starts in spring."),
-              item("Undated from world", "https://w.example/undated", std::nullopt),
-              item("Caf\u00e9 opens", "https://w.example/cafe", now - 5 * hour)}};
+  Feed world{
+      "World News",
+      {item("Bridge approved", "https://w.example/bridge", now - 2 * hour,
+            "The council voted.\nWork starts in spring."),
+       item("Undated from world", "https://w.example/undated", std::nullopt, "Undated from world"),
+       item("Caf\u00e9 opens", "https://w.example/cafe", now - 5 * hour)}};
   Feed top{"Top Stories",
            {item("Bridge approved!", "https://w.example/bridge", now - hour),   // same link
             item("Caf\u00e9 opens", "https://t.example/cafe", now - 6 * hour),  // same title

@@ -56,8 +56,8 @@ TEST(FeedParser, Rss2WithEscapedHtmlCdataModulesAndMissingParts) {
         "A short note with no title: the ferry runs late today.", dec24 - day + 23 * hour},
        {"Breaking: markets & more \u2014 live", "https://news.example.org/world/markets",
         "Only full content here.\nSecond line.", dec24 - 2 * day + 7 * hour},
-       {"An undated item", "https://news.example.org/world/undated", "Plain text, no date.",
-        std::nullopt}});
+       {"An undated item", "https://news.example.org/world/undated",
+        "Plain text, no date.\nA second paragraph.", std::nullopt}});
 }
 
 TEST(FeedParser, Rss1AndRss091) {
