@@ -8,6 +8,7 @@
 #include "news/feed_parser.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
@@ -297,6 +298,15 @@ bool documentNamesEncoding(std::string_view document) {
   return declaration.find("encoding") != std::string_view::npos;
 }
 
+// An HTTP charset that libxml2 cannot convert counts as none.
+bool knownEncoding(const std::string& name) {
+  if (name.empty()) return false;
+  xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.c_str());
+  if (handler == nullptr) return false;
+  xmlCharEncCloseFunc(handler);
+  return true;
+}
+
 xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
   return nullptr;
 }
@@ -479,7 +489,7 @@ ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
   if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
     charset = charset.substr(1, charset.size() - 2);
   bool named = documentNamesEncoding(document);
-  if (named) charset.clear();
+  if (named || !knownEncoding(charset)) charset.clear();
   FeedReader reader(document, charset.empty() ? nullptr : charset.c_str());
   ParsedFeed parsed = reader.read();
   // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1

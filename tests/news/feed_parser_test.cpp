@@ -108,8 +108,11 @@ TEST(FeedParser, EncodingsFromTheDocumentOrElseFromHttp) {
        "\u201cGr\u00fc\u00dfe\u201d"},
       {"no-declared-encoding.xml", " \"ISO-8859-1\" ", "Sans d\u00e9claration",
        "\u201cGr\u00fc\u00dfe\u201d"},
-      // Named nowhere and not UTF-8: read as feed readers do, as Windows-1252.
+      // Named nowhere (or by a name no converter knows) and not UTF-8: read as feed
+      // readers do, as Windows-1252.
       {"no-declared-encoding.xml", "", "Sans d\u00e9claration", "\u201cGr\u00fc\u00dfe\u201d"},
+      {"no-declared-encoding.xml", "x-no-such-charset", "Sans d\u00e9claration",
+       "\u201cGr\u00fc\u00dfe\u201d"},
       {"utf8-bom.xml", "iso-8859-1", "BOM first", "Ol\u00e1 S\u00e3o Paulo"},
       {"utf16.xml", "", "Sixteen bits", "\u0141\u00f3d\u017a"},
   };
