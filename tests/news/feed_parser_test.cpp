@@ -81,7 +81,9 @@ TEST(FeedParser, AtomTextConstructsLinksAndDates) {
         dec24 - day + 16 * hour + 1800},
        {"Rates <b>stay</b> put", "", "The bank left rates unchanged.\nA second paragraph.",
         dec24 - 2 * day + 9 * hour},
-       {"Picture of the day", "https://example.net/picture.jpg", "", dec24 - 3 * day + 9 * hour}});
+       {"Picture of the day", "https://example.net/picture.jpg", "", dec24 - 3 * day + 9 * hour},
+       {"Markets open", "https://example.net/markets", "Shares rose & bonds fell.\nMore later.",
+        dec24 - 4 * day + 9 * hour}});
   expectFeed("atom-prefixed.xml", "Prefixed Feed",
              {{"Prefixed entry", "https://example.org/prefixed", "XHTML under x:\nSecond",
                dec24 + 6 * hour}});
