@@ -72,6 +72,42 @@ TEST(FeedParser, Rss1AndRss091) {
                "Le caf\u00e9 & les croissants.", std::nullopt}});
 }
 
+TEST(FeedParser, RssVariantsSeenInTheWild) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* feedTitle;
+    std::vector<std::string> itemTitles;
+  } cases[] = {
+      {"RSS 0.90",
+       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
+       " xmlns='http://my.netscape.com/rdf/simple/0.9/'><channel><title>Ninety</title></channel>"
+       "<item><title>First</title><link>http://n.example/1</link></item></rdf:RDF>",
+       "Ninety",
+       {"First"}},
+      {"RSS 2.0 in a namespace",
+       "<rss version='2.0' "
+       "xmlns='http://backend.userland.com/rss2'><channel><title>Userland</title>"
+       "<item><title>Namespaced</title></item></channel></rss>",
+       "Userland",
+       {"Namespaced"}},
+      {"items beside the channel, an image's title",
+       "<rss version='0.92'><channel><title>Beside</title><image><title>Logo</title></image>"
+       "<item><title>Inside</title></item></channel><item><title>Outside</title></item></rss>",
+       "Beside",
+       {"Inside", "Outside"}},
+      {"no items", "<rss version='2.0'><channel><title>Quiet</title></channel></rss>", "Quiet", {}},
+  };
+  for (const Case& c : cases) {
+    ParsedFeed parsed = parseFeed(c.document, "");
+    ASSERT_TRUE(parsed.ok) << c.name << ": " << parsed.error;
+    EXPECT_EQ(parsed.feed.title, c.feedTitle) << c.name;
+    std::vector<std::string> titles;
+    for (const FeedItem& item : parsed.feed.items) titles.push_back(item.title);
+    EXPECT_EQ(titles, c.itemTitles) << c.name;
+  }
+}
+
 TEST(FeedParser, AtomTextConstructsLinksAndDates) {
   expectFeed(
       "atom.xml", "Example <Top> Stories",
