@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t width = 79;
 constexpr std::size_t mostItems = 30;
+constexpr std::size_t headingLines = 3;
 constexpr std::size_t titleLines = 3;
 constexpr std::size_t summaryLines = 4;
 constexpr std::string_view lineEnd = "\r\n";
@@ -140,7 +141,7 @@ std::string headingText(std::string_view category, const std::vector<BulletinFee
 std::string renderBulletin(std::string_view category, const std::vector<BulletinFeed>& feeds,
                            std::int64_t now) {
   std::string out;
-  appendLines(wrappedLines(headingText(category, feeds, now), titleLines), out);
+  appendLines(wrappedLines(headingText(category, feeds, now), headingLines), out);
   std::vector<Chosen> items = chooseItems(feeds, now);
   if (items.empty()) {
     out += lineEnd;
@@ -156,7 +157,7 @@ std::string renderBulletin(std::string_view category, const std::vector<Bulletin
         wrappedLines(chosen.feed->title, 1, date.empty() ? width : width - date.size() - 3);
     if (!date.empty()) source = {source.empty() ? date : source[0] + " - " + date};
     appendLines(source, out);
-    appendLines(wrappedLines(item.summary, summaryLines), out);
+    if (item.summary != item.title) appendLines(wrappedLines(item.summary, summaryLines), out);
   }
   return out;
 }

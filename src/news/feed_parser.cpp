@@ -1,13 +1,16 @@
-// The feed parser: libxml2 reads the document with the network off, no DTD loaded, and an
-// entity loader that refuses every external entity, so that entities are substituted
-// under libxml2's own amplification limits (an entity bomb fails the parse) and nothing
-// outside the document is ever read. The tree is then read by namespace URI and local
-// name: RSS 0.9x/2.0 by the root's namespace (none, as a rule), RSS 1.0 and 0.90 by
-// theirs, Atom 1.0 and 0.3 by theirs, the modules (content, Dublin Core) by theirs.
+// The feed parser: libxml2's reader takes the document as a stream with the network off,
+// no DTD loaded, and an entity loader that refuses every external entity, so that
+// entities are substituted under libxml2's own amplification limits (an entity bomb fails
+// the parse) and nothing outside the document is ever read. Each item is read from its
+// own small tree by namespace URI and local name: RSS 0.9x/2.0 in the root's namespace
+// (none, as a rule), RSS 1.0 and 0.90 in theirs, Atom 1.0 and 0.3 in theirs, the modules
+// (content, Dublin Core, Atom inside RSS) in theirs, whatever the prefixes.
 #include "news/feed_parser.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 #include <climits>
 #include <memory>
@@ -64,24 +67,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The characters of an element and its descendants as they stand in the document, an
 // entity the document left undefined (the HTML names of an RSS 0.91 DTD that is not
 // loaded) read as the HTML entity of that name.
@@ -93,8 +78,7 @@ void appendRawText(const xmlNode* node, std::string& out) {
         out += view(child->content);
         break;
       case XML_ENTITY_REF_NODE:
-        if (const htmlEntityDesc* entity = htmlEntityLookup(child->name))
-          appendUtf8(entity->value, out);
+        out += htmlEntityCharacter(child->name);
         break;
       case XML_ELEMENT_NODE:
         appendRawText(child, out);
@@ -204,12 +188,13 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// Windows-1252's characters at 0x80..0x9F, for feeds that say ISO-8859-1 and mean it; zero
-// where Windows-1252 has none.
-constexpr char16_t windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+// Windows-1252's characters at 0x80..0x9F in UTF-8, for feeds that say ISO-8859-1 and mean
+// Windows-1252; none where Windows-1252 has no character.
+constexpr const char* windows1252High[32] = {
+    "\u20AC", nullptr,  "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021",
+    "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", nullptr,  "\u017D", nullptr,
+    nullptr,  "\u2018", "\u2019", "\u201C", "\u201D", "\u2022", "\u2013", "\u2014",
+    "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", nullptr,  "\u017E", "\u0178",
 };
 
 // The C1 controls U+0080..U+009F mean nothing in a feed; where one stands, the feed was
@@ -222,7 +207,7 @@ std::string windows1252ForControls(std::string text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
     if (text[at] == '\xC2' && next >= 0x80 && next <= 0x9F && windows1252High[next - 0x80]) {
-      appendUtf8(windows1252High[next - 0x80], fixed);
+      fixed += windows1252High[next - 0x80];
       ++at;
     } else {
       fixed += text[at];
@@ -275,7 +260,7 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   for (const xmlNode* summary :
        {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
         firstChild(item, xml(dublinCoreNamespace), "description")})
-    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Html)).empty()) break;
+    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Guess)).empty()) break;
   read.published = firstDate(item, {{core, "pubDate"},
                                     {xml(dublinCoreNamespace), "date"},
                                     {xml(dublinCoreTermsNamespace), "issued"},
@@ -301,45 +286,6 @@ FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
   return read;
 }
 
-// RSS 0.9x and 2.0: <rss><channel> with <item>s inside it (and, in some broken feeds,
-// beside it). Its elements are in the root's namespace: none, or the one RSS 2.0 once had.
-Feed rssFeed(const xmlNode* root) {
-  Feed feed;
-  const xmlChar* core = root->ns != nullptr ? root->ns->href : nullptr;
-  const xmlNode* channel = firstChild(root, core, "channel");
-  if (channel != nullptr)
-    feed.title = oneLine(textOf(firstChild(channel, core, "title"), TextKind::Guess));
-  for (const xmlNode* parent : {channel, root})
-    if (parent != nullptr)
-      for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
-        if (isElement(child, core, "item")) feed.items.push_back(rssItem(child, core));
-  return feed;
-}
-
-// RSS 1.0 and 0.90: <rdf:RDF> holding a <channel> and the <item>s beside it.
-Feed rdfFeed(const xmlNode* root) {
-  Feed feed;
-  for (const char* ns : {rss10Namespace, rss090Namespace}) {
-    const xmlNode* channel = firstChild(root, xml(ns), "channel");
-    if (channel == nullptr && firstChild(root, xml(ns), "item") == nullptr) continue;
-    if (channel != nullptr)
-      feed.title = oneLine(textOf(firstChild(channel, xml(ns), "title"), TextKind::Guess));
-    for (const xmlNode* child = root->children; child != nullptr; child = child->next)
-      if (isElement(child, xml(ns), "item")) feed.items.push_back(rssItem(child, xml(ns)));
-    break;
-  }
-  return feed;
-}
-
-Feed atomFeed(const xmlNode* root) {
-  Feed feed;
-  feed.title = oneLine(atomText(firstChild(root, root->ns->href, "title")));
-  for (const xmlNode* child = root->children; child != nullptr; child = child->next)
-    if (isElement(child, root->ns->href, "entry"))
-      feed.items.push_back(atomEntry(child, root->ns->href));
-  return feed;
-}
-
 // The encoding the document names itself: a byte-order mark, UTF-16 without one, or the
 // XML declaration's encoding="...".
 bool documentNamesEncoding(std::string_view document) {
@@ -350,6 +296,15 @@ bool documentNamesEncoding(std::string_view document) {
   if (!document.starts_with("<?xml")) return false;
   std::string_view declaration = document.substr(0, document.find("?>"));
   return declaration.find("encoding") != std::string_view::npos;
+}
+
+// An HTTP charset that libxml2 cannot convert counts as none.
+bool knownEncoding(const std::string& name) {
+  if (name.empty()) return false;
+  xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.c_str());
+  if (handler == nullptr) return false;
+  xmlCharEncCloseFunc(handler);
+  return true;
 }
 
 xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
@@ -376,81 +331,173 @@ struct ParserSettings {
   ParserSettings& operator=(const ParserSettings&) = delete;
 };
 
-struct ParsedDocument {
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document{nullptr, xmlFreeDoc};
-  std::string error;
-  int errorCode = 0;
+// The reader's last error, fatal ones before the others, as "line N: message".
+struct ReadError {
+  std::string text;
+  int code = 0;
+  bool fatal = false;
 };
 
-ParsedDocument parseXml(std::string_view text, const char* encoding) {
-  ParsedDocument parsed;
-  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                       xmlFreeParserCtxt);
-  if (context == nullptr) {
-    parsed.error = "out of memory";
-    return parsed;
-  }
-  constexpr int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
-                          XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-  parsed.document.reset(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()),
-                                          nullptr, encoding, options));
-  if (parsed.document != nullptr && context->wellFormed) return parsed;
-  parsed.document.reset();
-  const xmlError* error = xmlCtxtGetLastError(context.get());
-  if (error == nullptr || error->message == nullptr) {
-    parsed.error = "not well-formed XML";
-    return parsed;
-  }
-  parsed.errorCode = error->code;
-  parsed.error = "line " + std::to_string(error->line) + ": " + oneLine(trimmed(error->message));
-  return parsed;
+void keepError(void* kept, xmlErrorPtr error) {
+  auto& last = *static_cast<ReadError*>(kept);
+  if (error == nullptr || error->level < XML_ERR_ERROR ||
+      (last.fatal && error->level != XML_ERR_FATAL))
+    return;
+  last.fatal = error->level == XML_ERR_FATAL;
+  last.code = error->code;
+  last.text = "line " + std::to_string(error->line) + ": " +
+              oneLine(trimmed(error->message != nullptr ? error->message : "not well-formed XML"));
 }
+
+enum class Format { Rss, Rdf, Atom };
+
+// The document read as a stream: each channel title, item and entry is expanded into a
+// small tree, read, and freed before the next, so that a large feed never stands in
+// memory as a whole tree. The stream is read to its end, so that a fault after the last
+// item still fails the feed.
+class FeedReader {
+ public:
+  FeedReader(std::string_view document, const char* encoding)
+      : blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
+        reader_(xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
+                                   encoding,
+                                   XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
+                                       XML_PARSE_NOWARNING | XML_PARSE_NOCDATA),
+                xmlFreeTextReader) {
+    if (reader_ != nullptr)
+      xmlTextReaderSetStructuredErrorHandler(reader_.get(), keepError, &error_);
+  }
+
+  ParsedFeed read() {
+    ParsedFeed result;
+    if (reader_ == nullptr) {
+      result.error = "out of memory";
+      return result;
+    }
+    int status = 1;
+    while ((status = xmlTextReaderRead(reader_.get())) == 1 &&
+           xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
+    }
+    if (status == 1) {
+      std::optional<Format> format = rootFormat();
+      if (!format) {
+        result.error = "not an RSS or Atom feed (root element <" + rootName() + ">)";
+        return result;
+      }
+      format_ = *format;
+      core_ = namespaceHere();
+      status = readFeed(result.feed);
+    }
+    if (status != 0) {
+      result.feed = Feed{};
+      result.error = error_.text.empty() ? "not well-formed XML" : error_.text;
+      if (blank_) result.error = "line 1: Document is empty";
+      return result;
+    }
+    cleanUp(result.feed);
+    result.ok = true;
+    return result;
+  }
+
+  int errorCode() const { return error_.code; }
+
+ private:
+  bool blank_;  // nothing but white space, which libxml2's reader reports obscurely
+  std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader_;
+  ReadError error_;
+  Format format_ = Format::Rss;
+  std::string core_;  // the namespace of RSS's own elements: the root's, or RSS 1.0's
+
+  std::string_view localName() { return view(xmlTextReaderConstLocalName(reader_.get())); }
+  std::string namespaceHere() {
+    return std::string(view(xmlTextReaderConstNamespaceUri(reader_.get())));
+  }
+  bool at(std::string_view ns, std::string_view name) {
+    return xmlTextReaderNodeType(reader_.get()) == XML_READER_TYPE_ELEMENT && localName() == name &&
+           namespaceHere() == ns;
+  }
+  const xmlChar* core() const { return core_.empty() ? nullptr : xml(core_.c_str()); }
+
+  std::optional<Format> rootFormat() {
+    if (localName() == "rss") return Format::Rss;
+    if (at(rdfNamespace, "RDF")) return Format::Rdf;
+    if (at(atomNamespace, "feed") || at(atom03Namespace, "feed")) return Format::Atom;
+    return std::nullopt;
+  }
+  std::string rootName() {
+    std::string prefix(view(xmlTextReaderConstPrefix(reader_.get())));
+    return prefix.empty() ? std::string(localName()) : prefix + ":" + std::string(localName());
+  }
+
+  // Reads to the end of the document; 0 there, -1 on an error.
+  int readFeed(Feed& feed) {
+    bool titleRead = false;
+    int status = xmlTextReaderRead(reader_.get());
+    while (status == 1) {
+      if (xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
+        status = xmlTextReaderRead(reader_.get());
+        continue;
+      }
+      int depth = xmlTextReaderDepth(reader_.get());
+      if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
+          (at(rss10Namespace, "channel") || at(rss10Namespace, "item")))
+        core_ = rss10Namespace;
+      else if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
+               (at(rss090Namespace, "channel") || at(rss090Namespace, "item")))
+        core_ = rss090Namespace;
+
+      if (format_ == Format::Rss && depth == 1 && at(core_, "channel")) {
+        status = xmlTextReaderRead(reader_.get());  // into the channel
+        continue;
+      }
+      bool channelChild =
+          (format_ == Format::Rss && depth == 2) || (format_ != Format::Rss && depth == 1);
+      bool item = (format_ == Format::Rss && (depth == 1 || depth == 2) && at(core_, "item")) ||
+                  (format_ == Format::Rdf && depth == 1 && at(core_, "item")) ||
+                  (format_ == Format::Atom && depth == 1 && at(core_, "entry"));
+      const xmlNode* node = nullptr;
+      if (item || (channelChild && !titleRead &&
+                   (at(core_, "title") || (format_ == Format::Rdf && at(core_, "channel"))))) {
+        node = xmlTextReaderExpand(reader_.get());
+        if (node == nullptr) return -1;
+      }
+      if (node != nullptr && item) {
+        feed.items.push_back(format_ == Format::Atom ? atomEntry(node, core())
+                                                     : rssItem(node, core()));
+      } else if (node != nullptr) {
+        const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
+        feed.title =
+            oneLine(format_ == Format::Atom ? atomText(title) : textOf(title, TextKind::Guess));
+        titleRead = true;
+      }
+      status = depth == 0 ? xmlTextReaderRead(reader_.get()) : xmlTextReaderNext(reader_.get());
+    }
+    return status;
+  }
+};
 
 }  // namespace
 
 ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
-  ParsedFeed result;
   if (document.size() > static_cast<std::size_t>(INT_MAX)) {
-    result.error = "too large to parse";
-    return result;
+    ParsedFeed tooLarge;
+    tooLarge.error = "too large to parse";
+    return tooLarge;
   }
   ParserSettings settings;
   std::string charset = trimmed(httpCharset);
   if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
     charset = charset.substr(1, charset.size() - 2);
   bool named = documentNamesEncoding(document);
-  if (named) charset.clear();
-  ParsedDocument parsed = parseXml(document, charset.empty() ? nullptr : charset.c_str());
+  if (named || !knownEncoding(charset)) charset.clear();
+  FeedReader reader(document, charset.empty() ? nullptr : charset.c_str());
+  ParsedFeed parsed = reader.read();
   // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1
   // (and so, through the C1 fix-up, as Windows-1252), as feed readers do.
-  if (parsed.document == nullptr && !named && charset.empty() &&
-      parsed.errorCode == XML_ERR_INVALID_CHAR &&
+  if (!parsed.ok && !named && charset.empty() && reader.errorCode() == XML_ERR_INVALID_CHAR &&
       parsed.error.find("not proper UTF-8") != std::string::npos)
-    parsed = parseXml(document, "ISO-8859-1");
-  if (parsed.document == nullptr) {
-    result.error = std::move(parsed.error);
-    return result;
-  }
-
-  const xmlNode* root = xmlDocGetRootElement(parsed.document.get());
-  const xmlChar* rootNs = root->ns != nullptr ? root->ns->href : nullptr;
-  if (view(root->name) == "rss")
-    result.feed = rssFeed(root);
-  else if (isElement(root, xml(rdfNamespace), "RDF"))
-    result.feed = rdfFeed(root);
-  else if (isElement(root, xml(atomNamespace), "feed") ||
-           isElement(root, xml(atom03Namespace), "feed"))
-    result.feed = atomFeed(root);
-  else {
-    std::string name(view(root->name));
-    if (rootNs != nullptr && root->ns->prefix != nullptr)
-      name = std::string(view(root->ns->prefix)) + ":" + name;
-    result.error = "not an RSS or Atom feed (root element <" + name + ">)";
-    return result;
-  }
-  cleanUp(result.feed);
-  result.ok = true;
-  return result;
+    parsed = FeedReader(document, "ISO-8859-1").read();
+  return parsed;
 }
 
 }  // namespace zaq

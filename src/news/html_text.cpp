@@ -5,31 +5,15 @@
 #include "news/html_text.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
 namespace zaq {
 
 namespace {
-
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Paragraphs as they are gathered: blanks held back until a visible character follows,
 // and a list item's "- " until its first word.
@@ -115,11 +99,7 @@ struct Walk {
           paragraphs.add(reinterpret_cast<const char*>(node->content), preformattedDepth > 0);
         return false;
       case XML_ENTITY_REF_NODE:
-        if (const htmlEntityDesc* entity = htmlEntityLookup(node->name)) {
-          std::string character;
-          appendUtf8(entity->value, character);
-          paragraphs.add(character, false);
-        }
+        paragraphs.add(htmlEntityCharacter(node->name), false);
         return false;
       case XML_ELEMENT_NODE:
         break;
@@ -178,6 +158,15 @@ struct Walk {
 };
 
 }  // namespace
+
+std::string htmlEntityCharacter(const xmlChar* name) {
+  const htmlEntityDesc* entity = htmlEntityLookup(name);
+  if (entity == nullptr) return {};
+  xmlChar bytes[8];
+  int length = xmlCopyCharMultiByte(bytes, static_cast<int>(entity->value));
+  return std::string(reinterpret_cast<const char*>(bytes),
+                     static_cast<std::size_t>(std::max(length, 0)));
+}
 
 std::string markupToText(const xmlNode* first) {
   Walk walk;

@@ -21,4 +21,8 @@ std::string htmlToText(std::string_view html);
 // undefined read as the HTML entity of that name.
 std::string markupToText(const xmlNode* first);
 
+// The character an HTML entity's name stands for (`eacute`: "é"), in UTF-8; empty for a
+// name HTML does not have.
+std::string htmlEntityCharacter(const xmlChar* name);
+
 }  // namespace zaq

@@ -46,11 +46,12 @@ FeedItem item(std::string title, std::string link, std::optional<std::int64_t> p
 }
 
 TEST_F(BulletinRender, ItemsMergedNewestFirstEachOnce) {
-  Feed world{"World News",
-             {item("Bridge approved", "https://w.example/bridge", now - 2 * hour,
-                   "The council voted.\nWork starts in spring."),
-              item("Undated from world", "https://w.example/undated", std::nullopt),
-              item("Caf\u00e9 opens", "https://w.example/cafe", now - 5 * hour)}};
+  Feed world{
+      "World News",
+      {item("Bridge approved", "https://w.example/bridge", now - 2 * hour,
+            "The council voted.\nWork starts in spring."),
+       item("Undated from world", "https://w.example/undated", std::nullopt, "Undated from world"),
+       item("Caf\u00e9 opens", "https://w.example/cafe", now - 5 * hour)}};
   Feed top{"Top Stories",
            {item("Bridge approved!", "https://w.example/bridge", now - hour),   // same link
             item("Caf\u00e9 opens", "https://t.example/cafe", now - 6 * hour),  // same title
@@ -147,6 +148,22 @@ TEST_F(BulletinRender, LinesStayWithin79ColumnsAndCarryNoControlByte) {
   EXPECT_EQ(lines[8], "Para one ends");
   EXPECT_TRUE(lines[11].ends_with("...")) << lines[11];
   EXPECT_EQ(lines[18], "Fourth...");
+}
+
+// RSS lets an item have a description and no title; two such items are not repeats of
+// each other, and an item with nothing to show is left out.
+TEST_F(BulletinRender, UntitledItemsShowTheirSummary) {
+  Feed feed{"Notes",
+            {item("", "", now - hour, "The ferry runs late."), item("", "", now - 2 * hour, "Fog."),
+             item("", "https://n.example/empty", now)}};
+  EXPECT_EQ(renderBulletin("NOTES", {{&feed, 30, 0}}, now),
+            "NOTES - updated Thu 24 Dec 2026 14:05 - Notes\r\n"
+            "\r\n"
+            "Notes - Thu 24 Dec 2026 13:05\r\n"
+            "The ferry runs late.\r\n"
+            "\r\n"
+            "Notes - Thu 24 Dec 2026 12:05\r\n"
+            "Fog.\r\n");
 }
 
 TEST_F(BulletinRender, TimesAreLocal) {

@@ -56,8 +56,8 @@ TEST(FeedParser, Rss2WithEscapedHtmlCdataModulesAndMissingParts) {
         "A short note with no title: the ferry runs late today.", dec24 - day + 23 * hour},
        {"Breaking: markets & more \u2014 live", "https://news.example.org/world/markets",
         "Only full content here.\nSecond line.", dec24 - 2 * day + 7 * hour},
-       {"An undated item", "https://news.example.org/world/undated", "Plain text, no date.",
-        std::nullopt}});
+       {"An undated item", "https://news.example.org/world/undated",
+        "Plain text, no date.\nA second paragraph.", std::nullopt}});
 }
 
 TEST(FeedParser, Rss1AndRss091) {
@@ -72,6 +72,42 @@ TEST(FeedParser, Rss1AndRss091) {
                "Le caf\u00e9 & les croissants.", std::nullopt}});
 }
 
+TEST(FeedParser, RssVariantsSeenInTheWild) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* feedTitle;
+    std::vector<std::string> itemTitles;
+  } cases[] = {
+      {"RSS 0.90",
+       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
+       " xmlns='http://my.netscape.com/rdf/simple/0.9/'><channel><title>Ninety</title></channel>"
+       "<item><title>First</title><link>http://n.example/1</link></item></rdf:RDF>",
+       "Ninety",
+       {"First"}},
+      {"RSS 2.0 in a namespace",
+       "<rss version='2.0' "
+       "xmlns='http://backend.userland.com/rss2'><channel><title>Userland</title>"
+       "<item><title>Namespaced</title></item></channel></rss>",
+       "Userland",
+       {"Namespaced"}},
+      {"items beside the channel, an image's title",
+       "<rss version='0.92'><channel><title>Beside</title><image><title>Logo</title></image>"
+       "<item><title>Inside</title></item></channel><item><title>Outside</title></item></rss>",
+       "Beside",
+       {"Inside", "Outside"}},
+      {"no items", "<rss version='2.0'><channel><title>Quiet</title></channel></rss>", "Quiet", {}},
+  };
+  for (const Case& c : cases) {
+    ParsedFeed parsed = parseFeed(c.document, "");
+    ASSERT_TRUE(parsed.ok) << c.name << ": " << parsed.error;
+    EXPECT_EQ(parsed.feed.title, c.feedTitle) << c.name;
+    std::vector<std::string> titles;
+    for (const FeedItem& item : parsed.feed.items) titles.push_back(item.title);
+    EXPECT_EQ(titles, c.itemTitles) << c.name;
+  }
+}
+
 TEST(FeedParser, AtomTextConstructsLinksAndDates) {
   expectFeed(
       "atom.xml", "Example <Top> Stories",
@@ -81,7 +117,9 @@ TEST(FeedParser, AtomTextConstructsLinksAndDates) {
         dec24 - day + 16 * hour + 1800},
        {"Rates <b>stay</b> put", "", "The bank left rates unchanged.\nA second paragraph.",
         dec24 - 2 * day + 9 * hour},
-       {"Picture of the day", "https://example.net/picture.jpg", "", dec24 - 3 * day + 9 * hour}});
+       {"Picture of the day", "https://example.net/picture.jpg", "", dec24 - 3 * day + 9 * hour},
+       {"Markets open", "https://example.net/markets", "Shares rose & bonds fell.\nMore later.",
+        dec24 - 4 * day + 9 * hour}});
   expectFeed("atom-prefixed.xml", "Prefixed Feed",
              {{"Prefixed entry", "https://example.org/prefixed", "XHTML under x:\nSecond",
                dec24 + 6 * hour}});
@@ -108,8 +146,11 @@ TEST(FeedParser, EncodingsFromTheDocumentOrElseFromHttp) {
        "\u201cGr\u00fc\u00dfe\u201d"},
       {"no-declared-encoding.xml", " \"ISO-8859-1\" ", "Sans d\u00e9claration",
        "\u201cGr\u00fc\u00dfe\u201d"},
-      // Named nowhere and not UTF-8: read as feed readers do, as Windows-1252.
+      // Named nowhere (or by a name no converter knows) and not UTF-8: read as feed
+      // readers do, as Windows-1252.
       {"no-declared-encoding.xml", "", "Sans d\u00e9claration", "\u201cGr\u00fc\u00dfe\u201d"},
+      {"no-declared-encoding.xml", "x-no-such-charset", "Sans d\u00e9claration",
+       "\u201cGr\u00fc\u00dfe\u201d"},
       {"utf8-bom.xml", "iso-8859-1", "BOM first", "Ol\u00e1 S\u00e3o Paulo"},
       {"utf16.xml", "", "Sixteen bits", "\u0141\u00f3d\u017a"},
   };
@@ -162,13 +203,15 @@ TEST(FeedParser, DocumentsThatFailWholeWithTheParsersMessage) {
       {"entity bomb", fixture("entity-bomb.xml"), "line 14: Detected an entity reference loop"},
       {"tag mismatch", fixture("mismatched-tag.xml"),
        "line 6: Opening and ending tag mismatch: title line 6 and titel"},
-      {"HTML page", fixture("not-xml.html"), "line 5: Premature end of data in tag body line 3"},
+      {"HTML page", fixture("not-xml.html"),
+       "line 4: Opening and ending tag mismatch: br line 3 and body"},
       {"XHTML page", fixture("xhtml-page.xml"), "not an RSS or Atom feed (root element <html>)"},
       {"prefixed root", "<x:channel xmlns:x='urn:x'/>",
        "not an RSS or Atom feed (root element <x:channel>)"},
       {"control character by reference", fixture("control-characters-xml11.xml"),
        "line 2: xmlParseCharRef: invalid xmlChar value 27"},
       {"empty", "", "line 1: Document is empty"},
+      {"blank", " \r\n", "line 1: Document is empty"},
       {"cut short", rss2.substr(0, rss2.size() / 2), "line "},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), "line 1: "},
   };
