@@ -8,6 +8,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/menu_entries.h"
 #include "e2e/door_process.h"
 #include "news/news_support.h"
 
@@ -301,6 +306,52 @@ TEST_F(ZaqnewsRun, FileFeedsAreReadButNeverWaitedOn) {
   EXPECT_NE(result.err.find("pipe.xml is not a regular file (a FIFO)"), std::string::npos)
       << result.err;
   EXPECT_TRUE(server.requests().empty());
+}
+
+// Every fixture feed of the parser's tests, served and run through at once: each one
+// either fills its bulletin in code page 437, 79 columns and CR LF without a control
+// byte, or fails with its cause and leaves the bulletin alone.
+TEST_F(ZaqnewsRun, EachFixtureFeedGivesAReadableBulletinOrAFailure) {
+  std::vector<std::string> fixtures;
+  for (const auto& entry : std::filesystem::directory_iterator(ZAQ_SOURCE_DIR "/tests/news/feeds"))
+    fixtures.push_back(entry.path().filename().string());
+  std::sort(fixtures.begin(), fixtures.end());
+  ASSERT_LE(fixtures.size(), 19u);
+  std::string def;
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    std::ifstream in(ZAQ_SOURCE_DIR "/tests/news/feeds/" + fixtures[i], std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    server.put(fixtures[i], bytes.str());
+    def += line(std::string(menuEntries[i].fileName), "/feeds/" + fixtures[i], "days=0");
+  }
+  writeNewsDef(def);
+  NewsRun result = run();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    std::string bulletin(menuEntries[i].fileName);
+    if (!door.exists(bulletin)) {
+      EXPECT_NE(
+          result.err.find("/feeds/" + fixtures[i] + " (" + bulletin + "): not a usable feed: "),
+          std::string::npos)
+          << fixtures[i] << "\n"
+          << result.err;
+      continue;
+    }
+    ++written;
+    std::string bytes = door.read(bulletin);
+    EXPECT_FALSE(hasControlBytes(bytes)) << fixtures[i];
+    for (const std::string& text : crLfLines(bytes)) EXPECT_LE(text.size(), 79u) << fixtures[i];
+  }
+  for (const char* format : {"atom.xml", "rss1.rdf", "rss2.xml", "latin1.xml", "windows1252.xml"}) {
+    auto at = std::find(fixtures.begin(), fixtures.end(), format);
+    ASSERT_NE(at, fixtures.end()) << format;
+    EXPECT_TRUE(door.exists(
+        std::string(menuEntries[static_cast<std::size_t>(at - fixtures.begin())].fileName)))
+        << format << "\n"
+        << result.err;
+  }
+  EXPECT_EQ(result.status, written == fixtures.size() ? 0 : 1) << result.err;
 }
 
 }  // namespace
