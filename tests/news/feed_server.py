@@ -2,10 +2,11 @@
 """The feed server of the zaqnews tests: serves the feed files of a directory on
 127.0.0.1 at a port the system picks, and the answers a feed reader must survive.
 
-Usage: feed_server.py ROOT LOG
+Usage: feed_server.py ROOT LOG [CERT KEY]
 
-Prints the port on its first line, then serves until it is ended. Every request is
-appended to LOG as one line: the path, the If-None-Match and User-Agent headers.
+Prints the port on its first line, then serves until it is ended (over TLS with that
+certificate and key when given). Every request is appended to LOG as one line: the
+path, the If-None-Match and User-Agent headers.
 
   /feeds/NAME            ROOT/NAME, with an ETag and Last-Modified; 304 when the
                          request's If-None-Match is the ETag
@@ -25,6 +26,7 @@ import gzip
 import hashlib
 import http.server
 import os
+import ssl
 import sys
 import threading
 import time
@@ -124,5 +126,9 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 server = Server(("127.0.0.1", 0), Handler)
+if len(sys.argv) == 5:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

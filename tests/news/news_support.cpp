@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -49,19 +50,29 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
 
 }  // namespace
 
-FeedServer::FeedServer() : root_(temporaryDirectory("zaqfeeds")) {
+FeedServer::FeedServer(bool tls) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
+  std::vector<std::string> words = {"python3", ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
+                                    root_.string(), (root_ / "requests.log").string()};
+  if (tls) {
+    std::string cert = (root_ / "cert.pem").string(), key = (root_ / "key.pem").string();
+    std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+        " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) throw std::runtime_error("openssl req");
+    words.push_back(cert);
+    words.push_back(key);
+  }
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
-  std::string script = ZAQ_SOURCE_DIR "/tests/news/feed_server.py";
-  std::string log = (root_ / "requests.log").string();
-  std::string root = root_.string();
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    execlp("python3", "python3", script.c_str(), root.c_str(), log.c_str(),
-           static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp("python3", argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -86,7 +97,7 @@ FeedServer::~FeedServer() {
 }
 
 std::string FeedServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 void FeedServer::put(const std::string& name, const std::string& bytes) const {

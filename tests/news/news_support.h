@@ -14,11 +14,13 @@ namespace zaq::news_test {
 
 class FeedServer {
  public:
-  FeedServer();  // serves the files of a temporary directory of its own
+  // Serves the files of a temporary directory of its own; over TLS with a certificate
+  // of its own making when `tls`, which no system's certificates vouch for.
+  explicit FeedServer(bool tls = false);
   ~FeedServer();
   FeedServer(const FeedServer&) = delete;
   FeedServer& operator=(const FeedServer&) = delete;
-  // "http://127.0.0.1:PORT" + path.
+  // "http://127.0.0.1:PORT" + path ("https:" over TLS).
   std::string url(const std::string& path) const;
   // Puts a feed file where /feeds/NAME serves it (a new ETag when its bytes change).
   void put(const std::string& name, const std::string& bytes) const;
@@ -30,6 +32,7 @@ class FeedServer {
   std::filesystem::path root_;
   pid_t pid_ = -1;
   int port_ = 0;
+  bool tls_ = false;
 };
 
 struct NewsRun {

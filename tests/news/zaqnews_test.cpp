@@ -354,5 +354,33 @@ TEST_F(ZaqnewsRun, EachFixtureFeedGivesAReadableBulletinOrAFailure) {
   EXPECT_EQ(result.status, written == fixtures.size() ? 0 : 1) << result.err;
 }
 
+TEST_F(ZaqnewsRun, AServerWhoseCertificateDoesNotVerifyIsAFailure) {
+  FeedServer tls(true);
+  tls.put("good.xml", rssFeed("Secure", {{"Unseen", "http://example.org/s", "", hoursAgo(1)}}));
+  writeNewsDef("HEADLINE.ZAQ " + tls.url("/feeds/good.xml") + "\n");
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(
+      result.err.find(tls.url("/feeds/good.xml") + " (HEADLINE.ZAQ): SSL certificate problem: "),
+      std::string::npos)
+      << result.err;
+  EXPECT_TRUE(tls.requests().empty());
+  EXPECT_FALSE(door.exists("HEADLINE.ZAQ"));
+}
+
+TEST_F(ZaqnewsRun, AStateDirectoryElsewhereHoldsTheCopiesAndTheLock) {
+  e2e::DoorDirectory elsewhere;
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  NewsRun result = run({"--state-dir", elsewhere.path().string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(door.exists("HEADLINE.ZAQ"));
+  EXPECT_FALSE(door.exists(".zaqnews"));
+  EXPECT_TRUE(elsewhere.exists("lock"));
+  std::size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
+    kept += entry.path().extension() == ".feed";
+  EXPECT_EQ(kept, 1u);
+}
+
 }  // namespace
 }  // namespace zaq::news_test
