@@ -19,7 +19,9 @@ TEST(ReplaceFile, AReaderOfTheOldFileReadsItWholeAndTheModeStays) {
   ASSERT_EQ(chmod(path.c_str(), 0660), 0);
   // Run as root, the owner and group are given to the new file too.
   bool asRoot = getuid() == 0;
-  if (asRoot) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  if (asRoot) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
   int reader = open(path.c_str(), O_RDONLY);
   char first[10];
   ASSERT_EQ(read(reader, first, sizeof first), 10);
