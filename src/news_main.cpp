@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
                  zaq::controlsAsQuestionMarks(options.doorDir).c_str(), std::strerror(errno));
     return zaq::exitUsage;
   }
+  // A reader of --print that goes away, or a server that closes its connection under
+  // TLS, is an error of that write, not the end of the run.
+  std::signal(SIGPIPE, SIG_IGN);
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
   zaq::callLog.node = "zaqnews";  // the call log's node field says which program wrote the line

@@ -255,6 +255,9 @@ int checkNewsDef(const Run& run, const NewsDef& def, const std::string& defName)
       std::printf("note: line %d: %s (a run counts this feed as failed until it can be read)\n",
                   source.line, controlsAsQuestionMarks(result.error).c_str());
   }
+  if (geteuid() == 0)
+    std::printf(
+        "note: running as root, zaqnews makes its new files root's; run it as the BBS's user\n");
   if (access(".", W_OK) != 0)
     std::printf(
         "note: the door directory %s is not writable for this user, so no bulletin can be "

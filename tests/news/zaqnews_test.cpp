@@ -216,8 +216,10 @@ TEST_F(ZaqnewsRun, AWrongNewsDefStopsTheRunWithItsLineAndAFix) {
   EXPECT_EQ(check.out,
             "NEWS.DEF: 2 feeds for 2 bulletins (HEADLINE.ZAQ WEATHER.ZAQ), no problem found\n"
             "note: line 2: /nonexistent/today.xml: No such file or directory (a run counts this "
-            "feed as failed "
-            "until it can be read)\n");
+            "feed as failed until it can be read)\n" +
+                std::string(geteuid() == 0 ? "note: running as root, zaqnews makes its new files "
+                                             "root's; run it as the BBS's user\n"
+                                           : ""));
   EXPECT_TRUE(server.requests().empty());
 
   std::filesystem::remove(door.path() / "NEWS.DEF");
