@@ -415,6 +415,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       std::fflush(stdout);
       continue;
     }
+    removeLeftoverTemporaries(file);
     error = replaceFile(file, bytes);
     if (!error.empty()) {
       sayFailure(run, bulletin + " not written: " + error);

@@ -122,7 +122,9 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
-  return replaceFile(fileBase(stateDirectory, address) + ".state", text);
+  std::string path = fileBase(stateDirectory, address) + ".state";
+  removeLeftoverTemporaries(path);
+  return replaceFile(path, text);
 }
 
 std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
@@ -132,7 +134,9 @@ std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
 
 std::string saveGoodCopy(const std::string& stateDirectory, const std::string& address,
                          const std::string& bytes) {
-  return replaceFile(fileBase(stateDirectory, address) + ".feed", bytes);
+  std::string path = fileBase(stateDirectory, address) + ".feed";
+  removeLeftoverTemporaries(path);
+  return replaceFile(path, bytes);
 }
 
 std::string makeStateDirectory(const std::string& stateDirectory) {

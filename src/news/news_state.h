@@ -28,7 +28,7 @@ struct FeedState {
 // The state of the feed at `address`; an empty one when none is kept or its file is
 // unreadable.
 FeedState loadFeedState(const std::string& stateDirectory, const std::string& address);
-// Empty, or what failed (see replaceFile).
+// Empty, or what failed (see replaceFile). Both saves are for the holder of the run lock.
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state);
 

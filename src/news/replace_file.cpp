@@ -3,6 +3,7 @@
 // flushed after the rename, so a crash leaves the old file or the new one, never none.
 #include "news/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@ namespace zaq {
 namespace {
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::string temporaryPrefix(const std::string& path) { return "." + lastPartOf(path) + "."; }
 
 mode_t defaultMode() {
   mode_t mask = umask(0);
@@ -56,7 +59,7 @@ std::string replaceFile(const std::string& path, std::string_view bytes) {
            "), so it is not replaced";
   if (!existed && errno != ENOENT) return systemError(path);
   std::string directory = directoryOf(path);
-  std::string temporary = joinPath(directory, "." + lastPartOf(path) + ".XXXXXX");
+  std::string temporary = joinPath(directory, temporaryPrefix(path) + "XXXXXX");
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0)
     return systemError("cannot create a temporary file in " +
@@ -80,6 +83,19 @@ std::string replaceFile(const std::string& path, std::string_view bytes) {
   }
   flushDirectory(directory);
   return "";
+}
+
+void removeLeftoverTemporaries(const std::string& path) {
+  std::string directory = directoryOf(path);
+  std::string prefix = temporaryPrefix(path);
+  DIR* entries = opendir(directory.empty() ? "." : directory.c_str());
+  if (!entries) return;
+  while (dirent* entry = readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix)
+      unlinkat(dirfd(entries), entry->d_name, 0);
+  }
+  closedir(entries);
 }
 
 }  // namespace zaq

@@ -16,4 +16,9 @@ namespace zaq {
 // did not exist is created with mode 0666 less the umask.
 std::string replaceFile(const std::string& path, std::string_view bytes);
 
+// Removes the temporary files that a replacement of `path` cut short (a run ended by a
+// signal or a crash) left beside it. Only for a caller that holds the run lock, so that
+// no replacement is under way.
+void removeLeftoverTemporaries(const std::string& path);
+
 }  // namespace zaq

@@ -64,5 +64,17 @@ TEST(ReplaceFile, ALinkOrADirectoryIsNotReplacedAndAMissingDirectorySaysSo) {
                                            ": No such file or directory");
 }
 
+TEST(ReplaceFile, TheTemporariesOfACutReplacementAreRemovedAndNothingElse) {
+  e2e::DoorDirectory directory;
+  for (const char* name :
+       {".HEADLINE.ZAQ.a1B2c3", ".HEADLINE.ZAQ.short", ".NEWS.ZAQ.a1B2c3", "HEADLINE.ZAQ"})
+    directory.write(name, "x");
+  removeLeftoverTemporaries((directory.path() / "HEADLINE.ZAQ").string());
+  EXPECT_FALSE(directory.exists(".HEADLINE.ZAQ.a1B2c3"));
+  EXPECT_TRUE(directory.exists(".HEADLINE.ZAQ.short"));
+  EXPECT_TRUE(directory.exists(".NEWS.ZAQ.a1B2c3"));
+  EXPECT_TRUE(directory.exists("HEADLINE.ZAQ"));
+}
+
 }  // namespace
 }  // namespace zaq
