@@ -65,6 +65,7 @@ struct Transfer {
   std::string contentType;
   std::size_t maxBytes = 0;
   bool tooLarge = false;
+  bool done = false;
   char errorText[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
   CURL* easy = nullptr;
@@ -202,11 +203,10 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
 
 std::string userAgent() { return "zaqnews/" ZAQ_VERSION; }
 
-std::vector<FetchResult> fetchAll(
-    const std::vector<FetchRequest>& requests, const FetchLimits& limits,
-    const std::function<void(std::size_t, const FetchResult&)>& onDone) {
+void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
+              const std::function<void(std::size_t, FetchResult&)>& onDone) {
+  if (requests.empty()) return;
   std::vector<Transfer> transfers(requests.size());
-  if (requests.empty()) return {};
   std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
   curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   std::string agent = userAgent();
@@ -214,6 +214,7 @@ std::vector<FetchResult> fetchAll(
     transfers[i].easy = curl_easy_init();
     if (!transfers[i].easy) {
       transfers[i].result.error = "out of memory";
+      transfers[i].done = true;
       onDone(i, transfers[i].result);
       continue;
     }
@@ -229,21 +230,23 @@ std::vector<FetchResult> fetchAll(
       Transfer* transfer = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
       finish(*transfer, message->data.result, limits);
+      transfer->done = true;
       onDone(static_cast<std::size_t>(transfer - transfers.data()), transfer->result);
     }
     if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
   }
-  std::vector<FetchResult> results;
-  results.reserve(transfers.size());
-  for (Transfer& transfer : transfers) {
+  for (std::size_t i = 0; i < transfers.size(); ++i) {
+    Transfer& transfer = transfers[i];
+    if (!transfer.done) {
+      transfer.result.error = "not finished: libcurl's transfers broke off";
+      onDone(i, transfer.result);
+    }
     if (transfer.easy) {
       curl_multi_remove_handle(multi.get(), transfer.easy);
       curl_easy_cleanup(transfer.easy);
     }
     curl_slist_free_all(transfer.headers);
-    results.push_back(std::move(transfer.result));
   }
-  return results;
 }
 
 FetchResult readFeedFile(const std::string& path, const FetchLimits& limits) {

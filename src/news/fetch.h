@@ -39,11 +39,10 @@ struct FetchResult {
 // The User-Agent of every request: "zaqnews/VERSION".
 std::string userAgent();
 
-// Fetches the requests at once; `onDone` is called as each one ends, with its index.
-// Returns the results in the requests' order.
-std::vector<FetchResult> fetchAll(
-    const std::vector<FetchRequest>& requests, const FetchLimits& limits,
-    const std::function<void(std::size_t, const FetchResult&)>& onDone);
+// Fetches the requests at once; `onDone` is called once for each, as it ends, with its
+// index and its result (whose body it may take).
+void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
+              const std::function<void(std::size_t, FetchResult&)>& onDone);
 
 // Reads a local feed file: a regular file of at most limits.maxBytes.
 FetchResult readFeedFile(const std::string& path, const FetchLimits& limits);

@@ -372,9 +372,8 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
         {work.address, haveCopy ? work.state.etag : "", haveCopy ? work.state.lastModified : ""});
     requested.push_back(i);
   }
-  fetchAll(requests, limits, [&](std::size_t index, const FetchResult& result) {
-    FetchResult taken = result;
-    takeResult(run, works[requested[index]], taken);
+  fetchAll(requests, limits, [&](std::size_t index, FetchResult& result) {
+    takeResult(run, works[requested[index]], result);
   });
 
   std::optional<std::int64_t> defTime = modifiedTime(defName);
