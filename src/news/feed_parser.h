@@ -17,8 +17,13 @@ struct ParsedFeed {
                       // "not an RSS or Atom feed (root element <html>)"
 };
 
-// `httpCharset` is the charset of the HTTP Content-Type, empty when there was none; it
-// counts only where the document itself names no encoding (no BOM, no declaration).
+// `httpCharset` is the charset of the HTTP Content-Type (quotes allowed), empty when
+// there was none; it counts only where the document itself names no encoding (no BOM, no
+// encoding in its declaration), and a name libxml2 cannot convert counts as none. A
+// document that nothing names an encoding for and that is not UTF-8 is read as
+// Windows-1252; so is the range 0x80..0x9F of one that says ISO-8859-1. Titles are one
+// line; summaries are paragraphs separated by '\n'; an item's fields are empty when the
+// feed lacks them (an RSS item may have no title).
 ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset);
 
 }  // namespace zaq
