@@ -143,10 +143,13 @@ TEST_F(ZaqnewsRun, RetryAfterIsHonouredByTheRunsThatFollow) {
   EXPECT_EQ(server.requests("/unavailable").size(), 1u);
 }
 
+// The kept copy of a Latin-1 feed whose charset only HTTP gave is read in that charset.
 TEST_F(ZaqnewsRun, ABulletinIsBuiltFromTheFeedsThatWorkedAndTheLastGoodCopies) {
   server.put("other.xml",
-             rssFeed("Other Feed", {{"Other story", "http://example.org/o", "", hoursAgo(2)}}));
-  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("HEADLINE.ZAQ", "/feeds/other.xml"));
+             "<rss version=\"2.0\"><channel><title>Other Feed</title><item><title>Caf\xe9 "
+             "story</title><link>http://example.org/o</link></item></channel></rss>");
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") +
+               line("HEADLINE.ZAQ", "/charset/ISO-8859-1/other.xml"));
   ASSERT_EQ(run().status, 0);
   server.remove("other.xml");
   server.put("good.xml",
@@ -157,7 +160,7 @@ TEST_F(ZaqnewsRun, ABulletinIsBuiltFromTheFeedsThatWorkedAndTheLastGoodCopies) {
       << second.err;
   std::string bulletin = door.read("HEADLINE.ZAQ");
   EXPECT_NE(bulletin.find("Fresh story"), std::string::npos) << bulletin;
-  EXPECT_NE(bulletin.find("Other story"), std::string::npos) << bulletin;
+  EXPECT_NE(bulletin.find("Caf\x82 story"), std::string::npos) << bulletin;
 }
 
 TEST_F(ZaqnewsRun, ASecondRunAtOnceSaysSoAndDoesNothing) {
