@@ -143,13 +143,15 @@ TEST_F(ZaqnewsRun, RetryAfterIsHonouredByTheRunsThatFollow) {
   EXPECT_EQ(server.requests("/unavailable").size(), 1u);
 }
 
-// The kept copy of a Latin-1 feed whose charset only HTTP gave is read in that charset.
+// The kept copy of a Latin-2 feed whose charset only HTTP gave is read in that charset
+// (0xB3 is "ł" there, and "³" in Latin-1 and Windows-1252).
 TEST_F(ZaqnewsRun, ABulletinIsBuiltFromTheFeedsThatWorkedAndTheLastGoodCopies) {
   server.put("other.xml",
-             "<rss version=\"2.0\"><channel><title>Other Feed</title><item><title>Caf\xe9 "
+             "<rss version=\"2.0\"><channel><title>Other Feed</title><item><title>\xb3"
+             "adna "
              "story</title><link>http://example.org/o</link></item></channel></rss>");
   writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") +
-               line("HEADLINE.ZAQ", "/charset/ISO-8859-1/other.xml"));
+               line("HEADLINE.ZAQ", "/charset/ISO-8859-2/other.xml"));
   ASSERT_EQ(run().status, 0);
   server.remove("other.xml");
   server.put("good.xml",
@@ -160,7 +162,7 @@ TEST_F(ZaqnewsRun, ABulletinIsBuiltFromTheFeedsThatWorkedAndTheLastGoodCopies) {
       << second.err;
   std::string bulletin = door.read("HEADLINE.ZAQ");
   EXPECT_NE(bulletin.find("Fresh story"), std::string::npos) << bulletin;
-  EXPECT_NE(bulletin.find("Caf\x82 story"), std::string::npos) << bulletin;
+  EXPECT_NE(bulletin.find("ladna story"), std::string::npos) << bulletin;
 }
 
 TEST_F(ZaqnewsRun, ASecondRunAtOnceSaysSoAndDoesNothing) {
