@@ -306,12 +306,18 @@ TEST_F(ZaqnewsRun, FileFeedsAreReadButNeverWaitedOn) {
   door.write("local.xml", rssFeed("Local", {{"Written here", "", "", ""}}));
   ASSERT_EQ(mkfifo((door.path() / "pipe.xml").c_str(), 0600), 0);
   writeNewsDef("WEATHER.ZAQ file://" + feed.string() + "\nBONUS.ZAQ file://" +
-               (door.path() / "pipe.xml").string() + "\n");
+               (door.path() / "pipe.xml").string() +
+               "\nTRENDS.ZAQ file:///dev/zero\nTRAVEL.ZAQ file://" + door.path().string() +
+               "\nBANKING.ZAQ file:///nonexistent/feed.xml\n");
   NewsRun result = run();
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(door.read("WEATHER.ZAQ").find("Written here"), std::string::npos);
-  EXPECT_NE(result.err.find("pipe.xml is not a regular file (a FIFO)"), std::string::npos)
-      << result.err;
+  for (const std::string& cause :
+       {door.path().string() + "/pipe.xml is not a regular file (a FIFO)",
+        std::string("/dev/zero is not a regular file (a device)"),
+        door.path().string() + " is not a regular file (a directory)",
+        std::string("/nonexistent/feed.xml: No such file or directory")})
+    EXPECT_NE(result.err.find(cause), std::string::npos) << cause << "\n" << result.err;
   EXPECT_TRUE(server.requests().empty());
 }
 
