@@ -35,17 +35,11 @@ chosen bulletin page by page, in code page 437 with ANSI colour, on the
 caller's line (a serial port, a telnet connection, a socket passed by the BBS,
 or standard input and output) and on the sysop's local screen, and supervises
 the call: carrier loss, inactivity, time limit and the sysop's hot keys.")
-set(ZAQ_EXAMPLES "DOOR.DEF, a drop file and bulletins")
-if(TARGET zaqnews)
-  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
-.
-zaqnews, run by cron or a systemd timer, fetches news feeds and writes them
-as the door's bulletins.")
-  set(ZAQ_EXAMPLES "DOOR.DEF, a drop file, bulletins, NEWS.DEF, feeds, and a systemd
-service and timer for zaqnews")
-endif()
 string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 .
-Samples of ${ZAQ_EXAMPLES} are in
-/usr/share/doc/zaqreader/examples.")
+zaqnews, run by cron or a systemd timer, fetches RSS and Atom news feeds and
+writes them as the door's bulletins.
+.
+Samples of DOOR.DEF, a drop file, bulletins, NEWS.DEF, feeds, and a systemd
+service and timer for zaqnews are in /usr/share/doc/zaqreader/examples.")
 include(CPack)

@@ -35,6 +35,8 @@ LAYERS = {
     "reader": {"sysop"},
     "call": {"reader", "setup"},
     "main.cpp": {"call"},
+    "news": {"files"},
+    "news_main.cpp": {"news"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(([^"/]+)/[^"]+)"')

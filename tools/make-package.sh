@@ -41,16 +41,10 @@ while IFS= read -r sample; do
 done < <(find samples -type f)
 required=(usr/share/man/man1/zaqreader.1.gz usr/share/doc/zaqreader/examples/DOOR.DEF
           usr/share/doc/zaqreader/examples/DOOR.SYS usr/share/doc/zaqreader/examples/HEADLINE.ZAQ)
-# zaqnews and its files. Skipped only while CMakeLists.txt has no zaqnews target; once it
-# has one, this part and the zaqnews run below are part of the check.
-with_zaqnews=false
-if grep -Eq '^add_executable\(zaqnews[ )]' CMakeLists.txt; then
-  with_zaqnews=true
-  expected+=(usr/bin/zaqnews)
-  required+=(usr/share/man/man1/zaqnews.1.gz usr/share/doc/zaqreader/examples/NEWS.DEF
-             usr/share/doc/zaqreader/examples/zaqnews.service usr/share/doc/zaqreader/examples/zaqnews.timer)
-  compgen -G "samples/feeds/*.xml" >/dev/null || { echo "make-package: no sample feed in samples/feeds" >&2; exit 1; }
-fi
+expected+=(usr/bin/zaqnews)
+required+=(usr/share/man/man1/zaqnews.1.gz usr/share/doc/zaqreader/examples/NEWS.DEF
+           usr/share/doc/zaqreader/examples/zaqnews.service usr/share/doc/zaqreader/examples/zaqnews.timer
+           usr/share/doc/zaqreader/examples/feeds/headline.xml)
 for file in "${required[@]}"; do
   printf '%s\n' "${expected[@]}" | grep -qxF "$file" || { echo "make-package: the package lacks $file" >&2; exit 1; }
 done
@@ -67,16 +61,16 @@ door=$root/door
 cp -r "$root/usr/share/doc/zaqreader/examples" "$door"
 python3 tools/stdio-call.py "$door" "$root/usr/bin/zaqreader"
 
-if $with_zaqnews; then
-  feeds=(samples/feeds/*.xml)
-  feed=${feeds[0]}
-  title=$(python3 -c '
+# zaqnews in the same directory, on a sample feed by its file: address, as a sysop tries
+# it before the first cron run.
+feed=$door/feeds/headline.xml
+printf 'HEADLINE.ZAQ  file://%s  days=0\n' "$feed" >"$door/NEWS.DEF"
+title=$(python3 -c '
 import sys, xml.etree.ElementTree as tree
 for element in tree.parse(sys.argv[1]).iter():
     if element.tag.rsplit("}", 1)[-1] in ("item", "entry"):
         print(next(child.text for child in element if child.tag.rsplit("}", 1)[-1] == "title").strip()[:20])
         break' "$feed")
-  (cd "$door" && "$root/usr/bin/zaqnews" --print "feeds/${feed##*/}") >"$root/news.out"
-  grep -qiF "$title" "$root/news.out" || { echo "make-package: zaqnews --print did not show \"$title\" of $feed" >&2; exit 1; }
-  echo "zaqnews --print: the unpacked zaqnews printed $feed"
-fi
+"$root/usr/bin/zaqnews" --door-dir "$door" --print HEADLINE.ZAQ >"$root/news.out"
+grep -qiF "$title" "$root/news.out" || { echo "make-package: zaqnews --print did not show \"$title\" of $feed" >&2; exit 1; }
+echo "zaqnews --print: the unpacked zaqnews printed HEADLINE.ZAQ from $feed"

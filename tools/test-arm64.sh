@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the door (and zaqnews) for 64-bit ARM with Debian's cross toolchain in
+# Cross-builds the door and zaqnews for 64-bit ARM with Debian's cross toolchain in
 # build/arm64, runs the unit tests under qemu-user, and runs one whole call over STDIO
 # of the arm64 door. Installs what it needs when missing (as root or through sudo): the
 # arm64 architecture in dpkg, crossbuild-essential-arm64, qemu-user and the :arm64
@@ -13,15 +13,12 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 fi
 arm64_packages=(crossbuild-essential-arm64 qemu-user file libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
                 libgtest-dev:arm64 libgmock-dev:arm64)
-# zaqnews's libraries.
-arm64_packages+=(libcurl4-openssl-dev:arm64 libxml2-dev:arm64)
+arm64_packages+=(libcurl4-openssl-dev:arm64 libxml2-dev:arm64)  # zaqnews's libraries
 zaq_install_missing "${arm64_packages[@]}"
 
 build=build/arm64
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(zaqreader zaq_unit_tests)
-# zaqnews is built once CMakeLists.txt has it.
-grep -Eq '^add_executable\(zaqnews[ )]' CMakeLists.txt && targets+=(zaqnews)
+targets=(zaqreader zaqnews zaq_unit_tests)
 cmake --build "$build" -j4 --target "${targets[@]}" >/dev/null
 file "$build/zaqreader" | grep -q "ARM aarch64"
 

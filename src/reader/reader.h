@@ -1,19 +1,11 @@
 // The news reader: colour question, title screen, main menu and paged bulletins.
 #pragma once
 
-#include <array>
 #include <string_view>
 
+#include "core/menu_entries.h"
+
 namespace zaq {
-
-struct MenuEntry {
-  std::string_view choiceText;
-  std::string_view menuLine;  // 24 characters
-  int row;
-  std::string_view fileName;  // empty for 20, the return to the BBS
-};
-
-extern const std::array<MenuEntry, 20> menuEntries;
 
 struct ReaderState {
   int pageLineCount = 0;  // lines of the bulletin's page shown so far

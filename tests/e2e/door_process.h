@@ -10,20 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/door_directory.h"
+
 namespace zaq::e2e {
-
-class DoorDirectory {
- public:
-  DoorDirectory();
-  ~DoorDirectory();
-  void write(const std::string& name, const std::string& bytes) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Text file contents with CR LF line ends.
 std::string dosLines(const std::vector<std::string>& lines);

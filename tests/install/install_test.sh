@@ -29,3 +29,13 @@ if grep -v '^ok ' <<<"$report"; then
   exit 1
 fi
 test "$(ls -A "$samples")" = "$before"  # the check made no file
+
+# The news importer: its program, its manual page, and the samples a sysop starts from.
+test -x "$prefix/bin/zaqnews"
+test -f "$prefix/share/man/man1/zaqnews.1.gz"
+for sample in NEWS.DEF zaqnews.service zaqnews.timer feeds/headline.xml; do
+  test -f "$samples/$sample"
+done
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqnews.1.gz" 2>&1)
+grep -q "NEWS.DEF" <<<"$page"
+grep -q "EXIT STATUS" <<<"$page"

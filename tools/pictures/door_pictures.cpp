@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/zaq-pictures-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path door = pattern;
+  // The sample files, not the folder of sample feeds beside them.
   for (const auto& entry : fs::directory_iterator(samples))
-    fs::copy_file(entry.path(), door / entry.path().filename());
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), door / entry.path().filename());
   std::ofstream(door / "DOOR.DEF")
       << "Pat\r\nSysop\r\nDOOR.SYS\r\nCOM1\r\nZAQ DEMO BBS\r\n5\r\n30\r\n";
   fs::current_path(door);

@@ -1,0 +1,33 @@
+// A bulletin file's bytes from the feeds of its category: a heading, then the items of all
+// feeds merged newest first, each as its title, its source and date, and a few lines of
+// its summary. Code page 437, lines of at most 79 columns, CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "news/feed.h"
+
+namespace zaq {
+
+struct BulletinFeed {
+  const Feed* feed;
+  int maxItems;  // the feed's newest items taken
+  int maxDays;   // how many days back an item may be dated; 0: any age
+};
+
+// The heading, "CATEGORY - updated Thu 24 Dec 2026 15:05 - Feed One, Feed Two", gives
+// `now` (seconds since the epoch) in local time. Each feed gives its `maxItems` newest
+// items within `maxDays` (an undated item counts as new); an item with neither title nor
+// summary is left out. Dated items come newest first, then undated ones in feed order; an
+// item whose link or title an earlier one has is left out; at most 30 items. Each item is
+// its title (up to 3 lines), "Feed - date" (the feed's title cut so that the date fits)
+// and its summary (up to 4 lines, none when it only repeats the title), a cut ending in
+// "..."; a blank line comes before each
+// item. Without items, the heading is followed by "No news at present.".
+std::string renderBulletin(std::string_view category, const std::vector<BulletinFeed>& feeds,
+                           std::int64_t now);
+
+}  // namespace zaq

@@ -1,0 +1,24 @@
+// One feed as read from RSS or Atom: its title and its items, every text already plain
+// UTF-8 (markup dropped, entities decoded), for the bulletin writer to merge and render.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zaq {
+
+struct FeedItem {
+  std::string title;                      // one line
+  std::string link;                       // the item's address, as the feed gives it
+  std::string summary;                    // paragraphs separated by '\n'
+  std::optional<std::int64_t> published;  // seconds since the epoch (UTC); none when undated
+};
+
+struct Feed {
+  std::string title;
+  std::vector<FeedItem> items;  // in the feed's order
+};
+
+}  // namespace zaq

@@ -1,0 +1,20 @@
+// A feed's address as NEWS.DEF writes it: an http: or https: address that libcurl
+// fetches, or a file: address of an absolute local path, for a feed another program
+// writes. Anything else is refused with the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zaq {
+
+struct FeedAddress {
+  enum class Kind { Invalid, Web, File };
+  Kind kind = Kind::Invalid;
+  std::string path;   // File: the absolute path, percent escapes decoded
+  std::string error;  // Invalid: what is wrong, to follow the address in a message
+};
+
+FeedAddress parseFeedAddress(std::string_view address);
+
+}  // namespace zaq

@@ -1,0 +1,503 @@
+// The feed parser: libxml2's reader takes the document as a stream with the network off,
+// no DTD loaded, and an entity loader that refuses every external entity, so that
+// entities are substituted under libxml2's own amplification limits (an entity bomb fails
+// the parse) and nothing outside the document is ever read. Each item is read from its
+// own small tree by namespace URI and local name: RSS 0.9x/2.0 in the root's namespace
+// (none, as a rule), RSS 1.0 and 0.90 in theirs, Atom 1.0 and 0.3 in theirs, the modules
+// (content, Dublin Core, Atom inside RSS) in theirs, whatever the prefixes.
+#include "news/feed_parser.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+#include "news/feed_dates.h"
+#include "news/html_text.h"
+
+namespace zaq {
+
+namespace {
+
+constexpr const char* atomNamespace = "http://www.w3.org/2005/Atom";
+constexpr const char* atom03Namespace = "http://purl.org/atom/ns#";
+constexpr const char* rdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr const char* rss10Namespace = "http://purl.org/rss/1.0/";
+constexpr const char* rss090Namespace = "http://my.netscape.com/rdf/simple/0.9/";
+constexpr const char* contentNamespace = "http://purl.org/rss/1.0/modules/content/";
+constexpr const char* dublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
+constexpr const char* dublinCoreTermsNamespace = "http://purl.org/dc/terms/";
+
+const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+std::string_view view(const xmlChar* text) {
+  return text == nullptr ? std::string_view{} : reinterpret_cast<const char*>(text);
+}
+
+// An element of that local name in that namespace (`ns` null: in none).
+bool isElement(const xmlNode* node, const xmlChar* ns, const char* name) {
+  if (node->type != XML_ELEMENT_NODE || view(node->name) != name) return false;
+  if (ns == nullptr) return node->ns == nullptr || node->ns->href == nullptr;
+  return node->ns != nullptr && xmlStrEqual(node->ns->href, ns);
+}
+
+const xmlNode* firstChild(const xmlNode* parent, const xmlChar* ns, const char* name) {
+  for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
+    if (isElement(child, ns, name)) return child;
+  return nullptr;
+}
+
+std::string attribute(const xmlNode* node, const char* name) {
+  std::unique_ptr<xmlChar, decltype(xmlFree)> value(xmlGetProp(node, xml(name)), xmlFree);
+  return std::string(view(value.get()));
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
+}
+
+// The characters of an element and its descendants as they stand in the document, an
+// entity the document left undefined (the HTML names of an RSS 0.91 DTD that is not
+// loaded) read as the HTML entity of that name.
+void appendRawText(const xmlNode* node, std::string& out) {
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    switch (child->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        out += view(child->content);
+        break;
+      case XML_ENTITY_REF_NODE:
+        out += htmlEntityCharacter(child->name);
+        break;
+      case XML_ELEMENT_NODE:
+        appendRawText(child, out);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string rawText(const xmlNode* node) {
+  std::string text;
+  appendRawText(node, text);
+  return text;
+}
+
+bool hasElementChildren(const xmlNode* node) {
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) return true;
+  return false;
+}
+
+// Plain text: lines that hold nothing but blanks end paragraphs, other line breaks and
+// every run of blanks are one blank.
+std::string plainText(std::string_view text) {
+  std::string paragraphs, paragraph;
+  bool blank = false;
+  std::size_t lineBreaks = 0;
+  auto endParagraph = [&] {
+    if (paragraph.empty()) return;
+    if (!paragraphs.empty()) paragraphs += '\n';
+    paragraphs += paragraph;
+    paragraph.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') ++lineBreaks;
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+      blank = true;
+      continue;
+    }
+    if (lineBreaks >= 2) endParagraph();
+    if (blank && !paragraph.empty()) paragraph += ' ';
+    blank = false;
+    lineBreaks = 0;
+    paragraph += c;
+  }
+  endParagraph();
+  return paragraphs;
+}
+
+// Text that holds a tag or an entity reference, and so is read as HTML.
+bool looksLikeMarkup(std::string_view text) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    char next = text[at + 1];
+    bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    if (text[at] == '<' && (letter || next == '/' || next == '!')) return true;
+    if (text[at] == '&' && (letter || next == '#')) return true;
+  }
+  return false;
+}
+
+enum class TextKind { Plain, Html, Xhtml, Guess, Unreadable };
+
+std::string textOf(const xmlNode* node, TextKind kind) {
+  if (node == nullptr) return {};
+  switch (kind) {
+    case TextKind::Plain:
+      return plainText(rawText(node));
+    case TextKind::Html:
+      return htmlToText(rawText(node));
+    case TextKind::Xhtml:
+      return markupToText(node->children);
+    case TextKind::Guess:
+      if (hasElementChildren(node)) return markupToText(node->children);
+      if (std::string raw = rawText(node); looksLikeMarkup(raw))
+        return htmlToText(raw);
+      else
+        return plainText(raw);
+    case TextKind::Unreadable:
+      break;
+  }
+  return {};
+}
+
+// Atom's text constructs: type="text", "html" or "xhtml" (or a MIME type, for content),
+// and Atom 0.3's mode="escaped", "xml" or "base64".
+TextKind atomTextKind(const xmlNode* node) {
+  if (node == nullptr) return TextKind::Plain;
+  if (!attribute(node, "src").empty()) return TextKind::Unreadable;  // content elsewhere
+  std::string type = lowerCase(trimmed(attribute(node, "type")));
+  std::string mode = lowerCase(trimmed(attribute(node, "mode")));
+  if (mode == "base64") return TextKind::Unreadable;
+  if (mode == "escaped") return type == "text/plain" ? TextKind::Plain : TextKind::Html;
+  if (type.empty() || type == "text" || type == "text/plain")
+    return hasElementChildren(node) ? TextKind::Xhtml : TextKind::Plain;
+  if (type == "html" || type == "text/html") return TextKind::Html;
+  if (type == "xhtml" || type == "application/xhtml+xml") return TextKind::Xhtml;
+  if (type.starts_with("text/")) return TextKind::Plain;
+  return TextKind::Unreadable;
+}
+
+std::string atomText(const xmlNode* node) { return textOf(node, atomTextKind(node)); }
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+// Windows-1252's characters at 0x80..0x9F in UTF-8, for feeds that say ISO-8859-1 and mean
+// Windows-1252; none where Windows-1252 has no character.
+constexpr const char* windows1252High[32] = {
+    "\u20AC", nullptr,  "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021",
+    "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", nullptr,  "\u017D", nullptr,
+    nullptr,  "\u2018", "\u2019", "\u201C", "\u201D", "\u2022", "\u2013", "\u2014",
+    "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", nullptr,  "\u017E", "\u0178",
+};
+
+// The C1 controls U+0080..U+009F mean nothing in a feed; where one stands, the feed was
+// Windows-1252 read as ISO-8859-1 (the commonest mislabelling), so it becomes that
+// character.
+std::string windows1252ForControls(std::string text) {
+  if (text.find('\xC2') == std::string::npos) return text;
+  std::string fixed;
+  fixed.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (text[at] == '\xC2' && next >= 0x80 && next <= 0x9F && windows1252High[next - 0x80]) {
+      fixed += windows1252High[next - 0x80];
+      ++at;
+    } else {
+      fixed += text[at];
+    }
+  }
+  return fixed;
+}
+
+void cleanUp(Feed& feed) {
+  feed.title = windows1252ForControls(std::move(feed.title));
+  for (FeedItem& item : feed.items) {
+    item.title = windows1252ForControls(std::move(item.title));
+    item.summary = windows1252ForControls(std::move(item.summary));
+  }
+}
+
+std::optional<std::int64_t> firstDate(
+    const xmlNode* item, std::initializer_list<std::pair<const xmlChar*, const char*>> candidates) {
+  for (auto [ns, name] : candidates)
+    for (const xmlNode* child = item->children; child != nullptr; child = child->next)
+      if (isElement(child, ns, name))
+        if (std::optional<std::int64_t> date = parseFeedDate(rawText(child))) return date;
+  return std::nullopt;
+}
+
+// The entry's rel="alternate" link (Atom's default rel), an HTML one first.
+std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
+  std::string alternate;
+  for (const xmlNode* child = entry->children; child != nullptr; child = child->next) {
+    if (!isElement(child, ns, "link")) continue;
+    std::string rel = lowerCase(trimmed(attribute(child, "rel")));
+    std::string href = trimmed(attribute(child, "href"));
+    if (href.empty() || (!rel.empty() && rel != "alternate")) continue;
+    std::string type = lowerCase(trimmed(attribute(child, "type")));
+    if (type.empty() || type == "text/html" || type == "application/xhtml+xml") return href;
+    if (alternate.empty()) alternate = href;
+  }
+  return alternate;
+}
+
+FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
+  FeedItem read;
+  read.title = oneLine(textOf(firstChild(item, core, "title"), TextKind::Guess));
+  if (const xmlNode* link = firstChild(item, core, "link")) read.link = trimmed(rawText(link));
+  if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
+  if (read.link.empty())
+    if (const xmlNode* guid = firstChild(item, core, "guid");
+        guid != nullptr && lowerCase(trimmed(attribute(guid, "isPermaLink"))) != "false")
+      read.link = trimmed(rawText(guid));
+  for (const xmlNode* summary :
+       {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
+        firstChild(item, xml(dublinCoreNamespace), "description")})
+    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Guess)).empty()) break;
+  read.published = firstDate(item, {{core, "pubDate"},
+                                    {xml(dublinCoreNamespace), "date"},
+                                    {xml(dublinCoreTermsNamespace), "issued"},
+                                    {xml(dublinCoreTermsNamespace), "created"},
+                                    {xml(dublinCoreTermsNamespace), "modified"},
+                                    {xml(atomNamespace), "published"},
+                                    {xml(atomNamespace), "updated"}});
+  return read;
+}
+
+FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
+  FeedItem read;
+  read.title = oneLine(atomText(firstChild(entry, ns, "title")));
+  read.link = atomLink(entry, ns);
+  read.summary = atomText(firstChild(entry, ns, "summary"));
+  if (read.summary.empty()) read.summary = atomText(firstChild(entry, ns, "content"));
+  read.published = firstDate(entry, {{ns, "published"},
+                                     {ns, "issued"},
+                                     {ns, "updated"},
+                                     {ns, "modified"},
+                                     {ns, "created"},
+                                     {xml(dublinCoreNamespace), "date"}});
+  return read;
+}
+
+// The encoding the document names itself: a byte-order mark, UTF-16 without one, or the
+// XML declaration's encoding="...".
+bool documentNamesEncoding(std::string_view document) {
+  if (document.starts_with("\xEF\xBB\xBF") || document.starts_with("\xFE\xFF") ||
+      document.starts_with("\xFF\xFE") || document.starts_with(std::string_view("<\0", 2)) ||
+      document.starts_with(std::string_view("\0<", 2)))
+    return true;
+  if (!document.starts_with("<?xml")) return false;
+  std::string_view declaration = document.substr(0, document.find("?>"));
+  return declaration.find("encoding") != std::string_view::npos;
+}
+
+// An HTTP charset that libxml2 cannot convert counts as none.
+bool knownEncoding(const std::string& name) {
+  if (name.empty()) return false;
+  xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.c_str());
+  if (handler == nullptr) return false;
+  xmlCharEncCloseFunc(handler);
+  return true;
+}
+
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+  return nullptr;
+}
+void ignoreGenericError(void*, const char*, ...) {}
+
+// libxml2's entity loader and generic error reporter are process-wide: they are set for
+// one parse and put back after it.
+struct ParserSettings {
+  xmlExternalEntityLoader entityLoader = xmlGetExternalEntityLoader();
+  xmlGenericErrorFunc genericError = xmlGenericError;
+  void* genericErrorContext = xmlGenericErrorContext;
+
+  ParserSettings() {
+    xmlSetExternalEntityLoader(refuseExternalEntity);
+    xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+  }
+  ~ParserSettings() {
+    xmlSetExternalEntityLoader(entityLoader);
+    xmlSetGenericErrorFunc(genericErrorContext, genericError);
+  }
+  ParserSettings(const ParserSettings&) = delete;
+  ParserSettings& operator=(const ParserSettings&) = delete;
+};
+
+// The reader's last error, fatal ones before the others, as "line N: message".
+struct ReadError {
+  std::string text;
+  int code = 0;
+  bool fatal = false;
+};
+
+void keepError(void* kept, xmlErrorPtr error) {
+  auto& last = *static_cast<ReadError*>(kept);
+  if (error == nullptr || error->level < XML_ERR_ERROR ||
+      (last.fatal && error->level != XML_ERR_FATAL))
+    return;
+  last.fatal = error->level == XML_ERR_FATAL;
+  last.code = error->code;
+  last.text = "line " + std::to_string(error->line) + ": " +
+              oneLine(trimmed(error->message != nullptr ? error->message : "not well-formed XML"));
+}
+
+enum class Format { Rss, Rdf, Atom };
+
+// The document read as a stream: each channel title, item and entry is expanded into a
+// small tree, read, and freed before the next, so that a large feed never stands in
+// memory as a whole tree. The stream is read to its end, so that a fault after the last
+// item still fails the feed.
+class FeedReader {
+ public:
+  FeedReader(std::string_view document, const char* encoding)
+      : blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
+        reader_(xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
+                                   encoding,
+                                   XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
+                                       XML_PARSE_NOWARNING | XML_PARSE_NOCDATA),
+                xmlFreeTextReader) {
+    if (reader_ != nullptr)
+      xmlTextReaderSetStructuredErrorHandler(reader_.get(), keepError, &error_);
+  }
+
+  ParsedFeed read() {
+    ParsedFeed result;
+    if (reader_ == nullptr) {
+      result.error = "out of memory";
+      return result;
+    }
+    int status = 1;
+    while ((status = xmlTextReaderRead(reader_.get())) == 1 &&
+           xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
+    }
+    if (status == 1) {
+      std::optional<Format> format = rootFormat();
+      if (!format) {
+        result.error = "not an RSS or Atom feed (root element <" + rootName() + ">)";
+        return result;
+      }
+      format_ = *format;
+      core_ = namespaceHere();
+      status = readFeed(result.feed);
+    }
+    if (status != 0) {
+      result.feed = Feed{};
+      result.error = error_.text.empty() ? "not well-formed XML" : error_.text;
+      if (blank_) result.error = "line 1: Document is empty";
+      return result;
+    }
+    cleanUp(result.feed);
+    result.ok = true;
+    return result;
+  }
+
+  int errorCode() const { return error_.code; }
+
+ private:
+  bool blank_;  // nothing but white space, which libxml2's reader reports obscurely
+  std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader_;
+  ReadError error_;
+  Format format_ = Format::Rss;
+  std::string core_;  // the namespace of RSS's own elements: the root's, or RSS 1.0's
+
+  std::string_view localName() { return view(xmlTextReaderConstLocalName(reader_.get())); }
+  std::string namespaceHere() {
+    return std::string(view(xmlTextReaderConstNamespaceUri(reader_.get())));
+  }
+  bool at(std::string_view ns, std::string_view name) {
+    return xmlTextReaderNodeType(reader_.get()) == XML_READER_TYPE_ELEMENT && localName() == name &&
+           namespaceHere() == ns;
+  }
+  const xmlChar* core() const { return core_.empty() ? nullptr : xml(core_.c_str()); }
+
+  std::optional<Format> rootFormat() {
+    if (localName() == "rss") return Format::Rss;
+    if (at(rdfNamespace, "RDF")) return Format::Rdf;
+    if (at(atomNamespace, "feed") || at(atom03Namespace, "feed")) return Format::Atom;
+    return std::nullopt;
+  }
+  std::string rootName() {
+    std::string prefix(view(xmlTextReaderConstPrefix(reader_.get())));
+    return prefix.empty() ? std::string(localName()) : prefix + ":" + std::string(localName());
+  }
+
+  // Reads to the end of the document; 0 there, -1 on an error.
+  int readFeed(Feed& feed) {
+    bool titleRead = false;
+    int status = xmlTextReaderRead(reader_.get());
+    while (status == 1) {
+      if (xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
+        status = xmlTextReaderRead(reader_.get());
+        continue;
+      }
+      int depth = xmlTextReaderDepth(reader_.get());
+      if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
+          (at(rss10Namespace, "channel") || at(rss10Namespace, "item")))
+        core_ = rss10Namespace;
+      else if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
+               (at(rss090Namespace, "channel") || at(rss090Namespace, "item")))
+        core_ = rss090Namespace;
+
+      if (format_ == Format::Rss && depth == 1 && at(core_, "channel")) {
+        status = xmlTextReaderRead(reader_.get());  // into the channel
+        continue;
+      }
+      bool channelChild =
+          (format_ == Format::Rss && depth == 2) || (format_ != Format::Rss && depth == 1);
+      bool item = (format_ == Format::Rss && (depth == 1 || depth == 2) && at(core_, "item")) ||
+                  (format_ == Format::Rdf && depth == 1 && at(core_, "item")) ||
+                  (format_ == Format::Atom && depth == 1 && at(core_, "entry"));
+      const xmlNode* node = nullptr;
+      if (item || (channelChild && !titleRead &&
+                   (at(core_, "title") || (format_ == Format::Rdf && at(core_, "channel"))))) {
+        node = xmlTextReaderExpand(reader_.get());
+        if (node == nullptr) return -1;
+      }
+      if (node != nullptr && item) {
+        feed.items.push_back(format_ == Format::Atom ? atomEntry(node, core())
+                                                     : rssItem(node, core()));
+      } else if (node != nullptr) {
+        const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
+        feed.title =
+            oneLine(format_ == Format::Atom ? atomText(title) : textOf(title, TextKind::Guess));
+        titleRead = true;
+      }
+      status = depth == 0 ? xmlTextReaderRead(reader_.get()) : xmlTextReaderNext(reader_.get());
+    }
+    return status;
+  }
+};
+
+}  // namespace
+
+ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
+  if (document.size() > static_cast<std::size_t>(INT_MAX)) {
+    ParsedFeed tooLarge;
+    tooLarge.error = "too large to parse";
+    return tooLarge;
+  }
+  ParserSettings settings;
+  std::string charset = trimmed(httpCharset);
+  if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+    charset = charset.substr(1, charset.size() - 2);
+  bool named = documentNamesEncoding(document);
+  if (named || !knownEncoding(charset)) charset.clear();
+  FeedReader reader(document, charset.empty() ? nullptr : charset.c_str());
+  ParsedFeed parsed = reader.read();
+  // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1
+  // (and so, through the C1 fix-up, as Windows-1252), as feed readers do.
+  if (!parsed.ok && !named && charset.empty() && reader.errorCode() == XML_ERR_INVALID_CHAR &&
+      parsed.error.find("not proper UTF-8") != std::string::npos)
+    parsed = FeedReader(document, "ISO-8859-1").read();
+  return parsed;
+}
+
+}  // namespace zaq

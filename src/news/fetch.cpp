@@ -1,0 +1,291 @@
+// One easy handle per feed, all on one multi handle, run until the last is done. Each
+// handle asks for gzip and deflate, HTTP/2 over TLS where the server offers it,
+// verifies the server against the system's certificates, follows at most five
+// redirects and only to http: or https:, and stops a body at the size limit as it is
+// being decompressed, so that a compression bomb costs no more than the limit.
+#include "news/fetch.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace zaq {
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string sizeText(std::size_t bytes) {
+  return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
+                                    : std::to_string(bytes) + " bytes";
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// The charset parameter of a Content-Type: "text/xml; charset=ISO-8859-1" -> "ISO-8859-1".
+std::string charsetOf(std::string_view contentType) {
+  std::string lower = lowerCase(contentType);
+  std::size_t at = lower.find("charset=");
+  if (at == std::string::npos) return "";
+  std::string_view value = contentType.substr(at + 8);
+  value = value.substr(0, value.find(';'));
+  value = trimmed(value);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+struct Transfer {
+  FetchResult result;
+  std::string address;
+  std::string reason;  // the status line's reason phrase (HTTP/1 only)
+  std::string retryAfterText;
+  std::string contentType;
+  std::size_t maxBytes = 0;
+  bool tooLarge = false;
+  bool done = false;
+  char errorText[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = nullptr;
+  CURL* easy = nullptr;
+  std::chrono::steady_clock::time_point start;
+};
+
+size_t takeBody(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  std::size_t bytes = size * count;
+  if (transfer.result.body.size() + bytes > transfer.maxBytes) {
+    transfer.tooLarge = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  transfer.result.body.append(data, bytes);
+  return bytes;
+}
+
+// Called for every header line of every answer, redirects included: a status line
+// starts the headers of a new answer, and only the last answer's count.
+size_t takeHeader(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  std::size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  if (line.substr(0, 5) == "HTTP/") {
+    transfer.result.etag.clear();
+    transfer.result.lastModified.clear();
+    transfer.retryAfterText.clear();
+    transfer.contentType.clear();
+    transfer.reason.clear();
+    std::size_t first = line.find(' ');
+    std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (second != std::string_view::npos) transfer.reason = trimmed(line.substr(second + 1));
+    return bytes;
+  }
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return bytes;
+  std::string name = lowerCase(trimmed(line.substr(0, colon)));
+  std::string value(trimmed(line.substr(colon + 1)));
+  if (name == "etag")
+    transfer.result.etag = value;
+  else if (name == "last-modified")
+    transfer.result.lastModified = value;
+  else if (name == "retry-after")
+    transfer.retryAfterText = value;
+  else if (name == "content-type")
+    transfer.contentType = value;
+  return bytes;
+}
+
+// A Retry-After of seconds or of an HTTP date, as a time no further than a day ahead,
+// so that a wrong answer cannot shut a feed off for good.
+std::optional<std::int64_t> retryAfterTime(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t now = std::time(nullptr);
+  std::int64_t at = 0;
+  if (text.find_first_not_of("0123456789") == std::string::npos) {
+    at = now + (text.size() > 6 ? 86400 : std::stoll(text));
+  } else {
+    std::time_t date = curl_getdate(text.c_str(), nullptr);
+    if (date < 0) return std::nullopt;
+    at = date;
+  }
+  if (at <= now) return std::nullopt;
+  return at < now + 86400 ? at : now + 86400;
+}
+
+void setUp(Transfer& transfer, const FetchRequest& request, const FetchLimits& limits,
+           const std::string& agent) {
+  CURL* easy = transfer.easy;
+  transfer.maxBytes = limits.maxBytes;
+  transfer.address = request.address;
+  curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.feedMs);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, takeHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  if (!request.etag.empty())
+    transfer.headers =
+        curl_slist_append(transfer.headers, ("If-None-Match: " + request.etag).c_str());
+  if (!request.lastModified.empty())
+    transfer.headers =
+        curl_slist_append(transfer.headers, ("If-Modified-Since: " + request.lastModified).c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+  transfer.start = std::chrono::steady_clock::now();
+}
+
+void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
+  FetchResult& result = transfer.result;
+  result.seconds = secondsSince(transfer.start);
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
+  result.charset = charsetOf(transfer.contentType);
+  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    result.error = "larger than " + sizeText(limits.maxBytes) + " (after decompression)";
+  } else if (code != CURLE_OK) {
+    result.error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+    // A redirect to another kind of address ends here, with the address it led to as
+    // the effective one.
+    char* reached = nullptr;
+    if (code == CURLE_UNSUPPORTED_PROTOCOL &&
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &reached) == CURLE_OK && reached &&
+        transfer.address != reached)
+      result.error =
+          std::string("redirected to ") + reached + ", which is not an http: or https: address";
+    else if (code == CURLE_TOO_MANY_REDIRECTS)
+      result.error = "more than " + std::to_string(limits.maxRedirects) + " redirects";
+  } else if (result.status == 304) {
+    result.outcome = FetchResult::Outcome::NotModified;
+  } else if (result.status >= 200 && result.status < 300 && result.status != 204) {
+    result.outcome = FetchResult::Outcome::Fetched;
+  } else {
+    result.error = "HTTP " + std::to_string(result.status) +
+                   (transfer.reason.empty() ? "" : " " + transfer.reason);
+    if (result.status == 429 || result.status == 503)
+      result.retryAfter = retryAfterTime(transfer.retryAfterText);
+  }
+  if (result.outcome != FetchResult::Outcome::Fetched) std::string().swap(result.body);
+}
+
+}  // namespace
+
+std::string userAgent() { return "zaqnews/" ZAQ_VERSION; }
+
+void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
+              const std::function<void(std::size_t, FetchResult&)>& onDone) {
+  if (requests.empty()) return;
+  std::vector<Transfer> transfers(requests.size());
+  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
+  curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  std::string agent = userAgent();
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    transfers[i].easy = curl_easy_init();
+    if (!transfers[i].easy) {
+      transfers[i].result.error = "out of memory";
+      transfers[i].done = true;
+      onDone(i, transfers[i].result);
+      continue;
+    }
+    setUp(transfers[i], requests[i], limits, agent);
+    curl_multi_add_handle(multi.get(), transfers[i].easy);
+  }
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* transfer = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      finish(*transfer, message->data.result, limits);
+      transfer->done = true;
+      onDone(static_cast<std::size_t>(transfer - transfers.data()), transfer->result);
+    }
+    if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+  }
+  for (std::size_t i = 0; i < transfers.size(); ++i) {
+    Transfer& transfer = transfers[i];
+    if (!transfer.done) {
+      transfer.result.error = "not finished: libcurl's transfers broke off";
+      onDone(i, transfer.result);
+    }
+    if (transfer.easy) {
+      curl_multi_remove_handle(multi.get(), transfer.easy);
+      curl_easy_cleanup(transfer.easy);
+    }
+    curl_slist_free_all(transfer.headers);
+  }
+}
+
+FetchResult readFeedFile(const std::string& path, const FetchLimits& limits) {
+  FetchResult result;
+  auto start = std::chrono::steady_clock::now();
+  auto failed = [&](std::string error) {
+    result.error = std::move(error);
+    result.seconds = secondsSince(start);
+    return result;
+  };
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return failed(path + ": " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode))
+    return failed(path + " is not a regular file (" +
+                  (S_ISDIR(status.st_mode)    ? "a directory"
+                   : S_ISFIFO(status.st_mode) ? "a FIFO"
+                                              : "a device") +
+                  ")");
+  // O_NONBLOCK: should the name have become a FIFO since, the open does not wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failed(path + ": " + std::strerror(errno));
+  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* d) { close(*d); });
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return failed(path + " is not a regular file");
+  if (static_cast<std::size_t>(status.st_size) > limits.maxBytes)
+    return failed("larger than " + sizeText(limits.maxBytes));
+  result.body.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t got = 0;
+  while (got < result.body.size()) {
+    ssize_t n = read(fd, result.body.data() + got, result.body.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(path + ": " + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  result.body.resize(got);
+  result.outcome = FetchResult::Outcome::Fetched;
+  result.seconds = secondsSince(start);
+  return result;
+}
+
+}  // namespace zaq

@@ -1,0 +1,207 @@
+// HTML to text: libxml2's HTML parser builds the tree (recovering from any markup, with
+// the network off and the document's own encoding hints ignored: the text is UTF-8),
+// and one walk without recursion, so that deep nesting costs no stack, gathers the text
+// into paragraphs.
+#include "news/html_text.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace zaq {
+
+namespace {
+
+// Paragraphs as they are gathered: blanks held back until a visible character follows,
+// and a list item's "- " until its first word.
+struct Paragraphs {
+  std::string text;
+  std::string paragraph;
+  bool blankPending = false;
+  bool bulletPending = false;
+
+  void add(std::string_view chunk, bool keepLineBreaks) {
+    for (std::size_t at = 0; at < chunk.size(); ++at) {
+      auto byte = static_cast<unsigned char>(chunk[at]);
+      if (byte == '\n' && keepLineBreaks) {
+        breakParagraph();
+      } else if (byte <= ' ' || byte == 0x7F) {
+        blankPending = true;
+      } else if (byte == 0xC2 && at + 1 < chunk.size() &&
+                 static_cast<unsigned char>(chunk[at + 1]) == 0xA0) {
+        blankPending = true;  // a no-break space
+        ++at;
+      } else {
+        if (bulletPending)
+          paragraph += "- ";
+        else if (blankPending && !paragraph.empty())
+          paragraph += ' ';
+        bulletPending = blankPending = false;
+        paragraph += static_cast<char>(byte);
+      }
+    }
+  }
+  void breakParagraph() {
+    if (!paragraph.empty()) {
+      if (!text.empty()) text += '\n';
+      text += paragraph;
+      paragraph.clear();
+    }
+    blankPending = false;
+  }
+};
+
+enum class Role { Inline, Block, Skip, ListItem, Cell, LineBreak, Preformatted };
+
+Role roleOf(const xmlNode* element) {
+  struct Named {
+    const char* name;
+    Role role;
+  };
+  static constexpr Named named[] = {
+      {"p", Role::Block},          {"div", Role::Block},        {"h1", Role::Block},
+      {"h2", Role::Block},         {"h3", Role::Block},         {"h4", Role::Block},
+      {"h5", Role::Block},         {"h6", Role::Block},         {"ul", Role::Block},
+      {"ol", Role::Block},         {"dl", Role::Block},         {"dt", Role::Block},
+      {"dd", Role::Block},         {"blockquote", Role::Block}, {"table", Role::Block},
+      {"tr", Role::Block},         {"section", Role::Block},    {"article", Role::Block},
+      {"header", Role::Block},     {"footer", Role::Block},     {"figure", Role::Block},
+      {"figcaption", Role::Block}, {"hr", Role::Block},         {"address", Role::Block},
+      {"nav", Role::Block},        {"aside", Role::Block},      {"main", Role::Block},
+      {"form", Role::Block},       {"fieldset", Role::Block},   {"details", Role::Block},
+      {"summary", Role::Block},    {"caption", Role::Block},    {"center", Role::Block},
+      {"body", Role::Block},       {"li", Role::ListItem},      {"td", Role::Cell},
+      {"th", Role::Cell},          {"br", Role::LineBreak},     {"pre", Role::Preformatted},
+      {"script", Role::Skip},      {"style", Role::Skip},       {"head", Role::Skip},
+      {"noscript", Role::Skip},    {"template", Role::Skip},    {"iframe", Role::Skip},
+      {"object", Role::Skip},      {"svg", Role::Skip},         {"math", Role::Skip},
+      {"select", Role::Skip},      {"textarea", Role::Skip},
+  };
+  for (const Named& entry : named)
+    if (xmlStrcasecmp(element->name, reinterpret_cast<const xmlChar*>(entry.name)) == 0)
+      return entry.role;
+  return Role::Inline;
+}
+
+struct Walk {
+  Paragraphs paragraphs;
+  int preformattedDepth = 0;
+
+  // Whether to go into the node's children.
+  bool enter(const xmlNode* node) {
+    switch (node->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        if (node->content != nullptr)
+          paragraphs.add(reinterpret_cast<const char*>(node->content), preformattedDepth > 0);
+        return false;
+      case XML_ENTITY_REF_NODE:
+        paragraphs.add(htmlEntityCharacter(node->name), false);
+        return false;
+      case XML_ELEMENT_NODE:
+        break;
+      default:
+        return false;  // comments, processing instructions, the DTD
+    }
+    switch (roleOf(node)) {
+      case Role::Skip:
+        return false;
+      case Role::Block:
+        paragraphs.breakParagraph();
+        break;
+      case Role::ListItem:
+        paragraphs.breakParagraph();
+        paragraphs.bulletPending = true;
+        break;
+      case Role::Cell:
+        paragraphs.blankPending = true;
+        break;
+      case Role::LineBreak:
+        paragraphs.breakParagraph();
+        break;
+      case Role::Preformatted:
+        paragraphs.breakParagraph();
+        ++preformattedDepth;
+        break;
+      case Role::Inline:
+        break;
+    }
+    return true;
+  }
+
+  void leave(const xmlNode* node) {
+    if (node->type != XML_ELEMENT_NODE) return;
+    switch (roleOf(node)) {
+      case Role::Block:
+        paragraphs.breakParagraph();
+        break;
+      case Role::ListItem:
+        paragraphs.breakParagraph();
+        paragraphs.bulletPending = false;  // an empty item
+        break;
+      case Role::Preformatted:
+        paragraphs.breakParagraph();
+        --preformattedDepth;
+        break;
+      case Role::Cell:
+        paragraphs.blankPending = true;
+        break;
+      case Role::Inline:
+      case Role::Skip:
+      case Role::LineBreak:
+        break;
+    }
+  }
+};
+
+}  // namespace
+
+std::string htmlEntityCharacter(const xmlChar* name) {
+  const htmlEntityDesc* entity = htmlEntityLookup(name);
+  if (entity == nullptr) return {};
+  xmlChar bytes[8];
+  int length = xmlCopyCharMultiByte(bytes, static_cast<int>(entity->value));
+  return std::string(reinterpret_cast<const char*>(bytes),
+                     static_cast<std::size_t>(std::max(length, 0)));
+}
+
+std::string markupToText(const xmlNode* first) {
+  Walk walk;
+  const xmlNode* top = first != nullptr ? first->parent : nullptr;
+  const xmlNode* node = first;
+  while (node != nullptr) {
+    if (walk.enter(node) && node->children != nullptr) {
+      node = node->children;
+      continue;
+    }
+    walk.leave(node);
+    while (node != nullptr && node->next == nullptr) {
+      node = node->parent;
+      if (node == top || node == nullptr) {
+        node = nullptr;
+        break;
+      }
+      walk.leave(node);
+    }
+    if (node != nullptr) node = node->next;
+  }
+  walk.paragraphs.bulletPending = false;
+  walk.paragraphs.breakParagraph();
+  return std::move(walk.paragraphs.text);
+}
+
+std::string htmlToText(std::string_view html) {
+  if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
+      htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                         HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD),
+      xmlFreeDoc);
+  if (document == nullptr) return {};
+  return markupToText(document->children);
+}
+
+}  // namespace zaq

@@ -1,0 +1,28 @@
+// HTML (a fragment or a whole page) to plain UTF-8 text, through libxml2's HTML parser:
+// tags dropped, entities decoded, paragraphs, divisions, headings and <br> as line
+// breaks, list items as "- ", nothing from <script>, <style> or comments. The same walk
+// reads the XHTML of an Atom feed, already parsed as part of its XML.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <string_view>
+
+namespace zaq {
+
+// Paragraphs separated by '\n'; inside a paragraph every run of white space (control
+// characters and no-break spaces included) is one blank; no blank at a paragraph's start
+// or end, no empty paragraph, no '\n' at the end.
+std::string htmlToText(std::string_view html);
+
+// The same text from `first` and the siblings after it, with their subtrees: elements
+// known by their local name whatever their namespace, an entity the document left
+// undefined read as the HTML entity of that name.
+std::string markupToText(const xmlNode* first);
+
+// The character an HTML entity's name stands for (`eacute`: "é"), in UTF-8; empty for a
+// name HTML does not have.
+std::string htmlEntityCharacter(const xmlChar* name);
+
+}  // namespace zaq

@@ -1,0 +1,449 @@
+// The run in its steps: NEWS.DEF, the lock, the feeds (file: ones read first, then every
+// due web feed at once), then the bulletins. A feed is known by its address: two lines
+// of one address are asked once. A bulletin is rebuilt when one of its feeds brought a
+// new copy, when it is missing, or when NEWS.DEF is newer than it; it is built from the
+// newest good copy of each of its feeds, and left as it is when none has one.
+#include "news/news_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "core/menu_entries.h"
+#include "files/call_log.h"
+#include "files/paths.h"
+#include "files/text_file.h"
+#include "news/bulletin_render.h"
+#include "news/feed_parser.h"
+#include "news/news_def.h"
+#include "news/news_state.h"
+#include "news/replace_file.h"
+#include "text/plain_text.h"
+
+namespace zaq {
+
+namespace {
+
+enum class Outcome { New, Unchanged, NotDue, Waiting, Failed };
+
+struct FeedWork {
+  std::string address;
+  FeedAddress where;
+  std::vector<std::string> bulletins;
+  int intervalMinutes = 15;         // the least of its lines'
+  int maxItems = 30, maxDays = 14;  // its first line's, for the count shown
+  FeedState state;
+  FeedState keptState;  // as the state directory has it: saved again only when changed
+  Outcome outcome = Outcome::Failed;
+  std::optional<Feed> feed;  // parsed: the new copy, or the kept one once a bulletin needs it
+  bool keptCopyTried = false;
+};
+
+struct Run {
+  const NewsOptions& options;
+  std::string stateDir;
+  std::string shownDoorDir;
+  FetchLimits limits;
+  std::int64_t now = 0;
+  FILE* progress = stdout;  // where a terminal sees each feed; stderr under --print
+  bool showProgress = false;
+  bool failed = false;
+};
+
+std::string shown(const Run& run, const std::string& name) {
+  return joinPath(run.shownDoorDir, name);
+}
+
+std::string localTime(std::int64_t seconds) {
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  localtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+  return text;
+}
+
+void say(const Run& run, const std::string& line) {
+  if (!run.showProgress) return;
+  std::fprintf(run.progress, "%s\n", controlsAsQuestionMarks(line).c_str());
+  std::fflush(run.progress);
+}
+
+void sayFailure(Run& run, const std::string& line) {
+  run.failed = true;
+  std::fflush(run.progress);
+  std::fprintf(stderr, "zaqnews: %s\n", controlsAsQuestionMarks(line).c_str());
+}
+
+std::optional<std::string> readNewsDefText(const std::string& name, std::string& error) {
+  try {
+    auto file = TextFile::openForReading(name);
+    std::string text, line;
+    while (!file->atEnd()) {
+      file->readLine(line);
+      text += line;
+      text += '\n';
+    }
+    return text;
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return std::nullopt;
+  }
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+// How many of the feed's items its settings take, as the outcome line shows it.
+int itemsTaken(const FeedWork& work, std::int64_t now) {
+  int count = 0;
+  for (const FeedItem& item : work.feed->items) {
+    if (count == work.maxItems) break;
+    if (work.maxDays == 0 || !item.published ||
+        *item.published >= now - std::int64_t{work.maxDays} * 86400)
+      ++count;
+  }
+  return count;
+}
+
+std::string keptCopyNote(const FeedWork& work) {
+  return work.state.goodAt > 0
+             ? "; the last good copy, of " + localTime(work.state.goodAt) + ", stays in use"
+             : "; there is no good copy of it yet";
+}
+
+void fail(Run& run, FeedWork& work, const std::string& cause) {
+  work.outcome = Outcome::Failed;
+  sayFailure(
+      run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause + keptCopyNote(work));
+  logEvent("news feed failed: " + work.address + ": " + cause);
+}
+
+// A document that came whole: a new copy when it differs from the one kept and parses.
+void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
+  std::uint64_t hash = documentHash(result.body);
+  if (work.state.goodAt > 0 && hash == work.state.copyHash) {
+    work.outcome = Outcome::Unchanged;
+    work.state.etag = result.etag;
+    work.state.lastModified = result.lastModified;
+    return;
+  }
+  ParsedFeed parsed = parseFeed(result.body, result.charset);
+  if (!parsed.ok) return fail(run, work, "not a usable feed: " + parsed.error);
+  std::string error = saveGoodCopy(run.stateDir, work.address, result.body);
+  if (!error.empty()) return fail(run, work, "its copy cannot be kept: " + error);
+  work.state.etag = result.etag;
+  work.state.lastModified = result.lastModified;
+  work.state.charset = result.charset;
+  work.state.copyHash = hash;
+  work.state.goodAt = run.now;
+  work.feed = std::move(parsed.feed);
+  work.outcome = Outcome::New;
+}
+
+void takeResult(Run& run, FeedWork& work, FetchResult& result) {
+  if (work.where.kind == FeedAddress::Kind::Web) work.state.asked = run.now;
+  if (result.retryAfter) work.state.notBefore = *result.retryAfter;
+  switch (result.outcome) {
+    case FetchResult::Outcome::Fetched:
+      takeDocument(run, work, result);
+      break;
+    case FetchResult::Outcome::NotModified:
+      if (work.state.goodAt > 0) {
+        work.outcome = Outcome::Unchanged;
+      } else {
+        work.state.etag.clear();
+        work.state.lastModified.clear();
+        fail(run, work, "HTTP 304 Not Modified, but no copy of it is kept");
+      }
+      break;
+    case FetchResult::Outcome::Failed:
+      fail(run, work,
+           result.error + (result.retryAfter
+                               ? " (not asked again before " + localTime(*result.retryAfter) +
+                                     ", as its Retry-After says)"
+                               : ""));
+      break;
+  }
+  std::string error =
+      work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
+  if (!error.empty()) {
+    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.address + ": " + error);
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
+  if (work.outcome == Outcome::New)
+    say(run, work.address + ": new copy, " + std::to_string(itemsTaken(work, run.now)) +
+                 " items, " + seconds);
+  else if (work.outcome == Outcome::Unchanged)
+    say(run, work.address + ": unchanged, " + seconds);
+}
+
+// The feeds that are not asked this run, and why.
+bool due(Run& run, FeedWork& work) {
+  if (work.where.kind == FeedAddress::Kind::File) return true;
+  if (work.state.notBefore > run.now) {
+    work.outcome = Outcome::Waiting;
+    say(run, work.address + ": not asked before " + localTime(work.state.notBefore) +
+                 ", as the server's Retry-After said");
+    return false;
+  }
+  std::int64_t next = work.state.asked + std::int64_t{work.intervalMinutes} * 60;
+  if (!run.options.force && work.state.asked > 0 && next > run.now) {
+    work.outcome = Outcome::NotDue;
+    say(run, work.address + ": asked at " + localTime(work.state.asked) + ", not due before " +
+                 localTime(next) + " (--force asks now)");
+    return false;
+  }
+  return true;
+}
+
+const Feed* feedFor(Run& run, FeedWork& work) {
+  if (work.feed || work.keptCopyTried) return work.feed ? &*work.feed : nullptr;
+  work.keptCopyTried = true;
+  if (work.state.goodAt == 0) return nullptr;
+  std::optional<std::string> copy = loadGoodCopy(run.stateDir, work.address);
+  if (!copy) return nullptr;
+  ParsedFeed parsed = parseFeed(*copy, work.state.charset);
+  if (!parsed.ok) return nullptr;
+  work.feed = std::move(parsed.feed);
+  return &*work.feed;
+}
+
+// In nanoseconds, so that a NEWS.DEF changed in the second its bulletin was written counts.
+std::optional<std::int64_t> modifiedTime(const std::string& name) {
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0) return std::nullopt;
+  return std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+int reportNewsDefProblems(const Run& run, const NewsDef& def, const std::string& defName,
+                          FILE* out) {
+  for (const NewsDefProblem& problem : def.problems) {
+    std::string where =
+        shown(run, defName) + (problem.line > 0 ? " line " + std::to_string(problem.line) : "");
+    std::fprintf(out, "%s%s: %s\n  fix: %s\n", out == stderr ? "zaqnews: " : "", where.c_str(),
+                 problem.what.c_str(), problem.fix.c_str());
+  }
+  return exitUsage;
+}
+
+// --check: NEWS.DEF's problems, or what it names and what a run would meet.
+int checkNewsDef(const Run& run, const NewsDef& def, const std::string& defName) {
+  if (!def.problems.empty()) return reportNewsDefProblems(run, def, defName, stdout);
+  std::vector<std::string> bulletins;
+  for (const FeedSource& source : def.feeds)
+    if (std::find(bulletins.begin(), bulletins.end(), source.bulletin) == bulletins.end())
+      bulletins.push_back(source.bulletin);
+  std::printf("%s: %zu feeds for %zu bulletins (%s), no problem found\n",
+              shown(run, defName).c_str(), def.feeds.size(), bulletins.size(),
+              joinedNames(bulletins).c_str());
+  for (const FeedSource& source : def.feeds) {
+    if (source.where.kind != FeedAddress::Kind::File) continue;
+    FetchResult result = readFeedFile(source.where.path, run.limits);
+    if (result.outcome == FetchResult::Outcome::Failed)
+      std::printf("note: line %d: %s (a run counts this feed as failed until it can be read)\n",
+                  source.line, controlsAsQuestionMarks(result.error).c_str());
+  }
+  if (geteuid() == 0)
+    std::printf(
+        "note: running as root, zaqnews makes its new files root's; run it as the BBS's user\n");
+  if (access(".", W_OK) != 0)
+    std::printf(
+        "note: the door directory %s is not writable for this user, so no bulletin can be "
+        "replaced; "
+        "run zaqnews as the BBS's user\n",
+        run.shownDoorDir.empty() ? "." : run.shownDoorDir.c_str());
+  return exitAllWell;
+}
+
+}  // namespace
+
+int runNews(const NewsOptions& options, const std::string& stateDir,
+            const std::string& shownDoorDir, const FetchLimits& limits) {
+  auto start = std::chrono::steady_clock::now();
+  Run run{options, stateDir, shownDoorDir, limits};
+  run.now = std::time(nullptr);
+  run.progress = options.print ? stderr : stdout;
+  run.showProgress = !options.quiet && !options.check && isatty(fileno(run.progress));
+
+  std::string defName = lookUpFile(newsDefName);
+  std::string readError;
+  std::optional<std::string> defText = readNewsDefText(defName, readError);
+  NewsDef def;
+  if (defText)
+    def = parseNewsDef(*defText);
+  else
+    def.problems.push_back({0, "cannot be read: " + readError,
+                            "write a NEWS.DEF of lines \"BULLETIN ADDRESS\" in the door directory "
+                            "(the samples hold one)"});
+  if (options.check) return checkNewsDef(run, def, defName);
+  if (!def.problems.empty()) {
+    const NewsDefProblem& first = def.problems.front();
+    logEvent("news run: " + defName +
+             (first.line > 0 ? " line " + std::to_string(first.line) : "") + ": " + first.what +
+             "; nothing fetched");
+    return reportNewsDefProblems(run, def, defName, stderr);
+  }
+  const MenuEntry* printed = nullptr;
+  if (options.print) {
+    printed = menuEntryForBulletin(*options.print);
+    if (!printed) {
+      std::fprintf(
+          stderr,
+          "zaqnews: --print %s: not one of the door's bulletins (HEADLINE.ZAQ, NEWS.ZAQ, ...)\n",
+          controlsAsQuestionMarks(*options.print).c_str());
+      return exitUsage;
+    }
+    bool named = false;
+    for (const FeedSource& source : def.feeds)
+      named = named || source.bulletin == printed->fileName;
+    if (!named) {
+      std::fprintf(stderr, "zaqnews: --print %s: %s names no feed for it\n",
+                   std::string(printed->fileName).c_str(), shown(run, defName).c_str());
+      return exitUsage;
+    }
+  }
+
+  std::string error = makeStateDirectory(stateDir);
+  int lock = error.empty() ? takeRunLock(stateDir, error) : -2;
+  if (lock == -2) {
+    sayFailure(run, error + "; nothing fetched");
+    logEvent("news run: " + error + "; nothing fetched");
+    return exitFeedFailed;
+  }
+  if (lock == -1) {
+    if (!options.quiet)
+      std::fprintf(
+          run.progress,
+          "zaqnews: another zaqnews run is at work in this door directory; nothing done\n");
+    logEvent("news run: another zaqnews run holds " + joinPath(stateDir, "lock") +
+             "; nothing done");
+    return exitAllWell;
+  }
+
+  // The feeds, once per address, and the bulletins in NEWS.DEF's order.
+  std::vector<FeedWork> works;
+  std::map<std::string, std::size_t> workOf;
+  std::vector<std::string> bulletins;
+  for (const FeedSource& source : def.feeds) {
+    if (printed && source.bulletin != printed->fileName) continue;
+    if (std::find(bulletins.begin(), bulletins.end(), source.bulletin) == bulletins.end())
+      bulletins.push_back(source.bulletin);
+    auto [at, added] = workOf.emplace(source.address, works.size());
+    if (added) {
+      works.push_back({});
+      works.back().address = source.address;
+      works.back().where = source.where;
+      works.back().intervalMinutes = source.intervalMinutes;
+      works.back().maxItems = source.maxItems;
+      works.back().maxDays = source.maxDays;
+      works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
+    }
+    FeedWork& work = works[at->second];
+    work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
+    if (std::find(work.bulletins.begin(), work.bulletins.end(), source.bulletin) ==
+        work.bulletins.end())
+      work.bulletins.push_back(source.bulletin);
+  }
+
+  std::vector<FetchRequest> requests;
+  std::vector<std::size_t> requested;
+  for (std::size_t i = 0; i < works.size(); ++i) {
+    FeedWork& work = works[i];
+    if (!due(run, work)) continue;
+    if (work.where.kind == FeedAddress::Kind::File) {
+      FetchResult result = readFeedFile(work.where.path, limits);
+      takeResult(run, work, result);
+      continue;
+    }
+    bool haveCopy = work.state.goodAt > 0;
+    requests.push_back(
+        {work.address, haveCopy ? work.state.etag : "", haveCopy ? work.state.lastModified : ""});
+    requested.push_back(i);
+  }
+  fetchAll(requests, limits, [&](std::size_t index, FetchResult& result) {
+    takeResult(run, works[requested[index]], result);
+  });
+
+  std::optional<std::int64_t> defTime = modifiedTime(defName);
+  std::vector<std::string> written;
+  for (const std::string& bulletin : bulletins) {
+    const MenuEntry* entry = menuEntryForBulletin(bulletin);
+    std::string file = lookUpFile(bulletin);
+    std::optional<std::int64_t> fileTime = modifiedTime(file);
+    bool rebuild = printed || !fileTime || (defTime && *defTime > *fileTime);
+    std::vector<FeedWork*> its;
+    for (const FeedSource& source : def.feeds) {
+      if (source.bulletin != bulletin) continue;
+      FeedWork& work = works[workOf[source.address]];
+      its.push_back(&work);
+      rebuild = rebuild || work.outcome == Outcome::New;
+    }
+    if (!rebuild) continue;
+    std::vector<BulletinFeed> feeds;
+    std::size_t line = 0;
+    for (const FeedSource& source : def.feeds) {
+      if (source.bulletin != bulletin) continue;
+      if (const Feed* feed = feedFor(run, *its[line]))
+        feeds.push_back({feed, source.maxItems, source.maxDays});
+      ++line;
+    }
+    if (feeds.empty() && printed) {
+      sayFailure(
+          run, bulletin + ": none of its feeds has a good copy yet, so there is nothing to print");
+      continue;
+    }
+    if (feeds.empty()) {
+      say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
+      continue;
+    }
+    std::string bytes = renderBulletin(categoryTitle(*entry), feeds, run.now);
+    if (printed) {
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      std::fflush(stdout);
+      continue;
+    }
+    removeLeftoverTemporaries(file);
+    error = replaceFile(file, bytes);
+    if (!error.empty()) {
+      sayFailure(run, bulletin + " not written: " + error);
+      logEvent("news bulletin not written: " + bulletin + ": " + error);
+      continue;
+    }
+    written.push_back(bulletin);
+    say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
+                 std::to_string(its.size()) + " feeds");
+  }
+
+  int counts[5] = {};
+  for (const FeedWork& work : works) ++counts[static_cast<int>(work.outcome)];
+  char summary[160];
+  std::snprintf(summary, sizeof summary,
+                "%zu feeds: %d new, %d unchanged, %d not due, %d waiting, %d failed", works.size(),
+                counts[0], counts[1], counts[2], counts[3], counts[4]);
+  std::string how = options.print   ? " (--print " + std::string(printed->fileName) + ")"
+                    : options.force ? " (--force)"
+                                    : "";
+  logEvent("news run" + how + ": " + summary +
+           "; bulletins written: " + (written.empty() ? "none" : joinedNames(written)));
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  say(run, std::string(summary) + "; " + std::to_string(written.size()) + " bulletins written; " +
+               seconds);
+  close(lock);
+  return run.failed ? exitFeedFailed : exitAllWell;
+}
+
+}  // namespace zaq

@@ -1,0 +1,16 @@
+// UTF-8 text to code page 437 for the bulletins: a character code page 437 has becomes its
+// byte, a letter with an accent it lacks its base letter, common punctuation its closest
+// form, anything else '?'. Never a control byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zaq {
+
+// Tab, line feed and the other controls of C0, DEL and C1 become a blank; malformed UTF-8
+// becomes '?' for each byte that starts no character. The result has no byte below 32 and
+// no 127, and does not depend on the locale.
+std::string toCodePage437(std::string_view utf8);
+
+}  // namespace zaq

@@ -1,0 +1,78 @@
+// zaqnews: fills the door's bulletins from the feeds that NEWS.DEF names. main reads the
+// command line, enters the door directory (the call log and the bulletins are found
+// there, as the door finds them) and runs once.
+#include <curl/curl.h>
+#include <libxml/parser.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/call_log.h"
+#include "files/paths.h"
+#include "news/news_options.h"
+#include "news/news_run.h"
+#include "news/news_state.h"
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+#include "text/plain_text.h"
+
+namespace {
+
+// For the tests only: ZAQNEWS_TEST_CONNECT_MS and ZAQNEWS_TEST_FEED_MS shorten the
+// connect and whole-feed time limits, so that a feed that times out costs a test a
+// moment instead of half a minute. Values outside 1..limit are ignored.
+void takeTestLimits(zaq::FetchLimits& limits) {
+  auto shorten = [](const char* name, long& value) {
+    const char* text = std::getenv(name);
+    if (!text) return;
+    long wanted = std::strtol(text, nullptr, 10);
+    if (wanted > 0 && wanted < value) value = wanted;
+  };
+  shorten("ZAQNEWS_TEST_CONNECT_MS", limits.connectMs);
+  shorten("ZAQNEWS_TEST_FEED_MS", limits.feedMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zaq::NewsOptions options = zaq::parseNewsOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "zaqnews: %s\n", options.error.c_str());
+    return zaq::exitUsage;
+  }
+  if (options.help) {
+    std::fputs(zaq::newsUsageText().c_str(), stdout);
+    return zaq::exitAllWell;
+  }
+  if (options.version) {
+    std::fputs(zaq::newsVersionText().c_str(), stdout);
+    return zaq::exitAllWell;
+  }
+  std::string stateDir =
+      options.stateDir.empty() ? zaq::defaultStateDirectory : zaq::absolutePath(options.stateDir);
+  if (!options.doorDir.empty() && chdir(options.doorDir.c_str()) != 0) {
+    std::fprintf(stderr, "zaqnews: cannot enter the door directory %s: %s\n",
+                 zaq::controlsAsQuestionMarks(options.doorDir).c_str(), std::strerror(errno));
+    return zaq::exitUsage;
+  }
+  // A reader of --print that goes away, or a server that closes its connection under
+  // TLS, is an error of that write, not the end of the run.
+  std::signal(SIGPIPE, SIG_IGN);
+  zaq::SystemClock clock;
+  zaq::platform.clock = &clock;
+  zaq::callLog.node = "zaqnews";  // the call log's node field says which program wrote the line
+  zaq::FetchLimits limits;
+  takeTestLimits(limits);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  xmlInitParser();
+  int status = zaq::runNews(options, stateDir, options.doorDir, limits);
+  xmlCleanupParser();
+  curl_global_cleanup();
+  return status;
+}

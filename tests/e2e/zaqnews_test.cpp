@@ -1,0 +1,399 @@
+// The built zaqnews against the local feed server, run as cron and a sysop run it: what
+// each kind of failure says and keeps, conditional requests and the minimum interval,
+// Retry-After, the run lock, NEWS.DEF's messages, and what a terminal and cron see.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/menu_entries.h"
+#include "e2e/door_process.h"
+#include "e2e/news_support.h"
+
+namespace zaq::news_test {
+namespace {
+
+class ZaqnewsRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.put("good.xml", rssFeed("Good Feed", {{"Good news today", "http://example.org/1",
+                                                  "All is well.", hoursAgo(1)}}));
+  }
+  void writeNewsDef(const std::string& text) const { door.write("NEWS.DEF", text); }
+  std::string line(const std::string& bulletin, const std::string& path,
+                   const std::string& settings = "") const {
+    return bulletin + "  " + server.url(path) + (settings.empty() ? "" : "  " + settings) + "\n";
+  }
+  NewsRun run(const std::vector<std::string>& words = {}, bool onTerminal = false) const {
+    return runZaqnews(door.path(), words, onTerminal);
+  }
+  ino_t inodeOf(const std::string& name) const {
+    struct stat status {};
+    stat((door.path() / name).c_str(), &status);
+    return status.st_ino;
+  }
+  FeedServer server;
+  DoorDirectory door;
+};
+
+TEST_F(ZaqnewsRun, EachFailureSaysItsCauseAndKeepsItsBulletin) {
+  struct Case {
+    std::string bulletin, path, cause;
+  };
+  server.put("not-xml.xml", "<html><body><p>Moved<p>away</body></html>");
+  server.put("broken.xml", "<rss><channel><title>x</title></chanel></rss>");
+  const std::vector<Case> cases = {
+      {"NEWS.ZAQ", "/status/404", "HTTP 404 Not Found"},
+      {"LEGAL.ZAQ", "/status/500", "HTTP 500 Internal Server Error"},
+      {"ISSUES.ZAQ", "/slow/good.xml", "timed out"},
+      {"ENERGY.ZAQ", "/oversized", "larger than 8 MiB"},
+      {"HEALTH.ZAQ", "/bomb", "larger than 8 MiB"},
+      {"INSURE.ZAQ", "/redirect-to-file",
+       "redirected to file:///etc/passwd, which is not an http: or https: address"},
+      {"INTERNTL.ZAQ", "/redirect-loop/1", "more than 5 redirects"},
+      {"PERSONAL.ZAQ", "/feeds/not-xml.xml", "not a usable feed"},
+      {"REALTORS.ZAQ", "/feeds/broken.xml", "not a usable feed: line 1"},
+  };
+  std::string def = line("HEADLINE.ZAQ", "/feeds/good.xml") +
+                    line("TECHNOL.ZAQ", "/redirect/good.xml") +
+                    line("SPORTS.ZAQ", "/gzip/good.xml");
+  for (const Case& c : cases) {
+    def += line(c.bulletin, c.path);
+    door.write(c.bulletin, "THE OLD BULLETIN\r\n");
+  }
+  writeNewsDef(def);
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out, "");
+  std::string log = door.read("ZAQREAD.LOG");
+  for (const Case& c : cases) {
+    std::string said = server.url(c.path) + " (" + c.bulletin + "): ";
+    std::size_t at = result.err.find(said);
+    ASSERT_NE(at, std::string::npos) << c.path << "\n" << result.err;
+    std::string sentence = result.err.substr(at, result.err.find('\n', at) - at);
+    EXPECT_NE(sentence.find(c.cause), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find("there is no good copy of it yet"), std::string::npos) << sentence;
+    EXPECT_NE(log.find("node zaqnews news feed failed: " + server.url(c.path) + ": "),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(door.read(c.bulletin), "THE OLD BULLETIN\r\n") << c.bulletin;
+  }
+  // The good feed fills its bulletins, through a redirect and gzip too, while the slow one times
+  // out.
+  for (const char* bulletin : {"HEADLINE.ZAQ", "TECHNOL.ZAQ", "SPORTS.ZAQ"})
+    EXPECT_NE(door.read(bulletin).find("Good news today"), std::string::npos) << bulletin;
+  EXPECT_NE(log.find("news run: 12 feeds: 3 new, 0 unchanged, 0 not due, 0 waiting, 9 failed; "
+                     "bulletins written: "
+                     "HEADLINE.ZAQ TECHNOL.ZAQ SPORTS.ZAQ"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(ZaqnewsRun, ConditionalRequestsAndTheMinimumInterval) {
+  writeNewsDef(line("headline.zaq", "/feeds/good.xml"));
+  NewsRun first = run();
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out + first.err, "");  // cron mails nothing when all went well
+  ino_t written = inodeOf("HEADLINE.ZAQ");
+  std::vector<std::string> asked = server.requests("/feeds/good.xml");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("if-none-match= user-agent=zaqnews/" ZAQ_VERSION), std::string::npos)
+      << asked[0];
+
+  NewsRun early = run();  // within 15 minutes: not asked
+  EXPECT_EQ(early.status, 0) << early.err;
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 1u);
+
+  NewsRun forced = run({"--force"});  // asked, conditionally: a 304, the bulletin untouched
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  asked = server.requests("/feeds/good.xml");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].find("if-none-match= "), std::string::npos) << asked[1];
+  EXPECT_EQ(inodeOf("HEADLINE.ZAQ"), written);
+
+  server.put("good.xml",
+             rssFeed("Good Feed", {{"Better news now", "http://example.org/2", "", hoursAgo(0)}}));
+  NewsRun changed = run({"--force"});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Better news now"), std::string::npos);
+  EXPECT_NE(inodeOf("HEADLINE.ZAQ"), written);
+}
+
+TEST_F(ZaqnewsRun, RetryAfterIsHonouredByTheRunsThatFollow) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/busy") + line("NEWS.ZAQ", "/unavailable"));
+  NewsRun first = run();
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("HTTP 429 Too Many Requests (not asked again before "),
+            std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("HTTP 503 Service Unavailable (not asked again before "),
+            std::string::npos)
+      << first.err;
+  NewsRun forced = run({"--force"}, true);
+  EXPECT_EQ(forced.status, 0) << forced.out;
+  EXPECT_NE(forced.out.find(server.url("/busy") + ": not asked before "), std::string::npos)
+      << forced.out;
+  EXPECT_EQ(server.requests("/busy").size(), 1u);
+  EXPECT_EQ(server.requests("/unavailable").size(), 1u);
+}
+
+// The kept copy of a Latin-2 feed whose charset only HTTP gave is read in that charset
+// (0xB3 is "ł" there, and "³" in Latin-1 and Windows-1252).
+TEST_F(ZaqnewsRun, ABulletinIsBuiltFromTheFeedsThatWorkedAndTheLastGoodCopies) {
+  server.put("other.xml",
+             "<rss version=\"2.0\"><channel><title>Other Feed</title><item><title>\xb3"
+             "adna "
+             "story</title><link>http://example.org/o</link></item></channel></rss>");
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") +
+               line("HEADLINE.ZAQ", "/charset/ISO-8859-2/other.xml"));
+  ASSERT_EQ(run().status, 0);
+  server.remove("other.xml");
+  server.put("good.xml",
+             rssFeed("Good Feed", {{"Fresh story", "http://example.org/f", "", hoursAgo(0)}}));
+  NewsRun second = run({"--force"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("HTTP 404 Not Found; the last good copy, of "), std::string::npos)
+      << second.err;
+  std::string bulletin = door.read("HEADLINE.ZAQ");
+  EXPECT_NE(bulletin.find("Fresh story"), std::string::npos) << bulletin;
+  EXPECT_NE(bulletin.find("ladna story"), std::string::npos) << bulletin;
+}
+
+TEST_F(ZaqnewsRun, ASecondRunAtOnceSaysSoAndDoesNothing) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  std::filesystem::create_directory(door.path() / ".zaqnews");
+  int lock = open((door.path() / ".zaqnews/lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  NewsRun result = run();
+  close(lock);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "zaqnews: another zaqnews run is at work in this door directory; nothing done\n");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(door.exists("HEADLINE.ZAQ"));
+}
+
+TEST_F(ZaqnewsRun, AWrongNewsDefStopsTheRunWithItsLineAndAFix) {
+  writeNewsDef("# news\n" + line("HEADLINE.ZAQ", "/feeds/good.xml") + "SPORT.ZAQ " +
+               server.url("/feeds/good.xml") + "\r\n" +
+               line("NEWS.ZAQ", "/feeds/good.xml", "items=0 colour=red") +
+               "WEATHER.ZAQ file:today.xml\n");
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "zaqnews: NEWS.DEF line 3: \"SPORT.ZAQ\" is not one of the door's bulletins\n"
+            "  fix: begin the line with one of HEADLINE.ZAQ NEWS.ZAQ LEGAL.ZAQ ISSUES.ZAQ "
+            "ENERGY.ZAQ HEALTH.ZAQ "
+            "INSURE.ZAQ INTERNTL.ZAQ PERSONAL.ZAQ REALTORS.ZAQ SPORTS.ZAQ TECHNOL.ZAQ TRAVEL.ZAQ "
+            "TELECOM.ZAQ "
+            "TRENDS.ZAQ BANKING.ZAQ WEATHER.ZAQ BONUS.ZAQ ADVERTIS.ZAQ\n"
+            "zaqnews: NEWS.DEF line 4: \"items=0\" is out of range\n"
+            "  fix: write items=N, N from 1 to 30: how many of the feed's newest items to take\n"
+            "zaqnews: NEWS.DEF line 4: unknown setting \"colour\"\n"
+            "  fix: the settings are items=N, days=N, every=MINUTES\n"
+            "zaqnews: NEWS.DEF line 5: the address \"file:today.xml\" is not an absolute path\n"
+            "  fix: write the file's absolute path: file:///var/lib/news/feed.xml\n");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(door.exists("HEADLINE.ZAQ"));
+  EXPECT_NE(door.read("ZAQREAD.LOG")
+                .find("news run: NEWS.DEF line 3: \"SPORT.ZAQ\" is not one of the door's "
+                      "bulletins; nothing fetched"),
+            std::string::npos);
+
+  NewsRun check = run({"--check"});
+  EXPECT_EQ(check.status, 2);
+  std::string sameProblems = result.err;  // on standard output, without the program's name
+  for (std::size_t at; (at = sameProblems.find("zaqnews: ")) != std::string::npos;)
+    sameProblems.erase(at, 9);
+  EXPECT_EQ(check.out, sameProblems);
+  EXPECT_NE(check.out.find("NEWS.DEF line 5: the address"), std::string::npos) << check.out;
+
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") +
+               "WEATHER.ZAQ file:///nonexistent/today.xml days=0\n");
+  check = run({"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out,
+            "NEWS.DEF: 2 feeds for 2 bulletins (HEADLINE.ZAQ WEATHER.ZAQ), no problem found\n"
+            "note: line 2: /nonexistent/today.xml: No such file or directory (a run counts this "
+            "feed as failed until it can be read)\n" +
+                std::string(geteuid() == 0 ? "note: running as root, zaqnews makes its new files "
+                                             "root's; run it as the BBS's user\n"
+                                           : ""));
+  EXPECT_TRUE(server.requests().empty());
+
+  std::filesystem::remove(door.path() / "NEWS.DEF");
+  NewsRun missing = run();
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("zaqnews: NEWS.DEF: cannot be read: "), std::string::npos)
+      << missing.err;
+}
+
+TEST_F(ZaqnewsRun, ATerminalSeesEachFeedAndQuietOnlyFailures) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/status/404"));
+  NewsRun shown = run({}, true);
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(shown.out.find(server.url("/feeds/good.xml") + ": new copy, 1 items, "),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written from 1 of its 1 feeds"), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("zaqnews: " + server.url("/status/404") + " (NEWS.ZAQ): HTTP 404"),
+            std::string::npos);
+  EXPECT_NE(
+      shown.out.find(
+          "2 feeds: 1 new, 0 unchanged, 0 not due, 0 waiting, 1 failed; 1 bulletins written; "),
+      std::string::npos);
+
+  NewsRun quiet = run({"--force", "--quiet"}, true);
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out.find(server.url("/feeds/good.xml")), std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find("(NEWS.ZAQ): HTTP 404"), std::string::npos) << quiet.out;
+
+  NewsRun cron = run({"--force"});
+  EXPECT_EQ(cron.status, 1);
+  EXPECT_EQ(cron.out, "");
+  EXPECT_EQ(cron.err.find(server.url("/feeds/good.xml")), std::string::npos) << cron.err;
+  EXPECT_NE(cron.err.find("(NEWS.ZAQ): HTTP 404"), std::string::npos) << cron.err;
+}
+
+TEST_F(ZaqnewsRun, PrintWritesTheBulletinToStandardOutputOnly) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  NewsRun printed = run({"--print", "headline.zaq"});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.out.find("Good news today\r\n"), std::string::npos) << printed.out;
+  EXPECT_FALSE(door.exists("HEADLINE.ZAQ"));
+  NewsRun written = run({"--force"});
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(crLfLines(door.read("HEADLINE.ZAQ")).size(), crLfLines(printed.out).size());
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string said;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--print", "FOO.ZAQ"}, "zaqnews: --print FOO.ZAQ: not one of the door's bulletins"},
+           {{"--print", "NEWS.ZAQ"}, "zaqnews: --print NEWS.ZAQ: NEWS.DEF names no feed for it\n"},
+           {{"--print"}, "zaqnews: option --print needs a value: --print BULLETIN\n"},
+           {{"--frce"}, "zaqnews: unknown option --frce (zaqnews --help lists the options)\n"},
+           {{"now"}, "zaqnews: unexpected word \"now\" (zaqnews --help lists the options)\n"},
+           {{"--door-dir", "/nonexistent"},
+            "zaqnews: cannot enter the door directory /nonexistent: No such file"},
+       }) {
+    NewsRun wrong = run(c.words);
+    EXPECT_EQ(wrong.status, 2) << c.said;
+    EXPECT_EQ(wrong.err.substr(0, c.said.size()), c.said);
+  }
+
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/status/404"));
+  NewsRun nothing = run({"--print", "NEWS.ZAQ"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_NE(
+      nothing.err.find(
+          "zaqnews: NEWS.ZAQ: none of its feeds has a good copy yet, so there is nothing to print"),
+      std::string::npos)
+      << nothing.err;
+}
+
+TEST_F(ZaqnewsRun, FileFeedsAreReadButNeverWaitedOn) {
+  std::filesystem::path feed = door.path() / "local.xml";
+  door.write("local.xml", rssFeed("Local", {{"Written here", "", "", ""}}));
+  ASSERT_EQ(mkfifo((door.path() / "pipe.xml").c_str(), 0600), 0);
+  writeNewsDef("WEATHER.ZAQ file://" + feed.string() + "\nBONUS.ZAQ file://" +
+               (door.path() / "pipe.xml").string() +
+               "\nTRENDS.ZAQ file:///dev/zero\nTRAVEL.ZAQ file://" + door.path().string() +
+               "\nBANKING.ZAQ file:///nonexistent/feed.xml\n");
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(door.read("WEATHER.ZAQ").find("Written here"), std::string::npos);
+  for (const std::string& cause :
+       {door.path().string() + "/pipe.xml is not a regular file (a FIFO)",
+        std::string("/dev/zero is not a regular file (a device)"),
+        door.path().string() + " is not a regular file (a directory)",
+        std::string("/nonexistent/feed.xml: No such file or directory")})
+    EXPECT_NE(result.err.find(cause), std::string::npos) << cause << "\n" << result.err;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// Every fixture feed of the parser's tests, served and run through at once: each one
+// either fills its bulletin in code page 437, 79 columns and CR LF without a control
+// byte, or fails with its cause and leaves the bulletin alone.
+TEST_F(ZaqnewsRun, EachFixtureFeedGivesAReadableBulletinOrAFailure) {
+  std::vector<std::string> fixtures;
+  for (const auto& entry : std::filesystem::directory_iterator(ZAQ_SOURCE_DIR "/tests/news/feeds"))
+    fixtures.push_back(entry.path().filename().string());
+  std::sort(fixtures.begin(), fixtures.end());
+  ASSERT_LE(fixtures.size(), 19u);
+  std::string def;
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    std::ifstream in(ZAQ_SOURCE_DIR "/tests/news/feeds/" + fixtures[i], std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    server.put(fixtures[i], bytes.str());
+    def += line(std::string(menuEntries[i].fileName), "/feeds/" + fixtures[i], "days=0");
+  }
+  writeNewsDef(def);
+  NewsRun result = run();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    std::string bulletin(menuEntries[i].fileName);
+    if (!door.exists(bulletin)) {
+      EXPECT_NE(
+          result.err.find("/feeds/" + fixtures[i] + " (" + bulletin + "): not a usable feed: "),
+          std::string::npos)
+          << fixtures[i] << "\n"
+          << result.err;
+      continue;
+    }
+    ++written;
+    std::string bytes = door.read(bulletin);
+    EXPECT_FALSE(hasControlBytes(bytes)) << fixtures[i];
+    for (const std::string& text : crLfLines(bytes)) EXPECT_LE(text.size(), 79u) << fixtures[i];
+  }
+  for (const char* format : {"atom.xml", "rss1.rdf", "rss2.xml", "latin1.xml", "windows1252.xml"}) {
+    auto at = std::find(fixtures.begin(), fixtures.end(), format);
+    ASSERT_NE(at, fixtures.end()) << format;
+    EXPECT_TRUE(door.exists(
+        std::string(menuEntries[static_cast<std::size_t>(at - fixtures.begin())].fileName)))
+        << format << "\n"
+        << result.err;
+  }
+  EXPECT_EQ(result.status, written == fixtures.size() ? 0 : 1) << result.err;
+}
+
+TEST_F(ZaqnewsRun, AServerWhoseCertificateDoesNotVerifyIsAFailure) {
+  FeedServer tls(true);
+  tls.put("good.xml", rssFeed("Secure", {{"Unseen", "http://example.org/s", "", hoursAgo(1)}}));
+  writeNewsDef("HEADLINE.ZAQ " + tls.url("/feeds/good.xml") + "\n");
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(
+      result.err.find(tls.url("/feeds/good.xml") + " (HEADLINE.ZAQ): SSL certificate problem: "),
+      std::string::npos)
+      << result.err;
+  EXPECT_TRUE(tls.requests().empty());
+  EXPECT_FALSE(door.exists("HEADLINE.ZAQ"));
+}
+
+TEST_F(ZaqnewsRun, AStateDirectoryElsewhereHoldsTheCopiesAndTheLock) {
+  DoorDirectory elsewhere;
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  NewsRun result = run({"--state-dir", elsewhere.path().string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(door.exists("HEADLINE.ZAQ"));
+  EXPECT_FALSE(door.exists(".zaqnews"));
+  EXPECT_TRUE(elsewhere.exists("lock"));
+  std::size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
+    kept += entry.path().extension() == ".feed";
+  EXPECT_EQ(kept, 1u);
+}
+
+}  // namespace
+}  // namespace zaq::news_test

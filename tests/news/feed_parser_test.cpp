@@ -1,0 +1,227 @@
+// The feed parser on the fixture feeds of tests/news/feeds: each format, HTML, escaped
+// HTML and XHTML, entities and CDATA, namespaces under any prefix, the encodings feeds
+// use, control characters, and documents that must fail whole.
+#include "news/feed_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zaq {
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(ZAQ_SOURCE_DIR) + "/tests/news/feeds/" + name, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << name;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+struct Item {
+  std::string title, link, summary;
+  std::optional<std::int64_t> published;
+};
+
+void expectFeed(const std::string& name, const std::string& title, const std::vector<Item>& items) {
+  SCOPED_TRACE(name);
+  ParsedFeed parsed = parseFeed(fixture(name), "");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.feed.title, title);
+  ASSERT_EQ(parsed.feed.items.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const FeedItem& read = parsed.feed.items[i];
+    EXPECT_EQ(read.title, items[i].title) << i;
+    EXPECT_EQ(read.link, items[i].link) << i;
+    EXPECT_EQ(read.summary, items[i].summary) << i;
+    EXPECT_EQ(read.published, items[i].published) << i;
+  }
+}
+
+constexpr std::int64_t dec24 = 1798070400;  // 2026-12-24 00:00 UTC
+constexpr std::int64_t hour = 3600, day = 86400;
+
+TEST(FeedParser, Rss2WithEscapedHtmlCdataModulesAndMissingParts) {
+  expectFeed(
+      "rss2.xml", "Example World News",
+      {{"Council approves the new bridge", "https://news.example.org/world/bridge",
+        "The council voted 7 to 2 on Tuesday.\nWork starts in spring.", dec24 + 14 * hour + 300},
+       {"Tom & Jerry <3 \"classic\" cartoons", "https://news.example.org/world/cartoons",
+        "- Season one\n- Season two", dec24 - day + 8 * hour + 1800},
+       {"", "https://news.example.org/world/ferry",
+        "A short note with no title: the ferry runs late today.", dec24 - day + 23 * hour},
+       {"Breaking: markets & more \u2014 live", "https://news.example.org/world/markets",
+        "Only full content here.\nSecond line.", dec24 - 2 * day + 7 * hour},
+       {"An undated item", "https://news.example.org/world/undated",
+        "Plain text, no date.\nA second paragraph.", std::nullopt}});
+}
+
+TEST(FeedParser, Rss1AndRss091) {
+  expectFeed(
+      "rss1.rdf", "Example Tech",
+      {{"A faster chip", "https://example.com/tech/1", "Twice the speed & half the power.",
+        dec24 + 8 * hour},
+       {"Phones fold again", "https://example.com/tech/2", "Folding phones return.", dec24 - day}});
+  // HTML entity names from a DTD that is never loaded.
+  expectFeed("rss091.xml", "Caf\u00e9 News",
+             {{"Cr\u00e8me br\u00fbl\u00e9e\u00a0day", "http://cafe.example/1",
+               "Le caf\u00e9 & les croissants.", std::nullopt}});
+}
+
+TEST(FeedParser, RssVariantsSeenInTheWild) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* feedTitle;
+    std::vector<std::string> itemTitles;
+  } cases[] = {
+      {"RSS 0.90",
+       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
+       " xmlns='http://my.netscape.com/rdf/simple/0.9/'><channel><title>Ninety</title></channel>"
+       "<item><title>First</title><link>http://n.example/1</link></item></rdf:RDF>",
+       "Ninety",
+       {"First"}},
+      {"RSS 2.0 in a namespace",
+       "<rss version='2.0' "
+       "xmlns='http://backend.userland.com/rss2'><channel><title>Userland</title>"
+       "<item><title>Namespaced</title></item></channel></rss>",
+       "Userland",
+       {"Namespaced"}},
+      {"items beside the channel, an image's title",
+       "<rss version='0.92'><channel><title>Beside</title><image><title>Logo</title></image>"
+       "<item><title>Inside</title></item></channel><item><title>Outside</title></item></rss>",
+       "Beside",
+       {"Inside", "Outside"}},
+      {"no items", "<rss version='2.0'><channel><title>Quiet</title></channel></rss>", "Quiet", {}},
+  };
+  for (const Case& c : cases) {
+    ParsedFeed parsed = parseFeed(c.document, "");
+    ASSERT_TRUE(parsed.ok) << c.name << ": " << parsed.error;
+    EXPECT_EQ(parsed.feed.title, c.feedTitle) << c.name;
+    std::vector<std::string> titles;
+    for (const FeedItem& item : parsed.feed.items) titles.push_back(item.title);
+    EXPECT_EQ(titles, c.itemTitles) << c.name;
+  }
+}
+
+TEST(FeedParser, AtomTextConstructsLinksAndDates) {
+  expectFeed(
+      "atom.xml", "Example <Top> Stories",
+      {{"Snow closes the pass", "https://example.net/snow", "Heavy snow & wind.\nRoads shut.",
+        dec24 + 9 * hour},
+       {"The quiet village", "https://example.net/village", "First paragraph & more.\n- one\n- two",
+        dec24 - day + 16 * hour + 1800},
+       {"Rates <b>stay</b> put", "", "The bank left rates unchanged.\nA second paragraph.",
+        dec24 - 2 * day + 9 * hour},
+       {"Picture of the day", "https://example.net/picture.jpg", "", dec24 - 3 * day + 9 * hour},
+       {"Markets open", "https://example.net/markets", "Shares rose & bonds fell.\nMore later.",
+        dec24 - 4 * day + 9 * hour}});
+  expectFeed("atom-prefixed.xml", "Prefixed Feed",
+             {{"Prefixed entry", "https://example.org/prefixed", "XHTML under x:\nSecond",
+               dec24 + 6 * hour}});
+  expectFeed(
+      "atom03.xml", "Old Atom",
+      {{"Escaped summary", "https://old.example/1", "Old but fine.", dec24 - 4 * day + 10 * hour},
+       {"Base64 content", "https://old.example/2", "", dec24 - 5 * day + 10 * hour}});
+}
+
+TEST(FeedParser, EncodingsFromTheDocumentOrElseFromHttp) {
+  struct Case {
+    const char* file;
+    const char* httpCharset;
+    const char* feedTitle;
+    const char* itemTitle;
+  } cases[] = {
+      // Windows-1252's quotes in a feed that says ISO-8859-1.
+      {"latin1.xml", "", "Nouvelles fran\u00e7aises",
+       "\u201c\u00c9t\u00e9\u201d \u00e0 Z\u00fcrich, 5 \u00a3"},
+      {"latin1.xml", "utf-8", "Nouvelles fran\u00e7aises",
+       "\u201c\u00c9t\u00e9\u201d \u00e0 Z\u00fcrich, 5 \u00a3"},  // the declaration wins
+      {"windows1252.xml", "", "Prices \u20ac", "Sale \u2013 50\u20ac off\u2026"},
+      {"no-declared-encoding.xml", "windows-1252", "Sans d\u00e9claration",
+       "\u201cGr\u00fc\u00dfe\u201d"},
+      {"no-declared-encoding.xml", " \"ISO-8859-1\" ", "Sans d\u00e9claration",
+       "\u201cGr\u00fc\u00dfe\u201d"},
+      // Named nowhere (or by a name no converter knows) and not UTF-8: read as feed
+      // readers do, as Windows-1252.
+      {"no-declared-encoding.xml", "", "Sans d\u00e9claration", "\u201cGr\u00fc\u00dfe\u201d"},
+      {"no-declared-encoding.xml", "x-no-such-charset", "Sans d\u00e9claration",
+       "\u201cGr\u00fc\u00dfe\u201d"},
+      {"utf8-bom.xml", "iso-8859-1", "BOM first", "Ol\u00e1 S\u00e3o Paulo"},
+      {"utf16.xml", "", "Sixteen bits", "\u0141\u00f3d\u017a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " with HTTP charset '" + c.httpCharset + "'");
+    ParsedFeed parsed = parseFeed(fixture(c.file), c.httpCharset);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.feed.title, c.feedTitle);
+    ASSERT_EQ(parsed.feed.items.size(), 1u);
+    EXPECT_EQ(parsed.feed.items[0].title, c.itemTitle);
+  }
+  // An HTTP charset that says UTF-8 where the document names nothing is believed.
+  ParsedFeed wrong = parseFeed(fixture("no-declared-encoding.xml"), "utf-8");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.error.find("line 2: Input is not proper UTF-8"), 0u) << wrong.error;
+  EXPECT_EQ(wrong.error.find('\n'), std::string::npos);
+}
+
+TEST(FeedParser, NoControlCharacterSurvivesFromTitlesOrSummaries) {
+  ParsedFeed parsed = parseFeed(fixture("control-characters.xml"), "");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  ASSERT_EQ(parsed.feed.items.size(), 1u);
+  const FeedItem& item = parsed.feed.items[0];
+  EXPECT_EQ(item.title, "[2J[31mRed[0m alert \u2026");
+  EXPECT_EQ(item.summary, "Bell tab form csi\u203a2J");
+  EXPECT_EQ(parsed.feed.title, "Con trol\u203a31m");
+  for (const std::string& text : {parsed.feed.title, item.title, item.summary})
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      auto byte = static_cast<unsigned char>(text[at]);
+      EXPECT_TRUE(byte >= 32 && byte != 127) << text;
+      if (byte == 0xC2 && at + 1 < text.size()) {
+        EXPECT_GE(static_cast<unsigned char>(text[at + 1]), 0xA0) << "a C1 control in " << text;
+      }
+    }
+}
+
+TEST(FeedParser, ExternalEntitiesReadNothing) {
+  ParsedFeed parsed = parseFeed(fixture("external-entity.xml"), "");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.feed.title, "Example & Co");
+  ASSERT_EQ(parsed.feed.items.size(), 1u);
+  EXPECT_EQ(parsed.feed.items[0].title, "[][]");
+}
+
+TEST(FeedParser, DocumentsThatFailWholeWithTheParsersMessage) {
+  std::string rss2 = fixture("rss2.xml");
+  struct Case {
+    std::string name, document, error;
+  } cases[] = {
+      {"entity bomb", fixture("entity-bomb.xml"), "line 14: Detected an entity reference loop"},
+      {"tag mismatch", fixture("mismatched-tag.xml"),
+       "line 6: Opening and ending tag mismatch: title line 6 and titel"},
+      {"HTML page", fixture("not-xml.html"),
+       "line 4: Opening and ending tag mismatch: br line 3 and body"},
+      {"XHTML page", fixture("xhtml-page.xml"), "not an RSS or Atom feed (root element <html>)"},
+      {"prefixed root", "<x:channel xmlns:x='urn:x'/>",
+       "not an RSS or Atom feed (root element <x:channel>)"},
+      {"control character by reference", fixture("control-characters-xml11.xml"),
+       "line 2: xmlParseCharRef: invalid xmlChar value 27"},
+      {"empty", "", "line 1: Document is empty"},
+      {"blank", " \r\n", "line 1: Document is empty"},
+      {"cut short", rss2.substr(0, rss2.size() / 2), "line "},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), "line 1: "},
+  };
+  for (const Case& c : cases) {
+    ParsedFeed parsed = parseFeed(c.document, "");
+    EXPECT_FALSE(parsed.ok) << c.name;
+    EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << c.name << ": " << parsed.error;
+    EXPECT_TRUE(parsed.feed.title.empty() && parsed.feed.items.empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zaq
