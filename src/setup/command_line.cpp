@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "text/long_options.h"
 #include "text/plain_text.h"
 
 namespace zaq {
@@ -15,12 +17,9 @@ namespace zaq {
 namespace {
 
 struct Option {
-  std::string_view name;
-  std::string_view valueName;  // empty for an option without a value
-  std::string_view help;
+  LongOptionName spelling;
   // Sets the option's field; a message when the value is not one the option takes.
   std::string (*apply)(CommandLine&, const std::string& value);
-  std::string_view values = "";  // what a missing value's message lists, when not valueName
 };
 
 // "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
@@ -34,30 +33,30 @@ std::optional<CharsetSetting> charsetNamed(std::string name) {
 }
 
 const Option options[] = {
-    {"drop-file", "PATH", "read this drop file instead of DOOR.DEF's",
+    {{"drop-file", "PATH", "read this drop file instead of DOOR.DEF's"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.dropFile = v;
        return "";
      }},
-    {"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)",
+    {{"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.line = v;
        return "";
      }},
-    {"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)",
+    {{"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.doorDir = v;
        return "";
      }},
-    {"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
+    {{"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
+      "cp437, utf-8 or auto"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
        return c.charset
                   ? ""
                   : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
-     },
-     "cp437, utf-8 or auto"},
-    {"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)",
+     }},
+    {{"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)"},
      [](CommandLine& c, const std::string& v) -> std::string {
        if (v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos &&
            std::stoi(v) >= 1 && std::stoi(v) <= 3600) {
@@ -67,30 +66,22 @@ const Option options[] = {
        return "--send-timeout \"" + controlsAsQuestionMarks(v) +
               "\" is not a number of seconds from 1 to 3600";
      }},
-    {"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit",
+    {{"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.check = true;
        return "";
      }},
-    {"help", "", "show this summary and exit (also -h alone)",
+    {{"help", "", "show this summary and exit (also -h alone)"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.help = true;
        return "";
      }},
-    {"version", "", "show the version and exit",
+    {{"version", "", "show the version and exit"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.version = true;
        return "";
      }},
 };
-
-const Option* findOption(std::string_view name) {
-  for (const Option& option : options)
-    if (option.name == name) return &option;
-  return nullptr;
-}
-
-bool isOptionWord(const std::string& word) { return word.compare(0, 2, "--") == 0; }
 
 }  // namespace
 
@@ -110,7 +101,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   };
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (optionsEnded || !isOptionWord(word)) {
+    if (optionsEnded || !isLongOptionWord(word)) {
       addToTail(word);
       continue;
     }
@@ -118,34 +109,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       optionsEnded = true;
       continue;
     }
-    std::size_t equals = word.find('=');
-    std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const Option* option = findOption(name);
-    if (!option) {
-      result.error = "unknown option --" + controlsAsQuestionMarks(name) +
-                     " (zaqreader --help lists the options)";
-      return result;
-    }
     std::string value;
-    if (option->valueName.empty()) {
-      if (equals != std::string::npos) {
-        result.error = "option --" + name + " takes no value";
-        return result;
-      }
-    } else {
-      if (equals != std::string::npos) {
-        value = word.substr(equals + 1);
-      } else if (i + 1 < words.size() && !isOptionWord(words[i + 1])) {
-        value = words[++i];
-      }
-      // An empty value is what a host writes for a field it does not have.
-      if (value.empty()) {
-        result.error = "option --" + name + " needs a value: " +
-                       (option->values.empty() ? "--" + name + " " + std::string(option->valueName)
-                                               : std::string(option->values));
-        return result;
-      }
-    }
+    const Option* option = takeLongOption(std::span<const Option>(options), words, i, value,
+                                          result.error, "zaqreader");
+    if (!option) return result;
     result.error = option->apply(result, value);
     if (!result.error.empty()) return result;
   }
@@ -157,12 +124,7 @@ std::string usageText() {
       "Usage: zaqreader [OPTION]... [node] [/C[=speed]]\n"
       "The ZAQ Reader news-bulletin door, for one caller of a BBS.\n"
       "\n";
-  for (const Option& option : options) {
-    std::string form = "  --" + std::string(option.name);
-    if (!option.valueName.empty()) form += " " + std::string(option.valueName);
-    form.resize(std::max<std::size_t>(form.size() + 2, 20), ' ');
-    text += form + std::string(option.help) + "\n";
-  }
+  for (const Option& option : options) text += longOptionHelpLine(option.spelling, 20);
   text +=
       "\n"
       "Options may stand anywhere, as --name VALUE or --name=VALUE. node is the BBS\n"
