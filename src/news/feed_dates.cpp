@@ -98,6 +98,23 @@ std::optional<int> numericOffset(Scanner& s) {
   return sign * (hours * 3600 + minutes * 60);
 }
 
+// hh:mm[:ss[.fraction]] into the date; false when it is broken. RFC 822 dates may give
+// the hour in one digit.
+bool readClock(Scanner& s, DateTime& t, std::size_t leastHourDigits) {
+  std::optional<int> hour = s.number(leastHourDigits, 2);
+  std::optional<int> minute = hour && s.take(':') ? s.number(2, 2) : std::nullopt;
+  if (!minute) return false;
+  t.hour = *hour;
+  t.minute = *minute;
+  if (s.take(':')) {
+    std::optional<int> second = s.number(2, 2);
+    if (!second) return false;
+    t.second = *second;
+    if (s.take('.') || s.take(',')) s.number(1, 64);
+  }
+  return true;
+}
+
 // yyyy-mm-dd, then optionally 'T' or a blank and hh:mm[:ss[.fraction]] and a zone.
 std::optional<std::int64_t> isoDate(std::string_view text) {
   Scanner s{text};
@@ -116,17 +133,7 @@ std::optional<std::int64_t> isoDate(std::string_view text) {
     t.day = *day;
     if (s.peek() == 'T' || s.peek() == 't' || s.peek() == ' ') {
       ++s.at;
-      std::optional<int> hour = s.number(2, 2);
-      std::optional<int> minute = hour && s.take(':') ? s.number(2, 2) : std::nullopt;
-      if (!minute) return std::nullopt;
-      t.hour = *hour;
-      t.minute = *minute;
-      if (s.take(':')) {
-        std::optional<int> second = s.number(2, 2);
-        if (!second) return std::nullopt;
-        t.second = *second;
-        if (s.take('.') || s.take(',')) s.number(1, 64);
-      }
+      if (!readClock(s, t, 2)) return std::nullopt;
       s.skipBlanks();
       if (s.take('Z') || s.take('z'))
         t.offsetSeconds = 0;
@@ -221,17 +228,8 @@ std::optional<std::int64_t> rfc822Date(std::string_view text) {
   if (!year || s.at - yearStart == 3) return std::nullopt;
   t.year = s.at - yearStart == 4 ? *year : *year < 50 ? 2000 + *year : 1900 + *year;
   s.skipBlanks();
-  if (std::optional<int> hour = s.number(1, 2)) {
-    if (!s.take(':')) return std::nullopt;
-    std::optional<int> minute = s.number(2, 2);
-    if (!minute) return std::nullopt;
-    t.hour = *hour;
-    t.minute = *minute;
-    if (s.take(':')) {
-      std::optional<int> second = s.number(2, 2);
-      if (!second) return std::nullopt;
-      t.second = *second;
-    }
+  if (s.peek() >= '0' && s.peek() <= '9') {
+    if (!readClock(s, t, 1)) return std::nullopt;
     s.skipBlanks();
     if (std::optional<int> offset = numericOffset(s))
       t.offsetSeconds = *offset;
