@@ -30,6 +30,11 @@ namespace zaq {
 
 namespace {
 
+// "1 item", "2 items": the count and the noun, for the lines a sysop reads.
+std::string counted(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 enum class Outcome { New, Unchanged, NotDue, Waiting, Failed };
 
 struct FeedWork {
@@ -183,8 +188,9 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)
-    say(run, work.address + ": new copy, " + std::to_string(itemsTaken(work, run.now)) +
-                 " items, " + seconds);
+    say(run, work.address + ": new copy, " +
+                 counted(static_cast<std::size_t>(itemsTaken(work, run.now)), "item") + ", " +
+                 seconds);
   else if (work.outcome == Outcome::Unchanged)
     say(run, work.address + ": unchanged, " + seconds);
 }
@@ -423,7 +429,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
     }
     written.push_back(bulletin);
     say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
-                 std::to_string(its.size()) + " feeds");
+                 counted(its.size(), "feed"));
   }
 
   int counts[5] = {};
@@ -435,13 +441,13 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   std::string how = options.print   ? " (--print " + std::string(printed->fileName) + ")"
                     : options.force ? " (--force)"
                                     : "";
-  logEvent("news run" + how + ": " + summary +
-           "; bulletins written: " + (written.empty() ? "none" : joinedNames(written)));
+  const std::string writtenText =
+      "; bulletins written: " + (written.empty() ? "none" : joinedNames(written));
+  logEvent("news run" + how + ": " + summary + writtenText);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  say(run, std::string(summary) + "; " + std::to_string(written.size()) + " bulletins written; " +
-               seconds);
+  say(run, std::string(summary) + writtenText + "; " + seconds);
   close(lock);
   return run.failed ? exitFeedFailed : exitAllWell;
 }

@@ -238,17 +238,17 @@ TEST_F(ZaqnewsRun, ATerminalSeesEachFeedAndQuietOnlyFailures) {
   writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/status/404"));
   NewsRun shown = run({}, true);
   EXPECT_EQ(shown.status, 1);
-  EXPECT_NE(shown.out.find(server.url("/feeds/good.xml") + ": new copy, 1 items, "),
+  EXPECT_NE(shown.out.find(server.url("/feeds/good.xml") + ": new copy, 1 item, "),
             std::string::npos)
       << shown.out;
-  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written from 1 of its 1 feeds"), std::string::npos)
+  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written from 1 of its 1 feed"), std::string::npos)
       << shown.out;
   EXPECT_NE(shown.out.find("zaqnews: " + server.url("/status/404") + " (NEWS.ZAQ): HTTP 404"),
             std::string::npos);
-  EXPECT_NE(
-      shown.out.find(
-          "2 feeds: 1 new, 0 unchanged, 0 not due, 0 waiting, 1 failed; 1 bulletins written; "),
-      std::string::npos);
+  EXPECT_NE(shown.out.find(
+                "2 feeds: 1 new, 0 unchanged, 0 not due, 0 waiting, 1 failed; bulletins written: "
+                "HEADLINE.ZAQ; "),
+            std::string::npos);
 
   NewsRun quiet = run({"--force", "--quiet"}, true);
   EXPECT_EQ(quiet.status, 1);
