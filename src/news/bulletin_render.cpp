@@ -28,13 +28,7 @@ struct Chosen {
   const Feed* feed;
 };
 
-// Dated items newest first, then undated ones; the sort is stable, so undated items
-// keep their order.
-bool newerFirst(const Chosen& a, const Chosen& b) {
-  if (a.item->published.has_value() != b.item->published.has_value())
-    return a.item->published.has_value();
-  return a.item->published.has_value() && *a.item->published > *b.item->published;
-}
+bool newerFirst(const Chosen& a, const Chosen& b) { return newerFirst(*a.item, *b.item); }
 
 std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
   std::vector<Chosen> all;

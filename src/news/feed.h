@@ -18,7 +18,14 @@ struct FeedItem {
 
 struct Feed {
   std::string title;
-  std::vector<FeedItem> items;  // in the feed's order
+  std::vector<FeedItem> items;  // in the feed's order; of a very long feed, its newest (parser)
 };
+
+// The order a bulletin shows items in: dated ones newest first, then undated ones. Used
+// with a stable sort, so that undated items keep the feed's order.
+inline bool newerFirst(const FeedItem& a, const FeedItem& b) {
+  if (a.published.has_value() != b.published.has_value()) return a.published.has_value();
+  return a.published.has_value() && *a.published > *b.published;
+}
 
 }  // namespace zaq

@@ -12,6 +12,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -214,6 +215,21 @@ std::string windows1252ForControls(std::string text) {
     }
   }
   return fixed;
+}
+
+// A feed of many small items must not cost memory without end: no bulletin shows more
+// than 30 items of a feed, so only the newest itemsKept are kept, sorted down to that
+// number each time twice as many have come. An item with no title and no summary has
+// nothing to show and is not kept.
+constexpr std::size_t itemsKept = 500;
+
+void keepItem(Feed& feed, FeedItem item) {
+  if (item.title.empty() && item.summary.empty()) return;
+  feed.items.push_back(std::move(item));
+  if (feed.items.size() < 2 * itemsKept) return;
+  std::stable_sort(feed.items.begin(), feed.items.end(),
+                   [](const FeedItem& a, const FeedItem& b) { return newerFirst(a, b); });
+  feed.items.resize(itemsKept);
 }
 
 void cleanUp(Feed& feed) {
@@ -462,8 +478,7 @@ class FeedReader {
         if (node == nullptr) return -1;
       }
       if (node != nullptr && item) {
-        feed.items.push_back(format_ == Format::Atom ? atomEntry(node, core())
-                                                     : rssItem(node, core()));
+        keepItem(feed, format_ == Format::Atom ? atomEntry(node, core()) : rssItem(node, core()));
       } else if (node != nullptr) {
         const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
         feed.title =

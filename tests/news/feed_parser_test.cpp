@@ -225,3 +225,41 @@ TEST(FeedParser, DocumentsThatFailWholeWithTheParsersMessage) {
 
 }  // namespace
 }  // namespace zaq
+
+namespace zaq {
+namespace {
+
+// A feed of very many small items keeps its newest few hundred, not all of them, and
+// no item that has nothing to show.
+TEST(FeedParser, AVeryLongFeedKeepsItsNewestItems) {
+  std::string document = "<rss version=\"2.0\"><channel><title>Many</title>";
+  const int count = 5000;
+  for (int i = 0; i < count; ++i) {
+    // Oldest first, one minute apart, as some feeds list them; every tenth item empty.
+    if (i % 10 == 9) {
+      document += "<item/>";
+      continue;
+    }
+    char date[40];
+    std::snprintf(date, sizeof date, "%02d Dec 2026 %02d:%02d:00 GMT", 1 + i / 1440, i / 60 % 24,
+                  i % 60);
+    document +=
+        "<item><title>n" + std::to_string(i) + "</title><pubDate>" + date + "</pubDate></item>";
+  }
+  document += "</channel></rss>";
+  ParsedFeed parsed = parseFeed(document, "");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_LT(parsed.feed.items.size(), 1000u);
+  EXPECT_GE(parsed.feed.items.size(), 500u);
+  bool newestKept = false, oldestKept = false;
+  for (const FeedItem& item : parsed.feed.items) {
+    EXPECT_FALSE(item.title.empty());
+    newestKept |= item.title == "n4998";
+    oldestKept |= item.title == "n0";
+  }
+  EXPECT_TRUE(newestKept);
+  EXPECT_FALSE(oldestKept);
+}
+
+}  // namespace
+}  // namespace zaq
