@@ -58,26 +58,11 @@ TEST_F(TelnetWaitTest, AProbeThatClosesAtOnceIsNotTheCaller) {
   telnet = std::make_unique<TelnetLine>(300);
   {
     std::jthread callers([&] {
-      int probe = -1;
-      for (int attempt = 0; attempt < 500 && probe < 0; ++attempt) {
-        probe = connectTo(port);
-        if (probe < 0) std::this_thread::sleep_for(10ms);
-      }
-      if (probe < 0) {
-        endSignal = 1;
-        return;
-      }
+      int probe = connectAsCaller();
+      if (probe < 0) return;
       close(probe);
-      for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
-        int fd = connectTo(port);
-        if (fd >= 0)
-          caller = fd;
-        else
-          std::this_thread::sleep_for(10ms);
-      }
-      if (caller < 0)
-        endSignal = 1;
-      else
+      caller = connectAsCaller();
+      if (caller >= 0)
         ::send(caller, (offerAnswers + "hi").data(), offerAnswers.size() + 2, MSG_NOSIGNAL);
     });
     waitForTelnetCaller(address(), listening, *telnet);

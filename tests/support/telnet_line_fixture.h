@@ -75,6 +75,18 @@ class TelnetLineTest : public DoorTest {
     DoorTest::TearDown();
   }
 
+  // A caller's connection to the line's port, tried for up to 5 s; -1, with the door's
+  // wait ended by an end signal, when none could be made.
+  int connectAsCaller(int receiveBuffer = 0) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      int fd = connectTo(port, receiveBuffer);
+      if (fd >= 0) return fd;
+      std::this_thread::sleep_for(10ms);
+    }
+    endSignal = 1;
+    return -1;
+  }
+
   // Opens the line on a free port while a caller connects to it and answers the
   // door's offers as a telnet client does (giving up after 5 s, which ends the wait
   // instead of hanging the test).
@@ -83,17 +95,8 @@ class TelnetLineTest : public DoorTest {
     telnet = std::make_unique<TelnetLine>(300);
     {
       std::jthread callerSide([&] {
-        for (int attempt = 0; attempt < 500 && caller < 0; ++attempt) {
-          int fd = connectTo(port, receiveBuffer);
-          if (fd >= 0)
-            caller = fd;
-          else
-            std::this_thread::sleep_for(10ms);
-        }
-        if (caller < 0)
-          endSignal = 1;
-        else
-          ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
+        caller = connectAsCaller(receiveBuffer);
+        if (caller >= 0) ::send(caller, offerAnswers.data(), offerAnswers.size(), MSG_NOSIGNAL);
       });
       waitForTelnetCaller(address(), listening, *telnet);
       telnet->open("TELNET:" + std::to_string(port) + ": 19200,N,8,1,CS,DS,CD");
