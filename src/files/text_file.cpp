@@ -20,6 +20,7 @@
 #include "core/failure.h"
 #include "files/paths.h"
 #include "platform/end_signals.h"
+#include "platform/file_kind.h"
 #include "platform/own_descriptors.h"
 
 namespace zaq {
@@ -58,12 +59,7 @@ int openNow(const std::string& path, int flags) {
 
 // What a file that is not a regular one is, for its failure's text.
 std::string notRegularText(const std::string& path, const struct stat& info) {
-  const char* kind = S_ISFIFO(info.st_mode)                           ? "a FIFO"
-                     : S_ISDIR(info.st_mode)                          ? "a directory"
-                     : S_ISSOCK(info.st_mode)                         ? "a socket"
-                     : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                                                                      : "not a regular file";
-  return path + ": " + kind + (S_ISREG(info.st_mode) ? "" : ", not a regular file");
+  return path + ": " + fileKindName(info.st_mode) + ", not a regular file";
 }
 
 // Only regular files are read or written: a FIFO, a device or a directory is failure

@@ -11,6 +11,7 @@
 #include "core/failure.h"
 #include "line/line_speed.h"
 #include "platform/end_signals.h"
+#include "platform/file_kind.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_restore.h"
 #include "text/blanks.h"
@@ -172,12 +173,7 @@ std::string notATerminal(int fd) {
   if (isatty(fd)) return "";
   struct stat status {};
   if (fstat(fd, &status) != 0) return std::string("cannot be examined: ") + std::strerror(errno);
-  const char* kind = S_ISREG(status.st_mode)    ? "a regular file"
-                     : S_ISFIFO(status.st_mode) ? "a FIFO"
-                     : S_ISSOCK(status.st_mode) ? "a socket"
-                     : S_ISDIR(status.st_mode)  ? "a directory"
-                                                : "a device";
-  return std::string("is ") + kind + ", not a terminal";
+  return std::string("is ") + fileKindName(status.st_mode) + ", not a terminal";
 }
 
 }  // namespace zaq

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/file_kind.h"
+
 namespace zaq {
 
 namespace {
@@ -260,11 +262,7 @@ FetchResult readFeedFile(const std::string& path, const FetchLimits& limits) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return failed(path + ": " + std::strerror(errno));
   if (!S_ISREG(status.st_mode))
-    return failed(path + " is not a regular file (" +
-                  (S_ISDIR(status.st_mode)    ? "a directory"
-                   : S_ISFIFO(status.st_mode) ? "a FIFO"
-                                              : "a device") +
-                  ")");
+    return failed(path + " is not a regular file (" + fileKindName(status.st_mode) + ")");
   // O_NONBLOCK: should the name have become a FIFO since, the open does not wait for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return failed(path + ": " + std::strerror(errno));

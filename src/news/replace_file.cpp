@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "files/paths.h"
+#include "platform/file_kind.h"
 
 namespace zaq {
 
@@ -52,10 +53,7 @@ std::string replaceFile(const std::string& path, std::string_view bytes) {
   struct stat old {};
   bool existed = lstat(path.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode))
-    return path + " is not a regular file (" +
-           (S_ISLNK(old.st_mode)   ? "a symbolic link"
-            : S_ISDIR(old.st_mode) ? "a directory"
-                                   : "a device or FIFO") +
+    return path + " is not a regular file (" + fileKindName(old.st_mode) +
            "), so it is not replaced";
   if (!existed && errno != ENOENT) return systemError(path);
   std::string directory = directoryOf(path);
