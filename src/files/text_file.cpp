@@ -22,6 +22,7 @@
 #include "platform/end_signals.h"
 #include "platform/file_kind.h"
 #include "platform/own_descriptors.h"
+#include "text/ascii_case.h"
 
 namespace zaq {
 
@@ -32,8 +33,6 @@ constexpr int dosEndOfFile = 26;
 // twice as much, up to this: a small file (DOOR.DEF, a drop file) leaves one page in
 // the heap, a bulletin is read in big pieces.
 constexpr std::size_t largestReadPiece = 65536;
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

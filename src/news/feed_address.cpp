@@ -7,16 +7,11 @@
 
 #include <memory>
 
+#include "text/ascii_case.h"
+
 namespace zaq {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -35,7 +30,7 @@ FeedAddress fileAddress(std::string_view rest) {
   if (rest.substr(0, 2) == "//") {
     rest.remove_prefix(2);
     std::size_t slash = rest.find('/');
-    std::string host = lowerCase(rest.substr(0, slash));
+    std::string host = lowerAscii(rest.substr(0, slash));
     if (!host.empty() && host != "localhost")
       return invalid("names the host \"" + host +
                      "\": a file: address is read on this machine only");
@@ -80,7 +75,7 @@ FeedAddress webAddress(std::string_view text) {
 
 FeedAddress parseFeedAddress(std::string_view address) {
   std::size_t colon = address.find(':');
-  std::string scheme = lowerCase(address.substr(0, colon == std::string_view::npos ? 0 : colon));
+  std::string scheme = lowerAscii(address.substr(0, colon == std::string_view::npos ? 0 : colon));
   if (scheme == "file") return fileAddress(address.substr(colon + 1));
   if (scheme == "http" || scheme == "https") {
     if (address.substr(colon + 1, 2) != "//") return invalid("lacks the // after " + scheme + ":");

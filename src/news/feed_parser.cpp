@@ -19,6 +19,8 @@
 
 #include "news/feed_dates.h"
 #include "news/html_text.h"
+#include "text/ascii_case.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
@@ -54,18 +56,6 @@ const xmlNode* firstChild(const xmlNode* parent, const xmlChar* ns, const char* 
 std::string attribute(const xmlNode* node, const char* name) {
   std::unique_ptr<xmlChar, decltype(xmlFree)> value(xmlGetProp(node, xml(name)), xmlFree);
   return std::string(view(value.get()));
-}
-
-std::string lowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-std::string trimmed(std::string_view text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
 // The characters of an element and its descendants as they stand in the document, an
@@ -169,8 +159,8 @@ std::string textOf(const xmlNode* node, TextKind kind) {
 TextKind atomTextKind(const xmlNode* node) {
   if (node == nullptr) return TextKind::Plain;
   if (!attribute(node, "src").empty()) return TextKind::Unreadable;  // content elsewhere
-  std::string type = lowerCase(trimmed(attribute(node, "type")));
-  std::string mode = lowerCase(trimmed(attribute(node, "mode")));
+  std::string type = lowerAscii(withoutWhiteSpaceAround(attribute(node, "type")));
+  std::string mode = lowerAscii(withoutWhiteSpaceAround(attribute(node, "mode")));
   if (mode == "base64") return TextKind::Unreadable;
   if (mode == "escaped") return type == "text/plain" ? TextKind::Plain : TextKind::Html;
   if (type.empty() || type == "text" || type == "text/plain")
@@ -254,10 +244,10 @@ std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
   std::string alternate;
   for (const xmlNode* child = entry->children; child != nullptr; child = child->next) {
     if (!isElement(child, ns, "link")) continue;
-    std::string rel = lowerCase(trimmed(attribute(child, "rel")));
-    std::string href = trimmed(attribute(child, "href"));
+    std::string rel = lowerAscii(withoutWhiteSpaceAround(attribute(child, "rel")));
+    std::string href = withoutWhiteSpaceAround(attribute(child, "href"));
     if (href.empty() || (!rel.empty() && rel != "alternate")) continue;
-    std::string type = lowerCase(trimmed(attribute(child, "type")));
+    std::string type = lowerAscii(withoutWhiteSpaceAround(attribute(child, "type")));
     if (type.empty() || type == "text/html" || type == "application/xhtml+xml") return href;
     if (alternate.empty()) alternate = href;
   }
@@ -267,12 +257,14 @@ std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
 FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   FeedItem read;
   read.title = oneLine(textOf(firstChild(item, core, "title"), TextKind::Guess));
-  if (const xmlNode* link = firstChild(item, core, "link")) read.link = trimmed(rawText(link));
+  if (const xmlNode* link = firstChild(item, core, "link"))
+    read.link = withoutWhiteSpaceAround(rawText(link));
   if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
   if (read.link.empty())
     if (const xmlNode* guid = firstChild(item, core, "guid");
-        guid != nullptr && lowerCase(trimmed(attribute(guid, "isPermaLink"))) != "false")
-      read.link = trimmed(rawText(guid));
+        guid != nullptr &&
+        lowerAscii(withoutWhiteSpaceAround(attribute(guid, "isPermaLink"))) != "false")
+      read.link = withoutWhiteSpaceAround(rawText(guid));
   for (const xmlNode* summary :
        {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
         firstChild(item, xml(dublinCoreNamespace), "description")})
@@ -362,7 +354,8 @@ void keepError(void* kept, xmlErrorPtr error) {
   last.fatal = error->level == XML_ERR_FATAL;
   last.code = error->code;
   last.text = "line " + std::to_string(error->line) + ": " +
-              oneLine(trimmed(error->message != nullptr ? error->message : "not well-formed XML"));
+              oneLine(withoutWhiteSpaceAround(error->message != nullptr ? error->message
+                                                                        : "not well-formed XML"));
 }
 
 enum class Format { Rss, Rdf, Atom };
@@ -500,7 +493,7 @@ ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
     return tooLarge;
   }
   ParserSettings settings;
-  std::string charset = trimmed(httpCharset);
+  std::string charset = withoutWhiteSpaceAround(httpCharset);
   if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
     charset = charset.substr(1, charset.size() - 2);
   bool named = documentNamesEncoding(document);

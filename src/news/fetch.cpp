@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "platform/file_kind.h"
+#include "text/ascii_case.h"
+#include "text/blanks.h"
 
 namespace zaq {
 
@@ -31,32 +33,16 @@ std::string sizeText(std::size_t bytes) {
                                     : std::to_string(bytes) + " bytes";
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
-
 // The charset parameter of a Content-Type: "text/xml; charset=ISO-8859-1" -> "ISO-8859-1".
 std::string charsetOf(std::string_view contentType) {
-  std::string lower = lowerCase(contentType);
+  std::string lower = lowerAscii(contentType);
   std::size_t at = lower.find("charset=");
   if (at == std::string::npos) return "";
-  std::string_view value = contentType.substr(at + 8);
-  value = value.substr(0, value.find(';'));
-  value = trimmed(value);
+  std::string_view rest = contentType.substr(at + 8);
+  std::string value = withoutWhiteSpaceAround(rest.substr(0, rest.find(';')));
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
     value = value.substr(1, value.size() - 2);
-  return std::string(value);
+  return value;
 }
 
 struct Transfer {
@@ -99,13 +85,14 @@ size_t takeHeader(char* data, size_t size, size_t count, void* user) {
     transfer.reason.clear();
     std::size_t first = line.find(' ');
     std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    if (second != std::string_view::npos) transfer.reason = trimmed(line.substr(second + 1));
+    if (second != std::string_view::npos)
+      transfer.reason = withoutWhiteSpaceAround(line.substr(second + 1));
     return bytes;
   }
   std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return bytes;
-  std::string name = lowerCase(trimmed(line.substr(0, colon)));
-  std::string value(trimmed(line.substr(colon + 1)));
+  std::string name = lowerAscii(withoutWhiteSpaceAround(line.substr(0, colon)));
+  std::string value = withoutWhiteSpaceAround(line.substr(colon + 1));
   if (name == "etag")
     transfer.result.etag = value;
   else if (name == "last-modified")

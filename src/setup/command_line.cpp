@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "text/ascii_case.h"
 #include "text/long_options.h"
 #include "text/plain_text.h"
 
@@ -23,9 +24,8 @@ struct Option {
 };
 
 // "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
-std::optional<CharsetSetting> charsetNamed(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+std::optional<CharsetSetting> charsetNamed(const std::string& value) {
+  const std::string name = lowerAscii(value);
   if (name == "cp437") return CharsetSetting::Cp437;
   if (name == "utf-8") return CharsetSetting::Utf8;
   if (name == "auto") return CharsetSetting::Auto;

@@ -11,5 +11,8 @@ namespace zaq {
 std::string withoutBlanksAround(std::string_view text);
 // The text without its leading blanks.
 std::string withoutLeadingBlanks(std::string_view text);
+// The text without the blanks, tabs, CRs and LFs around it, as XML and HTTP values
+// are written.
+std::string withoutWhiteSpaceAround(std::string_view text);
 
 }  // namespace zaq
