@@ -93,6 +93,52 @@ int openRegularFile(const std::string& path, int flags) {
   return keepIfRegular(fd, path);
 }
 
+}  // namespace
+
+WholeFile readWholeFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
+  WholeFile file;
+  auto failed = [&](std::string error) {
+    file.bytes.clear();
+    file.error = std::move(error);
+    return file;
+  };
+  struct stat info {};
+  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
+    return failed(path + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode))
+    return failed(path + " is not a regular file (" + fileKindName(info.st_mode) + ")");
+  // Should the name have become a FIFO since, the open does not wait for a writer.
+  const int fd = openNow(path, O_RDONLY | (followLinks ? 0 : O_NOFOLLOW));
+  if (fd < 0) return failed(path + ": " + std::strerror(errno));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return failed(path + " is not a regular file");
+  }
+  if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    file.tooLarge = true;
+    return file;
+  }
+  file.bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  while (got < file.bytes.size()) {
+    const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int readError = errno;
+      ::close(fd);
+      return failed(path + ": " + std::strerror(readError));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  file.bytes.resize(got);
+  return file;
+}
+
+namespace {
+
 // Closes; a failed close of a written file means the bytes may not have landed.
 void closeFile(int fd, const std::string& path) {
   if (::close(fd) != 0 && errno != EINTR) failOn(errno, path);

@@ -80,6 +80,18 @@ std::string readRecord(const std::string& name, long number, std::size_t size);
 // fails as a missing file, 53).
 void createIfMissing(const std::string& name);
 
+// The whole of a regular file, for the programs that read a file at once rather than
+// line by line. Never throws and never waits on the open: a FIFO, a device or a
+// directory is refused, and so is a symbolic link unless `followLinks`. `error` names
+// the file and the reason, empty when the bytes were read; `tooLarge` is set, with no
+// error text, when the file holds more than `maxBytes`.
+struct WholeFile {
+  std::string bytes;
+  std::string error;
+  bool tooLarge = false;
+};
+WholeFile readWholeFile(const std::string& path, std::size_t maxBytes, bool followLinks);
+
 // Appends bytes to a file, creating it when missing, in one write with O_APPEND, so
 // the records of several processes never interleave. The bytes land whole or not at
 // all: what a short write (a full disk) put there is cut off again, under an

@@ -6,17 +6,12 @@
 #include "news/fetch.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
-#include "platform/file_kind.h"
+#include "files/text_file.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
 
@@ -241,34 +236,14 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
 FetchResult readFeedFile(const std::string& path, const FetchLimits& limits) {
   FetchResult result;
   auto start = std::chrono::steady_clock::now();
-  auto failed = [&](std::string error) {
-    result.error = std::move(error);
-    result.seconds = secondsSince(start);
-    return result;
-  };
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return failed(path + ": " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode))
-    return failed(path + " is not a regular file (" + fileKindName(status.st_mode) + ")");
-  // O_NONBLOCK: should the name have become a FIFO since, the open does not wait for a writer.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return failed(path + ": " + std::strerror(errno));
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* d) { close(*d); });
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-    return failed(path + " is not a regular file");
-  if (static_cast<std::size_t>(status.st_size) > limits.maxBytes)
-    return failed("larger than " + sizeText(limits.maxBytes));
-  result.body.resize(static_cast<std::size_t>(status.st_size));
-  std::size_t got = 0;
-  while (got < result.body.size()) {
-    ssize_t n = read(fd, result.body.data() + got, result.body.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failed(path + ": " + std::strerror(errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  result.body.resize(got);
-  result.outcome = FetchResult::Outcome::Fetched;
+  WholeFile file = readWholeFile(path, limits.maxBytes, true);
+  if (file.tooLarge)
+    result.error = "larger than " + sizeText(limits.maxBytes);
+  else if (!file.error.empty())
+    result.error = std::move(file.error);
+  else
+    result.outcome = FetchResult::Outcome::Fetched;
+  result.body = std::move(file.bytes);
   result.seconds = secondsSince(start);
   return result;
 }

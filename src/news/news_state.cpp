@@ -12,8 +12,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "files/paths.h"
+#include "files/text_file.h"
 #include "news/replace_file.h"
 
 namespace zaq {
@@ -27,25 +29,11 @@ std::string fileBase(const std::string& stateDirectory, const std::string& addre
   return joinPath(stateDirectory, name);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(got);
-  return bytes;
+// A kept file: a link or anything but a regular file there is no kept copy.
+std::optional<std::string> readKeptFile(const std::string& path) {
+  WholeFile file = readWholeFile(path, std::numeric_limits<std::size_t>::max(), false);
+  if (!file.error.empty()) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 template <typename Number>
@@ -80,7 +68,7 @@ std::uint64_t documentHash(std::string_view bytes) {
 
 FeedState loadFeedState(const std::string& stateDirectory, const std::string& address) {
   FeedState state;
-  std::optional<std::string> text = readWholeFile(fileBase(stateDirectory, address) + ".state");
+  std::optional<std::string> text = readKeptFile(fileBase(stateDirectory, address) + ".state");
   if (!text) return state;
   bool ours = false;
   std::string_view rest = *text;
@@ -129,7 +117,7 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
 
 std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
                                         const std::string& address) {
-  return readWholeFile(fileBase(stateDirectory, address) + ".feed");
+  return readKeptFile(fileBase(stateDirectory, address) + ".feed");
 }
 
 std::string saveGoodCopy(const std::string& stateDirectory, const std::string& address,
