@@ -12,10 +12,6 @@
 
 namespace zaq {
 
-OwnedFd::~OwnedFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 int listenOn(const LineName& address) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

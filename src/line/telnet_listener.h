@@ -1,29 +1,14 @@
 // The socket plumbing of a telnet line, as small verbs that know no protocol: listen on
-// the address a TELNET: line names, take the next connection, own a descriptor. Each
-// failure names the address and the system's reason.
+// the address a TELNET: line names, take the next connection. Each failure names the
+// address and the system's reason.
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "core/line_name.h"
+#include "platform/owned_fd.h"
 
 namespace zaq {
-
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd = -1) : fd_(fd) {}
-  ~OwnedFd();
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&&) = delete;
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A non-blocking socket listening on the address of a telnet line name, for one
 // connection at a time. Failure 64 when it cannot: "cannot listen on HOST port PORT:
