@@ -10,8 +10,8 @@
 #include "files/call_log.h"
 #include "files/open_files.h"
 #include "line/telnet_listener.h"
-#include "platform/owned_fd.h"
 #include "platform/end_signals.h"
+#include "platform/owned_fd.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 
