@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "news/to_code_page_437.h"
 #include "support/fuzz_support.h"
+#include "text/to_code_page_437.h"
 
 using namespace zaq;
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <set>
 
-#include "news/to_code_page_437.h"
+#include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
 
 namespace zaq {

@@ -4,7 +4,7 @@
 // has come from codePage437Byte; a letter it lacks becomes its base letter from the
 // tables below (Latin-1, Latin Extended-A, the Romanian, pinyin and Vietnamese letters),
 // punctuation its closest ASCII or code page 437 form.
-#include "news/to_code_page_437.h"
+#include "text/to_code_page_437.h"
 
 #include <optional>
 

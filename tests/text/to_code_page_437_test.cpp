@@ -1,6 +1,6 @@
 // UTF-8 to code page 437 for the bulletins: the characters the PC has, base letters for
 // the accents it lacks, punctuation, and never a control byte.
-#include "news/to_code_page_437.h"
+#include "text/to_code_page_437.h"
 
 #include <gtest/gtest.h>
 
