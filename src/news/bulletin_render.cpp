@@ -5,10 +5,9 @@
 #include "news/bulletin_render.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <set>
 
+#include "platform/news_time.h"
 #include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
 
@@ -23,34 +22,33 @@ constexpr std::size_t titleLines = 3;
 constexpr std::size_t summaryLines = 4;
 constexpr std::string_view lineEnd = "\r\n";
 
-struct Chosen {
-  const FeedItem* item;
-  const Feed* feed;
-};
+bool itemNewerFirst(const BulletinItem& a, const BulletinItem& b) {
+  return newerFirst(*a.item, *b.item);
+}
 
-bool newerFirst(const Chosen& a, const Chosen& b) { return newerFirst(*a.item, *b.item); }
+}  // namespace
 
-std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
-  std::vector<Chosen> all;
+std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
+  std::vector<BulletinItem> all;
   for (const BulletinFeed& source : feeds) {
     if (source.feed == nullptr) continue;
-    std::vector<Chosen> fromFeed;
+    std::vector<BulletinItem> fromFeed;
     for (const FeedItem& item : source.feed->items) {
       bool tooOld = source.maxDays > 0 && item.published.has_value() &&
                     *item.published < now - static_cast<std::int64_t>(source.maxDays) * 86400;
       bool empty = item.title.empty() && item.summary.empty();
       if (!tooOld && !empty) fromFeed.push_back({&item, source.feed});
     }
-    std::stable_sort(fromFeed.begin(), fromFeed.end(), newerFirst);
+    std::stable_sort(fromFeed.begin(), fromFeed.end(), itemNewerFirst);
     std::size_t taken =
         std::min(fromFeed.size(), static_cast<std::size_t>(std::max(source.maxItems, 0)));
     all.insert(all.end(), fromFeed.begin(), fromFeed.begin() + static_cast<std::ptrdiff_t>(taken));
   }
-  std::stable_sort(all.begin(), all.end(), newerFirst);
+  std::stable_sort(all.begin(), all.end(), itemNewerFirst);
 
-  std::vector<Chosen> kept;
+  std::vector<BulletinItem> kept;
   std::set<std::string> links, titles;
-  for (const Chosen& chosen : all) {
+  for (const BulletinItem& chosen : all) {
     if (kept.size() == mostItems) break;
     const std::string& link = chosen.item->link;
     const std::string& title = chosen.item->title;
@@ -63,21 +61,7 @@ std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int
   return kept;
 }
 
-// "Thu 24 Dec 2026 15:05" in local time.
-std::string localTimeText(std::int64_t seconds) {
-  constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (localtime_r(&time, &local) == nullptr || local.tm_wday < 0 || local.tm_wday > 6 ||
-      local.tm_mon < 0 || local.tm_mon > 11)
-    return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %d %s %d %02d:%02d", days[local.tm_wday], local.tm_mday,
-                months[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min);
-  return text;
-}
+namespace {
 
 // The lines of UTF-8 paragraphs (separated by '\n') in code page 437, at most `most` of
 // them and `columns` wide; a text cut short ends in "...".
@@ -117,7 +101,7 @@ void appendLines(const std::vector<std::string>& lines, std::string& out) {
 std::string headingText(std::string_view category, const std::vector<BulletinFeed>& feeds,
                         std::int64_t now) {
   std::string heading(category);
-  heading += " - updated " + localTimeText(now);
+  heading += " - updated " + newsTimeText(now);
   std::vector<std::string_view> titles;
   for (const BulletinFeed& source : feeds)
     if (source.feed != nullptr && !source.feed->title.empty() &&
@@ -136,17 +120,17 @@ std::string renderBulletin(std::string_view category, const std::vector<Bulletin
                            std::int64_t now) {
   std::string out;
   appendLines(wrappedLines(headingText(category, feeds, now), headingLines), out);
-  std::vector<Chosen> items = chooseItems(feeds, now);
+  std::vector<BulletinItem> items = bulletinItems(feeds, now);
   if (items.empty()) {
     out += lineEnd;
     appendLines(wrappedLines("No news at present.", 1), out);
   }
-  for (const Chosen& chosen : items) {
+  for (const BulletinItem& chosen : items) {
     out += lineEnd;
     const FeedItem& item = *chosen.item;
     appendLines(wrappedLines(item.title, titleLines), out);
     // The source's name cut so that the date always fits.
-    std::string date = item.published ? localTimeText(*item.published) : std::string();
+    std::string date = item.published ? newsTimeText(*item.published) : std::string();
     std::vector<std::string> source =
         wrappedLines(chosen.feed->title, 1, date.empty() ? width : width - date.size() - 3);
     if (!date.empty()) source = {source.empty() ? date : source[0] + " - " + date};

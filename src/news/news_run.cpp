@@ -24,6 +24,7 @@
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
+#include "news/stored_items.h"
 #include "text/plain_text.h"
 
 namespace zaq {
@@ -384,6 +385,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
 
   std::optional<std::int64_t> defTime = modifiedTime(defName);
   std::vector<std::string> written;
+  std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
   for (const std::string& bulletin : bulletins) {
     const MenuEntry* entry = menuEntryForBulletin(bulletin);
     std::string file = lookUpFile(bulletin);
@@ -428,8 +430,17 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       continue;
     }
     written.push_back(bulletin);
+    stored.push_back(storedBulletin(bulletin, file, feeds, run.now));
     say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
                  counted(its.size(), "feed"));
+  }
+
+  if (!stored.empty()) {
+    error = writeNewsStore(lookUpFile(newsStoreName), stored);
+    if (!error.empty()) {
+      sayFailure(run, "the news store not written: " + error);
+      logEvent("news store not written: " + error);
+    }
   }
 
   int counts[5] = {};
