@@ -110,7 +110,7 @@ struct Answer {
 Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items) {
   const ScreenSize& screen = terminalState.screen;
   const std::string& prompt =
-      static_cast<int>(longPrompt.size()) + 8 < screen.columns ? longPrompt : shortPrompt;
+      static_cast<int>(longPrompt.size()) + 6 < screen.columns ? longPrompt : shortPrompt;
   for (;;) {
     setColour(white, true);
     placedText(screen.rows, 1, prompt, false);
