@@ -37,11 +37,20 @@ std::string cutTo(std::string_view text, std::size_t width, const NewsLayout& la
   return std::string(layout.utf8 ? firstColumns(text, width) : text.substr(0, width));
 }
 
+// Stored text of one line (or one paragraph) in the caller's script: a line feed the
+// store should not hold there is a blank like any other control.
+std::string inScript(std::string_view text, const NewsLayout& layout) {
+  if (!layout.utf8) return toCodePage437(text);
+  std::string safe = terminalSafeUtf8(text);
+  std::replace(safe.begin(), safe.end(), '\n', ' ');
+  return safe;
+}
+
 // One paragraph of stored UTF-8 in the caller's script, wrapped.
 std::vector<std::string> wrapped(std::string_view paragraph, std::size_t width,
                                  const NewsLayout& layout) {
-  if (layout.utf8) return wrapTerminalColumns(terminalSafeUtf8(paragraph), width);
-  return wrapWords(toCodePage437(paragraph), width);
+  std::string text = inScript(paragraph, layout);
+  return layout.utf8 ? wrapTerminalColumns(text, width) : wrapWords(text, width);
 }
 
 // The paragraphs of a stored text (separated by '\n'), the empty ones left out.
@@ -191,7 +200,7 @@ std::vector<NewsPage> newsItemPages(const StoredBulletin& bulletin, std::size_t 
   if (!item.link.empty()) {
     block.lines.push_back({NewsRole::Text, ""});
     // A link is cut where the line ends, never at a blank: it has none to keep.
-    std::string link = layout.utf8 ? terminalSafeUtf8(item.link) : toCodePage437(item.link);
+    std::string link = inScript(item.link, layout);
     while (!link.empty()) {
       std::string piece = cutTo(link, width, layout);
       if (piece.empty()) break;
