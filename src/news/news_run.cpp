@@ -384,13 +384,16 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   });
 
   std::optional<std::int64_t> defTime = modifiedTime(defName);
+  // Without a news store (a first run, or one removed), every bulletin is written, so
+  // that the store holds them all.
+  const bool noStore = !modifiedTime(lookUpFile(newsStoreName));
   std::vector<std::string> written;
   std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
   for (const std::string& bulletin : bulletins) {
     const MenuEntry* entry = menuEntryForBulletin(bulletin);
     std::string file = lookUpFile(bulletin);
     std::optional<std::int64_t> fileTime = modifiedTime(file);
-    bool rebuild = printed || !fileTime || (defTime && *defTime > *fileTime);
+    bool rebuild = printed || noStore || !fileTime || (defTime && *defTime > *fileTime);
     std::vector<FeedWork*> its;
     for (const FeedSource& source : def.feeds) {
       if (source.bulletin != bulletin) continue;

@@ -116,6 +116,14 @@ TEST_F(NewsViewCall, ZaqnewsWritesTheBulletinsItemsInItsOrder) {
   ASSERT_TRUE(again.bulletin);
   EXPECT_GT(again.bulletin->fetchedAt, stored.fetchedAt);
   EXPECT_EQ(again.bulletin->items[0].firstSeen, firstSeen);
+
+  // A run that finds no store writes every bulletin again, though no feed changed.
+  std::filesystem::remove(store());
+  news_test::NewsRun run = news_test::runZaqnews(door.path(), {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  NewsStoreRead anew = readNewsStore(store().string(), "HEADLINE.ZAQ");
+  ASSERT_TRUE(anew.bulletin) << anew.problem;
+  EXPECT_EQ(anew.bulletin->items.size(), 5u);
 }
 
 TEST_F(NewsViewCall, AUtf8CallerReadsEachScriptAndAnItemWhole) {
