@@ -139,8 +139,8 @@ void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
     showPage(pages[at], layout);
     std::string where = std::string(what) + pageOf(at, pages.size());
     Answer answer = items > 0
-                        ? ask(where + " - (C)ontinue (P)revious (Q)uit, or an item's number (1-" +
-                                  std::to_string(items) + "): ",
+                        ? ask(where + " - (C)ontinue (P)revious (Q)uit or item 1-" +
+                                  std::to_string(items) + ": ",
                               where + " C/P/Q/1-" + std::to_string(items) + ": ", items)
                         : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
     if (answer.move == Move::Next) {
