@@ -13,6 +13,7 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/open_files.h"
+#include "files/record_file.h"
 #include "text/blanks.h"
 
 namespace zaq {
