@@ -20,6 +20,7 @@
 #include "setup/finish_setup.h"
 #include "setup/probes.h"
 #include "setup/start_up.h"
+#include "text/ascii_case.h"
 #include "text/plain_text.h"
 
 namespace zaq {
@@ -102,8 +103,7 @@ void noteNumbers(Checks& checks, const std::string& commandTail) {
     checks.note("the node \"" + node +
                 "\" on the command line is not a number: the door takes node " +
                 shownNumber(leadingNumber(node)));
-  for (char& c : tail)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  tail = upperAscii(tail);
   std::size_t speedSwitch = tail.find("/C=");
   if (speedSwitch == std::string::npos) return;
   std::string speed = tail.substr(speedSwitch + 3, 5);

@@ -20,13 +20,12 @@
 #include "files/text_file.h"
 #include "platform/platform.h"
 #include "setup/drop_files.h"
+#include "text/ascii_case.h"
 #include "text/blanks.h"
 
 namespace zaq {
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool endsIn(const std::string& text, const char* upper, const char* lower) {
   std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
@@ -49,8 +48,7 @@ const std::array<std::string_view, 7> doorDefItemNames{
     "BBS name",           "inactivity minutes", "door minutes"};
 
 void scanCommandLine(const std::string& commandTail) {
-  std::string tail = withoutLeadingBlanks(commandTail);
-  for (char& c : tail) c = upperAscii(c);
+  const std::string tail = upperAscii(withoutLeadingBlanks(commandTail));
 
   double node = leadingNumber(tail);
   doorConfig.nodeGiven = node > 0;
