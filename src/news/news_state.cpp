@@ -17,6 +17,7 @@
 #include "files/paths.h"
 #include "files/whole_file.h"
 #include "news/replace_file.h"
+#include "text/text_lines.h"
 
 namespace zaq {
 
@@ -71,11 +72,7 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
   std::optional<std::string> text = readKeptFile(fileBase(stateDirectory, address) + ".state");
   if (!text) return state;
   bool ours = false;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  for (const std::string_view line : textLines(*text)) {
     std::size_t blank = line.find(' ');
     std::string_view name = line.substr(0, blank);
     std::string_view value =
