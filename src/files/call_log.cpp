@@ -9,7 +9,7 @@
 #include "files/locked_append.h"
 #include "files/sysop_notes.h"
 #include "platform/platform.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

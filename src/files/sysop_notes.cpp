@@ -14,7 +14,7 @@
 #include "core/door_state.h"
 #include "core/line_name.h"
 #include "platform/platform.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

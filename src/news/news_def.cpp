@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "core/menu_entries.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 #include "text/text_lines.h"
 
 namespace zaq {

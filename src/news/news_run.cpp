@@ -27,7 +27,7 @@
 #include "news/news_state.h"
 #include "news/replace_file.h"
 #include "platform/system_clock.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

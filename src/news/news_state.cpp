@@ -45,7 +45,7 @@ Number numberOf(std::string_view text) {
 }
 
 // A value is one line: a validator with a line end in it is not kept.
-std::string oneLine(const std::string& value) {
+std::string oneLineOrEmpty(const std::string& value) {
   return value.find_first_of("\r\n") == std::string::npos ? value : std::string();
 }
 
@@ -99,10 +99,11 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
 
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state) {
-  std::string text = "address " + oneLine(address) + "\n";
-  if (!oneLine(state.etag).empty()) text += "etag " + state.etag + "\n";
-  if (!oneLine(state.lastModified).empty()) text += "last-modified " + state.lastModified + "\n";
-  if (!oneLine(state.charset).empty()) text += "charset " + state.charset + "\n";
+  std::string text = "address " + oneLineOrEmpty(address) + "\n";
+  if (!oneLineOrEmpty(state.etag).empty()) text += "etag " + state.etag + "\n";
+  if (!oneLineOrEmpty(state.lastModified).empty())
+    text += "last-modified " + state.lastModified + "\n";
+  if (!oneLineOrEmpty(state.charset).empty()) text += "charset " + state.charset + "\n";
   text += "asked " + std::to_string(state.asked) + "\n";
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";

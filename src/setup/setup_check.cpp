@@ -21,7 +21,7 @@
 #include "setup/probes.h"
 #include "setup/start_up.h"
 #include "text/ascii_case.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
