@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/door_state.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"

@@ -16,6 +16,7 @@
 #include "files/open_files.h"
 #include "files/paths.h"
 #include "files/text_file.h"
+#include "setup/drop_files.h"
 #include "setup/finish_setup.h"
 #include "setup/probes.h"
 #include "setup/start_up.h"
@@ -139,10 +140,8 @@ bool checkDoorDef(Checks& checks, const CommandLine& commandLine) {
 
 void checkDropFile(Checks& checks, const CommandLine& commandLine) {
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
-  std::string what = "drop file, read as " + dropFileKindName(doorConfig.dropFileKind) +
-                     (doorConfig.dropFileKind == DropFileKind::Door32Sys
-                          ? " by its name"
-                          : " by the last three letters of its name");
+  std::string what = "drop file, read as " + dropFileKindName(doorConfig.dropFileKind) + " " +
+                     dropFileKindRecognisedBy(doorConfig.dropFileKind);
   try {
     readDropFileAsACall();
   } catch (const DoorFailure& failure) {

@@ -3,7 +3,6 @@
 // polling point runs before every step, so the sysop's hot keys work from the start.
 #include "setup/start_up.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +26,6 @@ namespace zaq {
 namespace {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool endsIn(const std::string& text, const char* upper, const char* lower) {
-  std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
-  return last == upper || last == lower;
-}
 
 // A whole number from a leading number: the fraction dropped, absurd sizes held at
 // 2^62 so that no conversion overflows (such a record lies beyond any file's end).
@@ -98,16 +92,6 @@ void chooseRegisterAddresses() {
   doorConfig.modemStatusPort = firstPort ? 1022 : 766;
 }
 
-DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
-  // Decided first: by its ending alone DOOR32.SYS would go to the PCBoard reader.
-  if (strcasecmp(lastPartOf(dropFilePath).c_str(), "DOOR32.SYS") == 0)
-    return DropFileKind::Door32Sys;
-  if (endsIn(dropFilePath, "SYS", "sys")) return DropFileKind::PcboardSys;
-  if (endsIn(dropFilePath, "BBS", "bbs")) return DropFileKind::CallinfoBbs;
-  if (endsIn(dropFilePath, "DEF", "def")) return DropFileKind::DorinfoDef;
-  return DropFileKind::RbbsRecord;
-}
-
 void applyHostOptions(const CommandLine& commandLine) {
   if (commandLine.dropFile) doorConfig.dropFilePath = *commandLine.dropFile;
   if (commandLine.line) nameTheLine(*commandLine.line);
@@ -139,47 +123,12 @@ bool callerOnStandardIo(const CommandLine& commandLine) {
   if (commandLine.line) line = *commandLine.line;
   LineName name = parseLineName(line);
   if (name.is(LineKind::Door32) && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
-    try {
-      auto door32 = TextFile::openForReading(dropFilePath);
-      bool local = leadingNumber(door32->readLine()) == 0;
-      if (local) return false;
-      std::string handle = door32->readLine();
-      name = parseLineName("SOCKET:" + withoutBlanksAround(handle));
-    } catch (const DoorFailure&) {
-      return false;
-    }
+    std::string callersLine = lookAheadAtDoor32Line(dropFilePath);
+    if (callersLine.empty()) return false;
+    name = parseLineName(callersLine);
   }
   if (name.is(LineKind::Stdio)) return true;
   return name.is(LineKind::Socket) && name.descriptor >= 0 && name.descriptor <= 1;
-}
-
-void readDropFile() {
-  const std::string& path = doorConfig.dropFilePath;
-  switch (doorConfig.dropFileKind) {
-    case DropFileKind::PcboardSys:
-      setupStage = SetupStage::PcboardSys;
-      readPcboardSys(path);
-      break;
-    case DropFileKind::CallinfoBbs:
-      setupStage = SetupStage::CallinfoBbs;
-      readCallinfoBbs(path);
-      break;
-    case DropFileKind::DorinfoDef:
-      setupStage = SetupStage::DorinfoDef;
-      readDorinfoDef(path);
-      break;
-    case DropFileKind::RbbsRecord:
-      setupStage = SetupStage::RbbsRecord;
-      readRbbsRecord(path, doorConfig.rbbsRecordNumber);
-      break;
-    case DropFileKind::Door32Sys:
-      setupStage = SetupStage::Door32Sys;
-      readDoor32Sys(path);
-      break;
-  }
-
-  if (doorConfig.line.is(LineKind::Door32) && !callerRecord.door32Line.empty())
-    nameTheLine(callerRecord.door32Line);
 }
 
 void startUp(const CommandLine& commandLine) {

@@ -1,5 +1,6 @@
 // Start-up: the command line, DOOR.DEF, the UART register addresses and the drop-file
-// kind; then the drop-file readers fill the first fields of the caller's record.
+// kind; then the drop file's reader (setup/drop_files.h) fills the first fields of the
+// caller's record.
 #pragma once
 
 #include <array>
@@ -17,7 +18,6 @@ void scanCommandLine(const std::string& commandTail);
 extern const std::array<std::string_view, 7> doorDefItemNames;
 void readDoorDef();
 void chooseRegisterAddresses();
-DropFileKind chooseDropFileKind(const std::string& dropFilePath);
 
 // What the host's options replace: DOOR.DEF's drop file and line, and the lines' send
 // time-out.
@@ -33,10 +33,6 @@ std::string enterDoorDirectory(CommandLine& commandLine);
 // there. Looks ahead at DOOR.DEF and the drop file; start-up reads them properly
 // and reports their failures, so an unreadable file here just means no.
 bool callerOnStandardIo(const CommandLine& commandLine);
-
-// The reader of doorConfig.dropFileKind, with its set-up stage. With the line DOOR32,
-// the line of the DOOR32.SYS just read becomes doorConfig.comPort.
-void readDropFile();
 
 // The whole start-up sequence, ending with the drop file's reader.
 void startUp(const CommandLine& commandLine);
