@@ -1,5 +1,7 @@
 // The DOOR.DEF reader fed any file: the seven items, the register addresses and the
 // drop-file kind. Reading runs in the scratch directory, where the input is DOOR.DEF.
+#include "setup/door_def.h"
+
 #include <filesystem>
 
 #include "core/door_state.h"

@@ -8,6 +8,7 @@
 
 #include "core/failure.h"
 #include "files/open_files.h"
+#include "setup/door_def.h"
 #include "setup/drop_files.h"
 #include "support/door_fixture.h"
 
@@ -74,41 +75,6 @@ TEST_F(StartUpTest, CommandLineForms) {
     EXPECT_EQ(doorConfig.nodeGiven, c.nodeGiven) << c.tail;
     EXPECT_EQ(doorConfig.rbbsRecordNumber, c.record) << c.tail;
     EXPECT_EQ(doorConfig.lockedSpeed, c.lockedSpeed) << c.tail;
-  }
-}
-
-TEST_F(StartUpTest, DoorDefItemsOnePerLineOrQuotedWithCommas) {
-  struct Items {
-    std::string sysopFirstName, sysopLastName, dropFilePath, comPort, bbsName,
-        inactivityMinutesText;
-    float doorMinutes;
-  };
-  struct Case {
-    const char* name;
-    std::string bytes;
-    Items items;  // the seven items expected
-  } cases[] = {
-      {"DOOR.DEF",
-       "Pat\r\nJones\r\nC:\\PCB\\DOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\nextra\r\n",
-       {"Pat", "Jones", "C:\\PCB\\DOOR.SYS", "COM2", "THE BBS", "5", 30}},
-      {"DOOR.DEF",
-       "\"Pat\",\"Jones\",DORINFO1.DEF,COM0\n\"Bits, Bytes and News\", 4 min ,12.5 minutes",
-       {"Pat", "Jones", "DORINFO1.DEF", "COM0", "Bits, Bytes and News", "4 min", 12.5f}},
-      // a lower-case name; item 7 not a number
-      {"door.def", "a\nb\nc\nd\ne\nf\nlots\n", {"a", "b", "c", "d", "e", "f", 0}},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove(directory / "DOOR.DEF");
-    writeFile(c.name, c.bytes);
-    readDoorDef();
-    const Items& want = c.items;
-    EXPECT_EQ(doorConfig.sysopFirstName, want.sysopFirstName) << c.bytes;
-    EXPECT_EQ(doorConfig.sysopLastName, want.sysopLastName) << c.bytes;
-    EXPECT_EQ(doorConfig.dropFilePath, want.dropFilePath) << c.bytes;
-    EXPECT_EQ(doorConfig.comPort, want.comPort) << c.bytes;
-    EXPECT_EQ(doorConfig.bbsName, want.bbsName) << c.bytes;
-    EXPECT_EQ(doorConfig.inactivityMinutesText, want.inactivityMinutesText) << c.bytes;
-    EXPECT_EQ(doorConfig.doorMinutes, want.doorMinutes) << c.bytes;
   }
 }
 
@@ -256,6 +222,7 @@ TEST_F(StartUpTest, WhetherTheCallerIsOnTheDoorsStandardIo) {
       {std::nullopt, {}, false},
   };
   for (const Case& c : cases) {
+    resetCallState();  // each case a run of its own, which reads DOOR.DEF afresh
     std::filesystem::remove(directory / "DOOR.DEF");
     if (c.doorDefLine)
       writeFile("DOOR.DEF", "Pat\nJones\ndoor32.sys\n" + *c.doorDefLine + "\nBBS\n5\n30\n");

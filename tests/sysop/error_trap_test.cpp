@@ -267,6 +267,7 @@ TEST_F(ErrorTrapTest, DoorDefMissingOrUnreadableOrShort) {
 
   // Not readable (a directory): the code's own message.
   console.written.clear();
+  resetCallState();  // the next run, which reads DOOR.DEF again
   std::filesystem::create_directory(directory / "DOOR.DEF");
   EXPECT_TRUE(runsToTheEnd());
   EXPECT_EQ(console.written, "PATH/FILE ACCESS ERROR\n");
