@@ -2,7 +2,6 @@
 // sysop would, its lock, its settings and its registers.
 #include "line/serial_line.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
