@@ -17,6 +17,7 @@
 
 #include "core/menu_entries.h"
 #include "files/call_log.h"
+#include "files/file_lookup.h"
 #include "files/paths.h"
 #include "files/text_file.h"
 #include "news/bulletin_render.h"

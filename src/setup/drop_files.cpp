@@ -16,6 +16,7 @@
 #include "core/numbers.h"
 #include "files/open_files.h"
 #include "files/paths.h"
+#include "files/record_file.h"
 #include "text/blanks.h"
 
 namespace zaq {

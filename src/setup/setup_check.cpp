@@ -16,6 +16,7 @@
 #include "core/line_name.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
+#include "files/file_lookup.h"
 #include "files/open_files.h"
 #include "files/paths.h"
 #include "setup/door_def.h"

@@ -69,8 +69,11 @@ TEST_F(StartUpTest, CommandLineForms) {
       {"/X /C=1200 /C=2400", false, 2, 1200},  // the first "/C=" counts
       {"99999999999999999999999999", true, 4611686018427387904L, 0},
   };
+  // Copied from a named record: assigning a temporary here makes GCC 12 for arm64 warn
+  // falsely of an uninitialised string (-Wmaybe-uninitialized).
+  const DoorConfig fresh;
   for (const Case& c : cases) {
-    doorConfig = DoorConfig{};
+    doorConfig = fresh;
     scanCommandLine(c.tail);
     EXPECT_EQ(doorConfig.nodeGiven, c.nodeGiven) << c.tail;
     EXPECT_EQ(doorConfig.rbbsRecordNumber, c.record) << c.tail;

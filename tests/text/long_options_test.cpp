@@ -1,5 +1,6 @@
 // The long-option parser both programs share, on a table of its own: the two forms of a
-// value, where `at` ends, and the message of each wrong option word.
+// value, where `at` ends, and the message of each wrong option word; and the help's
+// option lines, every help text in one column two blanks after the longest option.
 #include "text/long_options.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,18 @@ TEST(LongOptions, OnlyWordsOfTwoDashesAreOptions) {
   for (const char* word : {"--", "--line", "--x=1"}) EXPECT_TRUE(isLongOptionWord(word)) << word;
   for (const char* word : {"", "-", "-h", "/C=2400", "2", "—line"})
     EXPECT_FALSE(isLongOptionWord(word)) << word;
+}
+
+TEST(LongOptionsHelp, OneColumnTwoBlanksAfterTheLongestOption) {
+  const Option options[] = {
+      {{"check", "", "check and exit"}},
+      {{"send-timeout", "SECONDS", "how long"}},
+      {{"line", "LINE", "this line"}},
+  };
+  EXPECT_EQ(longOptionsHelp(std::span<const Option>(options)),
+            "  --check                 check and exit\n"
+            "  --send-timeout SECONDS  how long\n"
+            "  --line LINE             this line\n");
 }
 
 }  // namespace
