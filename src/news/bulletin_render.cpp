@@ -5,9 +5,11 @@
 #include "news/bulletin_render.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
-#include "platform/news_time.h"
+#include "core/wall_time_text.h"
+#include "platform/system_clock.h"
 #include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
 
@@ -63,6 +65,12 @@ std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, 
 
 namespace {
 
+// "Thu 24 Dec 2026 15:05" in local time.
+std::string localTimeText(std::int64_t seconds) {
+  const std::optional<WallTime> local = localWallTime(seconds);
+  return local ? wallTimeText(*local, WallTimeForm::Bulletin) : std::string();
+}
+
 // The lines of UTF-8 paragraphs (separated by '\n') in code page 437, at most `most` of
 // them and `columns` wide; a text cut short ends in "...".
 std::vector<std::string> wrappedLines(std::string_view paragraphs, std::size_t most,
@@ -101,7 +109,7 @@ void appendLines(const std::vector<std::string>& lines, std::string& out) {
 std::string headingText(std::string_view category, const std::vector<BulletinFeed>& feeds,
                         std::int64_t now) {
   std::string heading(category);
-  heading += " - updated " + newsTimeText(now);
+  heading += " - updated " + localTimeText(now);
   std::vector<std::string_view> titles;
   for (const BulletinFeed& source : feeds)
     if (source.feed != nullptr && !source.feed->title.empty() &&
@@ -130,7 +138,7 @@ std::string renderBulletin(std::string_view category, const std::vector<Bulletin
     const FeedItem& item = *chosen.item;
     appendLines(wrappedLines(item.title, titleLines), out);
     // The source's name cut so that the date always fits.
-    std::string date = item.published ? newsTimeText(*item.published) : std::string();
+    std::string date = item.published ? localTimeText(*item.published) : std::string();
     std::vector<std::string> source =
         wrappedLines(chosen.feed->title, 1, date.empty() ? width : width - date.size() - 3);
     if (!date.empty()) source = {source.empty() ? date : source[0] + " - " + date};

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <memory>
 
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
 

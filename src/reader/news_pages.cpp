@@ -5,8 +5,10 @@
 #include "reader/news_pages.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "platform/news_time.h"
+#include "core/wall_time_text.h"
+#include "platform/system_clock.h"
 #include "text/terminal_text.h"
 #include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
@@ -18,6 +20,12 @@ namespace {
 constexpr std::size_t widestLine = 131;  // a line longer than this is hard to read
 constexpr std::size_t summaryLines = 3;  // of an item in the list
 constexpr std::string_view continued = " (continued)";
+
+// "Thu 24 Dec 2026 15:05" in local time, as the bulletin files write dates.
+std::string dateOf(std::int64_t seconds) {
+  const std::optional<WallTime> local = localWallTime(seconds);
+  return local ? wallTimeText(*local, WallTimeForm::Bulletin) : std::string();
+}
 
 struct Block {
   NewsPage lines;
@@ -71,7 +79,7 @@ void addLines(NewsPage& lines, NewsRole role, const std::vector<std::string>& te
 
 // "Source - Thu 24 Dec 2026 15:05", either part alone when the other is missing.
 std::string sourceAndDate(const StoredItem& item, std::size_t width, const NewsLayout& layout) {
-  std::string date = item.published ? newsTimeText(*item.published) : "";
+  std::string date = item.published ? dateOf(*item.published) : "";
   std::vector<std::string> source = wrapped(item.source, width, layout);
   std::string text = source.empty() ? "" : source.front();
   if (date.empty()) return text;
@@ -142,7 +150,7 @@ std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_
   const std::size_t count = bulletin.items.size();
   std::string heading =
       std::string(category) + " - " + std::to_string(count) + (count == 1 ? " item" : " items");
-  if (std::string fetched = newsTimeText(bulletin.fetchedAt); !fetched.empty())
+  if (std::string fetched = dateOf(bulletin.fetchedAt); !fetched.empty())
     heading += " - fetched " + fetched;
   NewsPage top = {{NewsRole::Heading, heading.substr(0, width)}, {NewsRole::Text, ""}};
 

@@ -17,7 +17,7 @@
 #include "core/menu_entries.h"
 #include "files/call_log.h"
 #include "files/news_store.h"
-#include "files/text_file.h"
+#include "files/file_lookup.h"
 #include "reader/news_pages.h"
 #include "term/caller_charset.h"
 #include "term/input.h"
