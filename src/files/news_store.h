@@ -19,7 +19,8 @@ inline constexpr const char newsStoreName[] = "ZAQNEWS.DB";
 inline constexpr int newsStoreSchema = 1;
 
 // The most a field may hold, in bytes, written or read; and the most items of a
-// bulletin. A longer field is cut before a whole character.
+// bulletin. A longer field is cut at the limit (zaqnews cuts its texts before a whole
+// character; a character a hostile store has cut in two is dropped when shown).
 struct NewsStoreLimits {
   static constexpr std::size_t line = 4096;  // title, source, id, link
   static constexpr std::size_t summary = 64 * 1024;
