@@ -1,6 +1,7 @@
 // HTML (a fragment or a whole page) to plain UTF-8 text, through libxml2's HTML parser:
 // tags dropped, entities decoded, paragraphs, divisions, headings and <br> as line
-// breaks, list items as "- ", nothing from <script>, <style> or comments. The same walk
+// breaks, list items as "- ", nothing from <script>, <style>, comments or the elements
+// of a page's head (<title> among them), wherever they stand. The same walk
 // reads the XHTML of an Atom feed, already parsed as part of its XML.
 #pragma once
 

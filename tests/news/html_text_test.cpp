@@ -29,6 +29,7 @@ TEST(HtmlText, TagsDroppedEntitiesDecodedBlocksBreakLines) {
       {"a<script>alert('x')</script>b<style>p{color:red}</style>c<!-- hidden -->d", "abcd"},
       {"<noscript>enable it</noscript><template>t</template>shown", "shown"},
       {"<html><head><title>Page</title></head><body><p>Body</p></body></html>", "Body"},
+      {"<p>Body</p><title>Not shown</title><meta name=a content=b><link rel=x>end", "Body\nend"},
       {"unclosed <b>bold <i>italic", "unclosed bold italic"},
       {"x < y and a&b", "x < y and a&b"},
       {"esc\x1b[31m red\x07", "esc[31m red"},
