@@ -322,13 +322,13 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   }
 
   std::string error = makeStateDirectory(stateDir);
-  int lock = error.empty() ? takeRunLock(stateDir, error) : -2;
-  if (lock == -2) {
+  OwnedFd lock = error.empty() ? takeRunLock(stateDir, error) : OwnedFd();
+  if (!error.empty()) {
     sayFailure(run, error + "; nothing fetched");
     logEvent("news run: " + error + "; nothing fetched");
     return exitFeedFailed;
   }
-  if (lock == -1) {
+  if (lock.get() < 0) {
     if (!options.quiet)
       std::fprintf(
           run.progress,
@@ -448,7 +448,6 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   std::snprintf(seconds, sizeof seconds, "%.2f s",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   say(run, std::string(summary) + writtenText + "; " + seconds);
-  close(lock);
   return run.failed ? exitFeedFailed : exitAllWell;
 }
 

@@ -134,19 +134,16 @@ std::string makeStateDirectory(const std::string& stateDirectory) {
   return "cannot make the state directory " + stateDirectory + ": " + std::strerror(errno);
 }
 
-int takeRunLock(const std::string& stateDirectory, std::string& error) {
+OwnedFd takeRunLock(const std::string& stateDirectory, std::string& error) {
   std::string path = joinPath(stateDirectory, "lock");
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) {
+  OwnedFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (fd.get() < 0) {
     error = "cannot open the lock " + path + ": " + std::strerror(errno);
-    return -2;
+    return fd;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  int why = errno;
-  close(fd);
-  if (why == EWOULDBLOCK) return -1;
-  error = "cannot lock " + path + ": " + std::strerror(why);
-  return -2;
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+  if (errno != EWOULDBLOCK) error = "cannot lock " + path + ": " + std::strerror(errno);
+  return OwnedFd();
 }
 
 }  // namespace zaq

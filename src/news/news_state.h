@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/owned_fd.h"
+
 namespace zaq {
 
 inline constexpr const char defaultStateDirectory[] = ".zaqnews";
@@ -43,8 +45,8 @@ std::uint64_t documentHash(std::string_view bytes);
 // Creates the state directory when missing. Empty, or what failed.
 std::string makeStateDirectory(const std::string& stateDirectory);
 
-// The run lock: a descriptor to keep open for the run, -1 when another run holds the
-// lock, -2 when the lock file cannot be opened (error says why).
-int takeRunLock(const std::string& stateDirectory, std::string& error);
+// The run lock: a descriptor to keep open for the run; none (-1) when another run holds
+// the lock, or when the lock file cannot be opened or locked (then error says why).
+OwnedFd takeRunLock(const std::string& stateDirectory, std::string& error);
 
 }  // namespace zaq
