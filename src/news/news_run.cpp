@@ -86,20 +86,15 @@ void sayFailure(Run& run, const std::string& line) {
   std::fprintf(stderr, "zaqnews: %s\n", controlsAsQuestionMarks(line).c_str());
 }
 
+// NEWS.DEF as it stands, to its end or to a DOS end-of-file byte 26; its lines are
+// checked whole (news_def.h).
 std::optional<std::string> readNewsDefText(const std::string& name, std::string& error) {
-  try {
-    auto file = TextFile::openForReading(name);
-    std::string text, line;
-    while (!file->atEnd()) {
-      file->readLine(line);
-      text += line;
-      text += '\n';
-    }
-    return text;
-  } catch (const std::exception& failure) {
-    error = failure.what();
-    return std::nullopt;
-  }
+  constexpr std::size_t largestNewsDef = 1024 * 1024;
+  WholeFile file = readWholeFile(name, largestNewsDef, true);
+  if (file.tooLarge) error = "larger than 1 MiB, which no list of feeds needs";
+  if (!file.error.empty()) error = std::move(file.error);
+  if (!error.empty()) return std::nullopt;
+  return file.bytes.substr(0, file.bytes.find('\x1A'));
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {

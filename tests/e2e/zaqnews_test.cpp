@@ -227,6 +227,22 @@ TEST_F(ZaqnewsRun, AWrongNewsDefStopsTheRunWithItsLineAndAFix) {
                                            : ""));
   EXPECT_TRUE(server.requests().empty());
 
+  // A NUL or a line too long to read whole is a wrong line, never an address cut short.
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + "NEWS.ZAQ " +
+               server.url("/feeds/good.xml") + std::string(1, '\0') + ".evil\n" + "TRAVEL.ZAQ " +
+               server.url("/feeds/good.xml?") + std::string(70000, 'x') + "\n");
+  for (const char* words : {"--check", ""}) {
+    NewsRun wrong = run(std::string(words).empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{words});
+    EXPECT_EQ(wrong.status, 2) << words;
+    EXPECT_NE((wrong.out + wrong.err).find("NEWS.DEF line 2: holds a NUL byte\n  fix: "),
+              std::string::npos)
+        << wrong.out << wrong.err;
+    EXPECT_NE((wrong.out + wrong.err).find("NEWS.DEF line 3: is longer than 65536 bytes\n"),
+              std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+
   std::filesystem::remove(door.path() / "NEWS.DEF");
   NewsRun missing = run();
   EXPECT_EQ(missing.status, 2);
