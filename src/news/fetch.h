@@ -12,6 +12,9 @@
 
 namespace zaq {
 
+// Connections open at once: to one host (its name and port), and in all.
+inline constexpr int maxConnectionsPerHost = 4, maxConnections = 64;
+
 struct FetchLimits {
   long connectMs = 10000;                  // to connect
   long feedMs = 30000;                     // for a whole feed, redirects included

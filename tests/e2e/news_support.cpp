@@ -50,8 +50,9 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
 
 }  // namespace
 
-FeedServer::FeedServer(bool tls) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
-  std::vector<std::string> words = {"python3", ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
+FeedServer::FeedServer(bool tls, int ports) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
+  std::vector<std::string> words = {"python3",      ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
+                                    "--ports",      std::to_string(ports),
                                     root_.string(), (root_ / "requests.log").string()};
   if (tls) {
     std::string cert = (root_ / "cert.pem").string(), key = (root_ / "key.pem").string();
@@ -83,8 +84,10 @@ FeedServer::FeedServer(bool tls) : root_(temporaryDirectory("zaqfeeds")), tls_(t
          read(out[0], &c, 1) == 1)
     first += c;
   close(out[0]);
-  port_ = std::atoi(first.c_str());
-  if (port_ <= 0) throw std::runtime_error("the feed server did not start");
+  std::istringstream numbers(first);
+  for (int port; numbers >> port;) ports_.push_back(port);
+  if (ports_.size() != static_cast<std::size_t>(ports))
+    throw std::runtime_error("the feed server did not start");
 }
 
 FeedServer::~FeedServer() {
@@ -96,8 +99,9 @@ FeedServer::~FeedServer() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-std::string FeedServer::url(const std::string& path) const {
-  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+std::string FeedServer::url(const std::string& path, std::size_t port) const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(ports_.at(port)) +
+         path;
 }
 
 void FeedServer::put(const std::string& name, const std::string& bytes) const {

@@ -411,5 +411,40 @@ TEST_F(ZaqnewsRun, AStateDirectoryElsewhereHoldsTheCopiesAndTheLock) {
   EXPECT_EQ(kept, 1u);
 }
 
+// The largest "busy-here=N" or "busy-all=N" of the logged requests.
+int mostBusy(const std::vector<std::string>& requests, const std::string& field) {
+  int most = 0;
+  for (const std::string& request : requests) {
+    std::size_t at = request.find(field + "=");
+    if (at != std::string::npos)
+      most = std::max(most, std::atoi(request.c_str() + at + field.size() + 1));
+  }
+  return most;
+}
+
+// 19 hosts (ports) of five slow feeds each: at most 4 connections to a host and 64 in
+// all, the rest waiting their turn within their time, and the hosts side by side.
+TEST_F(ZaqnewsRun, ConnectionsAreCappedPerHostAndInAllAndHostsGoOnTogether) {
+  FeedServer hosts(false, 19);
+  hosts.put("good.xml", rssFeed("Good Feed", {{"Good news today", "http://example.org/1",
+                                               "All is well.", hoursAgo(1)}}));
+  std::string def;
+  for (std::size_t host = 0; host < 19; ++host)
+    for (int feed = 0; feed < 5; ++feed)
+      def += std::string(menuEntries[host].fileName) + " " +
+             hosts.url("/delay/500/good.xml?" + std::to_string(feed), host) + "\n";
+  writeNewsDef(def);
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> asked = hosts.requests("/delay/");
+  EXPECT_EQ(asked.size(), 95u);
+  EXPECT_LE(mostBusy(asked, "busy-here"), 4);
+  EXPECT_LE(mostBusy(asked, "busy-all"), 64);
+  EXPECT_GT(mostBusy(asked, "busy-all"), 19);  // the hosts together, not one after another
+  EXPECT_LT(result.seconds, 10.0);
+  for (std::size_t host = 0; host < 19; ++host)
+    EXPECT_TRUE(door.exists(std::string(menuEntries[host].fileName))) << host;
+}
+
 }  // namespace
 }  // namespace zaq::news_test
