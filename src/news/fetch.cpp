@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <list>
@@ -101,21 +102,21 @@ size_t takeHeader(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-// A Retry-After of seconds or of an HTTP date, as a time no further than a day ahead,
-// so that a wrong answer cannot shut a feed off for good.
+// A Retry-After of seconds or of an HTTP date, as a time no further than
+// longestWaitSeconds ahead.
 std::optional<std::int64_t> retryAfterTime(const std::string& text) {
   if (text.empty()) return std::nullopt;
   std::int64_t now = std::time(nullptr);
   std::int64_t at = 0;
   if (text.find_first_not_of("0123456789") == std::string::npos) {
-    at = now + (text.size() > 6 ? 86400 : std::stoll(text));
+    at = now + (text.size() > 6 ? longestWaitSeconds : std::stoll(text));
   } else {
     std::time_t date = curl_getdate(text.c_str(), nullptr);
     if (date < 0) return std::nullopt;
     at = date;
   }
   if (at <= now) return std::nullopt;
-  return at < now + 86400 ? at : now + 86400;
+  return std::min(at, now + longestWaitSeconds);
 }
 
 void setUp(Transfer& transfer, const FetchRequest& request, const FetchLimits& limits,

@@ -316,7 +316,14 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
     }
   }
 
-  std::string error = makeStateDirectory(stateDir);
+  std::string error = makeStateDirectory(stateDir), fix;
+  if (error.empty()) error = stateDirectoryProblem(stateDir, fix);
+  if (!error.empty() && !fix.empty()) {
+    sayFailure(run, error + "; nothing fetched");
+    std::fprintf(stderr, "  fix: %s\n", controlsAsQuestionMarks(fix).c_str());
+    logEvent("news run: " + error + "; nothing fetched");
+    return exitFeedFailed;
+  }
   OwnedFd lock = error.empty() ? takeRunLock(stateDir, error) : OwnedFd();
   if (!error.empty()) {
     sayFailure(run, error + "; nothing fetched");
@@ -350,6 +357,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       works.back().maxItems = source.maxItems;
       works.back().maxDays = source.maxDays;
       works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
+      capLoadedWaits(works.back().state, run.now);
     }
     FeedWork& work = works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);

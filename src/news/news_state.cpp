@@ -4,10 +4,12 @@
 #include "news/news_state.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "files/paths.h"
 #include "files/text_file.h"
+#include "news/fetch.h"
 #include "news/replace_file.h"
 
 namespace zaq {
@@ -100,6 +103,11 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
   return ours ? state : FeedState();
 }
 
+void capLoadedWaits(FeedState& state, std::int64_t now) {
+  state.notBefore = std::min(state.notBefore, now + longestWaitSeconds);
+  state.asked = std::min(state.asked, now);
+}
+
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state) {
   std::string text = "address " + oneLine(address) + "\n";
@@ -128,10 +136,38 @@ std::string saveGoodCopy(const std::string& stateDirectory, const std::string& a
 }
 
 std::string makeStateDirectory(const std::string& stateDirectory) {
-  if (mkdir(stateDirectory.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(stateDirectory)))
+  if (mkdir(stateDirectory.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(stateDirectory)))
     return "";
   if (errno == EEXIST) return "the state directory " + stateDirectory + " is not a directory";
   return "cannot make the state directory " + stateDirectory + ": " + std::strerror(errno);
+}
+
+namespace {
+
+std::string userName(uid_t uid) {
+  const passwd* entry = getpwuid(uid);
+  return entry ? std::string(entry->pw_name) : "uid " + std::to_string(uid);
+}
+
+}  // namespace
+
+std::string stateDirectoryProblem(const std::string& stateDirectory, std::string& fix) {
+  struct stat status {};
+  if (stat(stateDirectory.c_str(), &status) != 0)
+    return "cannot use the state directory " + stateDirectory + ": " + std::strerror(errno);
+  if (status.st_uid != geteuid()) {
+    fix = "run zaqnews as " + userName(status.st_uid) + ", or remove " + stateDirectory +
+          " (the next run makes it again and asks every feed afresh)";
+    return "the state directory " + stateDirectory + " belongs to " + userName(status.st_uid) +
+           ", not to " + userName(geteuid()) + " who runs zaqnews";
+  }
+  if ((status.st_mode & 022) != 0) {
+    fix = "chmod go-w " + stateDirectory;
+    return "the state directory " + stateDirectory + " is writable by " +
+           ((status.st_mode & 020) != 0 ? "its group" : "others") +
+           ", who could stop or hold back the runs";
+  }
+  return "";
 }
 
 OwnedFd takeRunLock(const std::string& stateDirectory, std::string& error) {

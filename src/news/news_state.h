@@ -30,6 +30,9 @@ struct FeedState {
 // The state of the feed at `address`; an empty one when none is kept or its file is
 // unreadable.
 FeedState loadFeedState(const std::string& stateDirectory, const std::string& address);
+// A state as it may be trusted at `now`: no wait beyond longestWaitSeconds, and no
+// request in the future, whatever the file said.
+void capLoadedWaits(FeedState& state, std::int64_t now);
 // Empty, or what failed (see replaceFile). Both saves are for the holder of the run lock.
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state);
@@ -42,8 +45,14 @@ std::string saveGoodCopy(const std::string& stateDirectory, const std::string& a
 // A hash of a document, to tell a new copy from the one kept.
 std::uint64_t documentHash(std::string_view bytes);
 
-// Creates the state directory when missing. Empty, or what failed.
+// Creates the state directory when missing (mode 0755 less the umask). Empty, or what
+// failed.
 std::string makeStateDirectory(const std::string& stateDirectory);
+
+// Whoever may write in the state directory steers the runs (its lock stops them, its
+// waits hold feeds back): it must belong to the user running zaqnews and be writable by
+// no one else. Empty when it is so; else what is wrong, and in `fix` how to mend it.
+std::string stateDirectoryProblem(const std::string& stateDirectory, std::string& fix);
 
 // The run lock: a descriptor to keep open for the run; none (-1) when another run holds
 // the lock, or when the lock file cannot be opened or locked (then error says why).

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -409,6 +411,93 @@ TEST_F(ZaqnewsRun, AStateDirectoryElsewhereHoldsTheCopiesAndTheLock) {
   for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
     kept += entry.path().extension() == ".feed";
   EXPECT_EQ(kept, 1u);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A state directory others may write in steers the runs: it is refused with its fix. And
+// what a state file says is trusted no further than a server's own answer.
+TEST_F(ZaqnewsRun, AStateDirectoryOthersMayWriteIsRefusedAndItsWaitsAreCapped) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  std::filesystem::path state = door.path() / ".zaqnews";
+  std::filesystem::create_directory(state);
+  ASSERT_EQ(chmod(state.c_str(), 0777), 0);
+  NewsRun open = run();
+  EXPECT_EQ(open.status, 1);
+  EXPECT_EQ(open.err,
+            "zaqnews: the state directory .zaqnews is writable by its group, who could "
+            "stop or hold back the runs; nothing fetched\n  fix: chmod go-w .zaqnews\n");
+  EXPECT_TRUE(server.requests().empty());
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(state.c_str(), 0755), 0);
+    ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0);
+    NewsRun others = run();
+    EXPECT_EQ(others.status, 1);
+    EXPECT_NE(others.err.find("zaqnews: the state directory .zaqnews belongs to "),
+              std::string::npos)
+        << others.err;
+    EXPECT_NE(others.err.find(", not to root who runs zaqnews; nothing fetched\n  fix: run "
+                              "zaqnews as "),
+              std::string::npos)
+        << others.err;
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_EQ(chown(state.c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+  ASSERT_EQ(run().status, 0);
+  ASSERT_EQ(server.requests().size(), 1u);
+
+  // A wait, then a request, planted a billion seconds ahead: a day's wait at most, and a
+  // request counts as made now.
+  std::filesystem::path kept;
+  for (const auto& entry : std::filesystem::directory_iterator(state))
+    if (entry.path().extension() == ".state") kept = entry.path();
+  const std::string good = fileText(kept);
+  auto plant = [&](const std::string& name, std::int64_t value) {
+    std::string text = good;
+    std::size_t at = text.find("\n" + name + " ") + name.size() + 2;
+    text.replace(at, text.find('\n', at) - at, std::to_string(value));
+    std::ofstream(kept) << text;
+  };
+  auto shownTimes = [](std::int64_t from, std::int64_t to) {
+    std::vector<std::string> times;
+    for (std::int64_t at = from; at <= to + 60; at += 60) {
+      std::time_t time = static_cast<std::time_t>(std::min(at, to));
+      std::tm parts{};
+      localtime_r(&time, &parts);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+      times.push_back(text);
+    }
+    return times;
+  };
+  auto showsOneOf = [](const std::string& out, const std::string& before,
+                       const std::vector<std::string>& times) {
+    for (const std::string& time : times)
+      if (out.find(before + time) != std::string::npos) return true;
+    return false;
+  };
+  for (const char* name : {"not-before", "asked"}) {
+    plant(name, std::time(nullptr) + 1000000000);
+    std::int64_t from = std::time(nullptr);
+    NewsRun held = run(name == std::string("asked") ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"--force"},
+                       true);
+    std::int64_t to = std::time(nullptr);
+    EXPECT_EQ(held.status, 0) << held.out;
+    if (name == std::string("not-before"))
+      EXPECT_TRUE(showsOneOf(held.out, ": not asked before ", shownTimes(from + 86400, to + 86400)))
+          << held.out;
+    else
+      EXPECT_TRUE(showsOneOf(held.out, "not due before ", shownTimes(from + 900, to + 900)))
+          << held.out;
+  }
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 // The largest "busy-here=N" or "busy-all=N" of the logged requests.
