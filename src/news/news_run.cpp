@@ -1,8 +1,9 @@
 // The run in its steps: NEWS.DEF, the lock, the feeds (file: ones read first, then every
 // due web feed at once), then the bulletins. A feed is known by its address: two lines
-// of one address are asked once. A bulletin is rebuilt when one of its feeds brought a
-// new copy, when it is missing, or when NEWS.DEF is newer than it; it is built from the
-// newest good copy of each of its feeds, and left as it is when none has one.
+// of one address are asked once. A bulletin is rebuilt when its record (built_from.h)
+// differs from its feeds' kept copies, whatever this run fetched, when it is missing or
+// empty, or when NEWS.DEF is newer than it; it is built from the newest good copy of each
+// of its feeds, and left as it is when none has one.
 #include "news/news_run.h"
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "files/call_log.h"
 #include "files/paths.h"
 #include "files/text_file.h"
+#include "news/built_from.h"
 #include "news/bulletin_render.h"
 #include "news/feed_parser.h"
 #include "news/news_def.h"
@@ -150,6 +152,17 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   work.outcome = Outcome::New;
 }
 
+void saveChangedState(Run& run, FeedWork& work) {
+  if (work.state == work.keptState) return;
+  std::string error = saveFeedState(run.stateDir, work.address, work.state);
+  if (!error.empty()) {
+    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.address + ": " + error);
+    return;
+  }
+  work.keptState = work.state;
+}
+
 void takeResult(Run& run, FeedWork& work, FetchResult& result) {
   if (work.where.kind == FeedAddress::Kind::Web) work.state.asked = run.now;
   if (result.retryAfter) work.state.notBefore = *result.retryAfter;
@@ -174,12 +187,7 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
                                : ""));
       break;
   }
-  std::string error =
-      work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
-  if (!error.empty()) {
-    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
-    logEvent("news state not kept: " + work.address + ": " + error);
-  }
+  saveChangedState(run, work);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)
@@ -209,16 +217,30 @@ bool due(Run& run, FeedWork& work) {
   return true;
 }
 
+// The feed's newest good copy, parsed: this run's, or the kept one. A kept copy that
+// cannot be read or parsed now (one kept before today's limits) is dropped, so that it is
+// never parsed again and the next request is unconditional.
 const Feed* feedFor(Run& run, FeedWork& work) {
   if (work.feed || work.keptCopyTried) return work.feed ? &*work.feed : nullptr;
   work.keptCopyTried = true;
   if (work.state.goodAt == 0) return nullptr;
   std::optional<std::string> copy = loadGoodCopy(run.stateDir, work.address);
-  if (!copy) return nullptr;
-  ParsedFeed parsed = parseFeed(*copy, work.state.charset);
-  if (!parsed.ok) return nullptr;
-  work.feed = std::move(parsed.feed);
-  return &*work.feed;
+  ParsedFeed parsed;
+  if (copy)
+    parsed = parseFeed(*copy, work.state.charset);
+  else
+    parsed.error = "it cannot be read";
+  if (parsed.ok) {
+    work.feed = std::move(parsed.feed);
+    return &*work.feed;
+  }
+  std::string cause = "its kept copy is dropped, as it is not usable: " + parsed.error;
+  sayFailure(run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause);
+  logEvent("news feed failed: " + work.address + ": " + cause);
+  dropGoodCopy(run.stateDir, work.address);
+  forgetGoodCopy(work.state);
+  saveChangedState(run, work);
+  return nullptr;
 }
 
 // In nanoseconds, so that a NEWS.DEF changed in the second its bulletin was written counts.
@@ -226,6 +248,12 @@ std::optional<std::int64_t> modifiedTime(const std::string& name) {
   struct stat status {};
   if (stat(name.c_str(), &status) != 0) return std::nullopt;
   return std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// A bulletin the door created empty when a caller picked it while it was missing.
+bool isEmptyFile(const std::string& name) {
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
 int reportNewsDefProblems(const Run& run, const NewsDef& def, const std::string& defName,
@@ -340,6 +368,11 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
     return exitAllWell;
   }
 
+  // What a run cut short left: it is done with, whatever this run writes.
+  for (const MenuEntry& entry : menuEntries)
+    if (!entry.fileName.empty()) removeLeftoverTemporaries(lookUpFile(std::string(entry.fileName)));
+  removeStateTemporaries(stateDir);
+
   // The feeds, once per address, and the bulletins in NEWS.DEF's order.
   std::vector<FeedWork> works;
   std::map<std::string, std::size_t> workOf;
@@ -358,6 +391,8 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       works.back().maxDays = source.maxDays;
       works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
       capLoadedWaits(works.back().state, run.now);
+      if (works.back().state.goodAt > 0 && goodCopyIdentity(stateDir, source.address).empty())
+        forgetGoodCopy(works.back().state);
     }
     FeedWork& work = works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
@@ -391,21 +426,25 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
     const MenuEntry* entry = menuEntryForBulletin(bulletin);
     std::string file = lookUpFile(bulletin);
     std::optional<std::int64_t> fileTime = modifiedTime(file);
-    bool rebuild = printed || !fileTime || (defTime && *defTime > *fileTime);
     std::vector<FeedWork*> its;
+    std::vector<BuiltFromLine> copies;  // what its feeds' kept copies are now
     for (const FeedSource& source : def.feeds) {
       if (source.bulletin != bulletin) continue;
       FeedWork& work = works[workOf[source.address]];
       its.push_back(&work);
-      rebuild = rebuild || work.outcome == Outcome::New;
+      copies.push_back({source.address, source.maxItems, source.maxDays,
+                        work.state.goodAt > 0 ? goodCopyIdentity(stateDir, work.address) : ""});
     }
+    bool rebuild = printed || !fileTime || isEmptyFile(file) || (defTime && *defTime > *fileTime) ||
+                   loadBuiltFrom(stateDir, bulletin) != builtFromText(copies);
     if (!rebuild) continue;
     std::vector<BulletinFeed> feeds;
     std::size_t line = 0;
     for (const FeedSource& source : def.feeds) {
       if (source.bulletin != bulletin) continue;
-      if (const Feed* feed = feedFor(run, *its[line]))
-        feeds.push_back({feed, source.maxItems, source.maxDays});
+      const Feed* feed = feedFor(run, *its[line]);
+      if (feed) feeds.push_back({feed, source.maxItems, source.maxDays});
+      copies[line].copy = feed ? goodCopyIdentity(stateDir, its[line]->address) : "";
       ++line;
     }
     if (feeds.empty() && printed) {
@@ -423,12 +462,17 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       std::fflush(stdout);
       continue;
     }
-    removeLeftoverTemporaries(file);
     error = replaceFile(file, bytes);
     if (!error.empty()) {
       sayFailure(run, bulletin + " not written: " + error);
       logEvent("news bulletin not written: " + bulletin + ": " + error);
       continue;
+    }
+    if (std::string unkept = saveBuiltFrom(stateDir, bulletin, builtFromText(copies));
+        !unkept.empty()) {
+      sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " +
+                          unkept + " (the next run builds it again)");
+      logEvent("news state not kept: " + bulletin + ": " + unkept);
     }
     written.push_back(bulletin);
     say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +

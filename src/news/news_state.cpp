@@ -3,6 +3,7 @@
 // apart (the second simply finds no state). The state file is lines "name value".
 #include "news/news_state.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -118,9 +119,7 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
-  std::string path = fileBase(stateDirectory, address) + ".state";
-  removeLeftoverTemporaries(path);
-  return replaceFile(path, text);
+  return replaceFile(fileBase(stateDirectory, address) + ".state", text);
 }
 
 std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
@@ -130,9 +129,43 @@ std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
 
 std::string saveGoodCopy(const std::string& stateDirectory, const std::string& address,
                          const std::string& bytes) {
-  std::string path = fileBase(stateDirectory, address) + ".feed";
-  removeLeftoverTemporaries(path);
-  return replaceFile(path, bytes);
+  return replaceFile(fileBase(stateDirectory, address) + ".feed", bytes);
+}
+
+std::string goodCopyIdentity(const std::string& stateDirectory, const std::string& address) {
+  struct stat status {};
+  if (lstat((fileBase(stateDirectory, address) + ".feed").c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode))
+    return "";
+  return std::to_string(status.st_ino) + "." +
+         std::to_string(std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec) +
+         "." + std::to_string(status.st_size);
+}
+
+void forgetGoodCopy(FeedState& state) {
+  state.etag.clear();
+  state.lastModified.clear();
+  state.charset.clear();
+  state.goodAt = 0;
+  state.copyHash = 0;
+}
+
+void dropGoodCopy(const std::string& stateDirectory, const std::string& address) {
+  unlink((fileBase(stateDirectory, address) + ".feed").c_str());
+}
+
+void removeStateTemporaries(const std::string& stateDirectory) {
+  DIR* entries = opendir(stateDirectory.c_str());
+  if (!entries) return;
+  while (dirent* entry = readdir(entries)) {
+    // ".NAME.XXXXXX" (replace_file.h), where NAME is a file the state directory keeps.
+    std::string_view name = entry->d_name;
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+    std::string_view of = name.substr(1, name.size() - 8);
+    if (of.ends_with(".feed") || of.ends_with(".state") || of.ends_with(".built"))
+      unlinkat(dirfd(entries), entry->d_name, 0);
+  }
+  closedir(entries);
 }
 
 std::string makeStateDirectory(const std::string& stateDirectory) {

@@ -37,6 +37,14 @@ void capLoadedWaits(FeedState& state, std::int64_t now);
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state);
 
+// Which file the feed's last good copy is ("INODE.NANOSECONDS.SIZE"), empty when none is
+// kept (or it is not a regular file); and the state without a copy: no good copy, and so
+// no validators, since a 304 would then leave nothing to build from.
+std::string goodCopyIdentity(const std::string& stateDirectory, const std::string& address);
+void forgetGoodCopy(FeedState& state);
+// Removes the kept copy, for one that may not be read again.
+void dropGoodCopy(const std::string& stateDirectory, const std::string& address);
+
 std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
                                         const std::string& address);
 std::string saveGoodCopy(const std::string& stateDirectory, const std::string& address,
@@ -44,6 +52,11 @@ std::string saveGoodCopy(const std::string& stateDirectory, const std::string& a
 
 // A hash of a document, to tell a new copy from the one kept.
 std::uint64_t documentHash(std::string_view bytes);
+
+// Removes what a run ended in the middle of a write left in the state directory: the
+// temporary files of its kept copies, states and bulletin records. For the holder of
+// the run lock.
+void removeStateTemporaries(const std::string& stateDirectory);
 
 // Creates the state directory when missing (mode 0755 less the umask). Empty, or what
 // failed.

@@ -48,6 +48,17 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
   for (auto& stream : streams) close(stream.first);
 }
 
+[[noreturn]] void execZaqnews(const std::filesystem::path& directory,
+                              const std::vector<std::string>& words) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  setenv("ZAQNEWS_TEST_FEED_MS", "1500", 1);
+  std::vector<char*> argv{const_cast<char*>(ZAQNEWS_PATH)};
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execv(ZAQNEWS_PATH, argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
 FeedServer::FeedServer(bool tls, int ports) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
@@ -137,13 +148,7 @@ NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
     }
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("ZAQNEWS_TEST_FEED_MS", "1500", 1);
-    std::vector<char*> argv{const_cast<char*>(ZAQNEWS_PATH)};
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(ZAQNEWS_PATH, argv.data());
-    _exit(127);
+    execZaqnews(directory, words);
   }
   auto deadline = start + std::chrono::seconds(20);
   if (onTerminal) {
@@ -165,6 +170,16 @@ NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
+}
+
+pid_t startZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    execZaqnews(directory, words);
+  }
+  return pid;
 }
 
 std::string rssFeed(const std::string& title, const std::vector<TestItem>& items) {

@@ -48,6 +48,10 @@ struct NewsRun {
 NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words,
                    bool onTerminal = false);
 
+// zaqnews started as runZaqnews starts it, its input and output /dev/null, for a test
+// that ends it itself (kill and waitpid).
+pid_t startZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words);
+
 struct TestItem {
   std::string title, link, description;
   std::string date;  // an RFC 822 date, or empty for none

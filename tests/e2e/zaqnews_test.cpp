@@ -3,9 +3,12 @@
 // Retry-After, the run lock, NEWS.DEF's messages, and what a terminal and cron see.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -500,6 +503,109 @@ TEST_F(ZaqnewsRun, AStateDirectoryOthersMayWriteIsRefusedAndItsWaitsAreCapped) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// The kept copy that holds the text, if one does.
+std::filesystem::path keptCopyHolding(const std::filesystem::path& state, const std::string& text) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(state, ignored))
+    if (entry.path().extension() == ".feed" &&
+        fileText(entry.path()).find(text) != std::string::npos)
+      return entry.path();
+  return {};
+}
+
+// Whatever cut the last run short, the next one leaves every bulletin built from its
+// feeds' newest kept copies, whether or not it fetched anything.
+TEST_F(ZaqnewsRun, ABulletinFollowsItsKeptCopiesAfterAnyRunThatFellShort) {
+  server.put("other.xml",
+             rssFeed("Other", {{"Other news", "http://example.org/o", "", hoursAgo(1)}}));
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/delay/1000/other.xml"));
+  ASSERT_EQ(run().status, 0);
+  ino_t news = inodeOf("NEWS.ZAQ");
+  std::filesystem::path state = door.path() / ".zaqnews";
+  auto changeTo = [&](const std::string& title) {
+    server.put("good.xml",
+               rssFeed("Good Feed", {{title, "http://example.org/2", "", hoursAgo(0)}}));
+  };
+
+  // Killed after the new copy was kept, while the slower feed held the bulletins back.
+  changeTo("Better news now");
+  pid_t killed = startZaqnews(door.path(), {"--force"});
+  for (int i = 0; i < 500 && keptCopyHolding(state, "Better news now").empty(); ++i) usleep(10000);
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  ASSERT_FALSE(keptCopyHolding(state, "Better news now").empty());
+  ASSERT_EQ(door.read("HEADLINE.ZAQ").find("Better news now"), std::string::npos);
+  NewsRun after = run();  // nothing is due
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Better news now"), std::string::npos);
+  EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 2u);
+
+  // --print takes the new copy and leaves the file; the next run writes it.
+  changeTo("Printed news first");
+  NewsRun printed = run({"--print", "HEADLINE.ZAQ", "--force"});
+  EXPECT_NE(printed.out.find("Printed news first"), std::string::npos) << printed.err;
+  EXPECT_EQ(door.read("HEADLINE.ZAQ").find("Printed news first"), std::string::npos);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Printed news first"), std::string::npos);
+
+  // A bulletin the door made empty, when a caller picked it while it was missing.
+  door.write("HEADLINE.ZAQ", "");
+  EXPECT_EQ(run().status, 0);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Printed news first"), std::string::npos);
+
+  // A kept copy lost while its ETag is kept: asked without it, not answered 304 for ever.
+  std::filesystem::remove(keptCopyHolding(state, "Printed news first"));
+  NewsRun lost = run({"--force"});
+  EXPECT_EQ(lost.status, 0) << lost.err;
+  std::vector<std::string> asked = server.requests("/feeds/good.xml");
+  EXPECT_NE(asked.back().find("if-none-match= "), std::string::npos) << asked.back();
+  EXPECT_FALSE(keptCopyHolding(state, "Printed news first").empty());
+
+  // What a write cut short left goes at the start of the next run, whatever it writes.
+  door.write(".HEADLINE.ZAQ.a1B2c3", "cut");
+  door.write(".zaqnews/.0123456789abcdef.feed.a1B2c3", "cut");
+  door.write(".zaqnews/.HEADLINE.ZAQ.built.a1B2c3", "cut");
+  EXPECT_EQ(run().status, 0);
+  for (const char* name : {".HEADLINE.ZAQ.a1B2c3", ".zaqnews/.0123456789abcdef.feed.a1B2c3",
+                           ".zaqnews/.HEADLINE.ZAQ.built.a1B2c3"})
+    EXPECT_FALSE(door.exists(name)) << name;
+  EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
+}
+
+// A full disk stops a bulletin's write; once there is room, the next run writes it,
+// though nothing new came. The door directory is a small tmpfs of its own.
+TEST_F(ZaqnewsRun, ABulletinAFullDiskStoppedIsWrittenOnceThereIsRoom) {
+  DoorDirectory mountPoint, state;
+  if (mount("zaqtest", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    const std::filesystem::path& at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint.path()};
+  const std::filesystem::path& small = mountPoint.path();
+  std::ofstream(small / "NEWS.DEF") << line("HEADLINE.ZAQ", "/feeds/good.xml");
+  std::ofstream(small / "HEADLINE.ZAQ") << "THE OLD BULLETIN\r\n";
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (filler.write(block.data(), 4096) && filler.flush()) {
+    }
+  }
+  NewsRun full = runZaqnews(small, {"--state-dir", state.path().string()});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("HEADLINE.ZAQ not written: "), std::string::npos) << full.err;
+  EXPECT_EQ(fileText(small / "HEADLINE.ZAQ"), "THE OLD BULLETIN\r\n");
+  std::filesystem::remove(small / "filler");
+  NewsRun room = runZaqnews(small, {"--state-dir", state.path().string()});
+  EXPECT_EQ(room.status, 0) << room.err;
+  EXPECT_NE(fileText(small / "HEADLINE.ZAQ").find("Good news today"), std::string::npos);
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 1u);
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(small)) ++left;
+  EXPECT_EQ(left, 3u);  // NEWS.DEF, HEADLINE.ZAQ and ZAQREAD.LOG: no temporary
+}
+
 // The largest "busy-here=N" or "busy-all=N" of the logged requests.
 int mostBusy(const std::vector<std::string>& requests, const std::string& field) {
   int most = 0;
@@ -521,7 +627,7 @@ TEST_F(ZaqnewsRun, ConnectionsAreCappedPerHostAndInAllAndHostsGoOnTogether) {
   for (std::size_t host = 0; host < 19; ++host)
     for (int feed = 0; feed < 5; ++feed)
       def += std::string(menuEntries[host].fileName) + " " +
-             hosts.url("/delay/500/good.xml?" + std::to_string(feed), host) + "\n";
+             hosts.url("/delay/300/good.xml?" + std::to_string(feed), host) + "\n";
   writeNewsDef(def);
   NewsRun result = run();
   EXPECT_EQ(result.status, 0) << result.err;
