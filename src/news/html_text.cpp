@@ -11,6 +11,8 @@
 #include <climits>
 #include <memory>
 
+#include "news/markup_limits.h"
+
 namespace zaq {
 
 namespace {
@@ -173,7 +175,8 @@ std::string markupToText(const xmlNode* first) {
   Walk walk;
   const xmlNode* top = first != nullptr ? first->parent : nullptr;
   const xmlNode* node = first;
-  while (node != nullptr) {
+  while (node != nullptr &&
+         walk.paragraphs.text.size() + walk.paragraphs.paragraph.size() < longestSummary) {
     if (walk.enter(node) && node->children != nullptr) {
       node = node->children;
       continue;
@@ -195,7 +198,14 @@ std::string markupToText(const xmlNode* first) {
 }
 
 std::string htmlToText(std::string_view html) {
-  if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  if (html.size() > longestSummary) {
+    std::size_t end = longestSummary;
+    while (end > 0 && (static_cast<unsigned char>(html[end]) & 0xC0) == 0x80) --end;
+    html = html.substr(0, end);
+  }
+  if (html.empty()) return {};
+  if (std::string problem = htmlMarkupProblem(html); !problem.empty())
+    throw MarkupLimitExceeded("a summary's HTML: " + problem);
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
       htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |

@@ -130,6 +130,20 @@ void fail(Run& run, FeedWork& work, const std::string& cause) {
   logEvent("news feed failed: " + work.address + ": " + cause);
 }
 
+// A parse has the time a whole feed has, however long the fetch took, so that no
+// document, new or kept, holds a run up for longer.
+ParsedFeed parseWithin(const Run& run, std::string_view document, std::string_view charset) {
+  return parseFeed(document, charset,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(run.limits.feedMs));
+}
+
+std::string unusable(const Run& run, const ParsedFeed& parsed) {
+  if (!parsed.outOfTime) return "not a usable feed: " + parsed.error;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(run.limits.feedMs) / 1000);
+  return std::string("not a usable feed: reading it took longer than ") + seconds;
+}
+
 // A document that came whole: a new copy when it differs from the one kept and parses.
 void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   std::uint64_t hash = documentHash(result.body);
@@ -139,8 +153,8 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
     work.state.lastModified = result.lastModified;
     return;
   }
-  ParsedFeed parsed = parseFeed(result.body, result.charset);
-  if (!parsed.ok) return fail(run, work, "not a usable feed: " + parsed.error);
+  ParsedFeed parsed = parseWithin(run, result.body, result.charset);
+  if (!parsed.ok) return fail(run, work, unusable(run, parsed));
   std::string error = saveGoodCopy(run.stateDir, work.address, result.body);
   if (!error.empty()) return fail(run, work, "its copy cannot be kept: " + error);
   work.state.etag = result.etag;
@@ -227,14 +241,14 @@ const Feed* feedFor(Run& run, FeedWork& work) {
   std::optional<std::string> copy = loadGoodCopy(run.stateDir, work.address);
   ParsedFeed parsed;
   if (copy)
-    parsed = parseFeed(*copy, work.state.charset);
+    parsed = parseWithin(run, *copy, work.state.charset);
   else
     parsed.error = "it cannot be read";
   if (parsed.ok) {
     work.feed = std::move(parsed.feed);
     return &*work.feed;
   }
-  std::string cause = "its kept copy is dropped, as it is not usable: " + parsed.error;
+  std::string cause = "its kept copy is dropped: " + unusable(run, parsed);
   sayFailure(run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause);
   logEvent("news feed failed: " + work.address + ": " + cause);
   dropGoodCopy(run.stateDir, work.address);

@@ -573,6 +573,45 @@ TEST_F(ZaqnewsRun, ABulletinFollowsItsKeptCopiesAfterAnyRunThatFellShort) {
   EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
 }
 
+// A feed past a parse limit fails at once, saying which, and its last good copy stays;
+// a kept copy past the limits (kept before them) is dropped, never parsed again.
+TEST_F(ZaqnewsRun, AFeedPastAParseLimitFailsAndItsLastGoodCopyStays) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  ASSERT_EQ(run().status, 0);
+  const std::string bulletin = door.read("HEADLINE.ZAQ");
+  std::string hostile = "<rss version=\"2.0\"><channel><title>T</title><item";
+  for (int i = 0; i < 100000; ++i) hostile += " a" + std::to_string(i) + "=\"1\"";
+  hostile += "><title>x</title></item></channel></rss>";
+  server.put("good.xml", hostile);
+  NewsRun refused = run({"--force"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(" (HEADLINE.ZAQ): not a usable feed: an element has more than 256 "
+                             "attributes, more than any feed needs; the last good copy, of "),
+            std::string::npos)
+      << refused.err;
+  EXPECT_LT(refused.seconds, 5.0);
+  EXPECT_EQ(door.read("HEADLINE.ZAQ"), bulletin);
+
+  std::filesystem::path kept = keptCopyHolding(door.path() / ".zaqnews", "Good news today");
+  ASSERT_FALSE(kept.empty());
+  std::ofstream(kept, std::ios::binary) << hostile;
+  door.write("HEADLINE.ZAQ", "");  // so that it is built from its kept copy
+  NewsRun dropped = run();
+  EXPECT_EQ(dropped.status, 1);
+  EXPECT_NE(dropped.err.find(" (HEADLINE.ZAQ): its kept copy is dropped: not a usable feed: an "
+                             "element has more than 256 attributes"),
+            std::string::npos)
+      << dropped.err;
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(door.read("HEADLINE.ZAQ"), "");
+  NewsRun again = run();
+  EXPECT_EQ(again.status, 0) << again.err;  // nothing left to parse
+  server.put("good.xml", rssFeed("Good Feed", {{"Good news again", "", "", hoursAgo(0)}}));
+  EXPECT_EQ(run({"--force"}).status, 0);
+  EXPECT_NE(server.requests("/feeds/good.xml").back().find("if-none-match= "), std::string::npos);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Good news again"), std::string::npos);
+}
+
 // A full disk stops a bulletin's write; once there is room, the next run writes it,
 // though nothing new came. The door directory is a small tmpfs of its own.
 TEST_F(ZaqnewsRun, ABulletinAFullDiskStoppedIsWrittenOnceThereIsRoom) {

@@ -49,9 +49,12 @@ TEST(HtmlText, DeepNestingAndLargeInputsFinish) {
   };
   EXPECT_EQ(htmlToText(nested(250)), "bottom");
   EXPECT_LE(htmlToText(nested(200000)).size(), std::string("bottom").size());
+  // Of a large input, the first 64 KiB are read.
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "<p>word</p>";
-  EXPECT_EQ(htmlToText(many).size(), 20000 * 5 - 1);
+  std::string read = htmlToText(many);
+  EXPECT_EQ(read, htmlToText(many.substr(0, 64 * 1024)));
+  EXPECT_EQ(read.size(), 65536 / 11 * 5 + 4);
 }
 
 TEST(HtmlText, XhtmlNodesReadTheSameWhateverTheirPrefix) {
