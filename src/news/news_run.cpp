@@ -23,6 +23,7 @@
 #include "news/built_from.h"
 #include "news/bulletin_render.h"
 #include "news/feed_parser.h"
+#include "news/future_dates.h"
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
@@ -162,6 +163,7 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   work.state.charset = result.charset;
   work.state.copyHash = hash;
   work.state.goodAt = run.now;
+  settleFutureDates(parsed.feed, work.state, run.now, true);
   work.feed = std::move(parsed.feed);
   work.outcome = Outcome::New;
 }
@@ -245,6 +247,8 @@ const Feed* feedFor(Run& run, FeedWork& work) {
   else
     parsed.error = "it cannot be read";
   if (parsed.ok) {
+    settleFutureDates(parsed.feed, work.state, run.now, false);
+    saveChangedState(run, work);
     work.feed = std::move(parsed.feed);
     return &*work.feed;
   }

@@ -1,6 +1,7 @@
 // A feed's files are named by a hash of its address ("3f2a....feed" and "....state"),
 // and the state file repeats the address, so that two addresses of one hash are told
-// apart (the second simply finds no state). The state file is lines "name value".
+// apart (the second simply finds no state). The state file is lines "name value"
+// ("seen ITEM TIME" once for each item dated ahead, future_dates.h).
 #include "news/news_state.h"
 
 #include <dirent.h>
@@ -100,6 +101,9 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
       state.goodAt = numberOf<std::int64_t>(value);
     else if (name == "copy-hash")
       state.copyHash = numberOf<std::uint64_t>(value);
+    else if (name == "seen" && value.find(' ') != std::string_view::npos)
+      state.firstSeen[numberOf<std::uint64_t>(value.substr(0, value.find(' ')))] =
+          numberOf<std::int64_t>(value.substr(value.find(' ') + 1));
   }
   return ours ? state : FeedState();
 }
@@ -119,6 +123,8 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
+  for (auto [item, at] : state.firstSeen)
+    text += "seen " + std::to_string(item) + " " + std::to_string(at) + "\n";
   return replaceFile(fileBase(stateDirectory, address) + ".state", text);
 }
 
