@@ -612,6 +612,17 @@ TEST_F(ZaqnewsRun, AFeedPastAParseLimitFailsAndItsLastGoodCopyStays) {
   EXPECT_NE(door.read("HEADLINE.ZAQ").find("Good news again"), std::string::npos);
 }
 
+TEST_F(ZaqnewsRun, ALostCallLogRecordIsSaidUnderItsOwnName) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  std::filesystem::create_directory(door.path() / "ZAQREAD.LOG");
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err.find("zaqreader"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(0, 36), "zaqnews: ZAQREAD.LOG: Is a directory") << result.err;
+  EXPECT_NE(result.err.find("; record lost: "), std::string::npos) << result.err;
+  EXPECT_TRUE(door.exists("HEADLINE.ZAQ"));
+}
+
 // A full disk stops a bulletin's write; once there is room, the next run writes it,
 // though nothing new came. The door directory is a small tmpfs of its own.
 TEST_F(ZaqnewsRun, ABulletinAFullDiskStoppedIsWrittenOnceThereIsRoom) {
