@@ -87,11 +87,7 @@ void appendRawText(const xmlNode* node, std::string& out) {
 std::string rawText(const xmlNode* node) {
   std::string text;
   appendRawText(node, text);
-  if (text.size() > longestSummary) {
-    std::size_t end = longestSummary;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-  }
+  text.resize(summaryPart(text).size());
   return text;
 }
 
@@ -442,20 +438,14 @@ class FeedReader {
   Format format_ = Format::Rss;
   std::string core_;  // the namespace of RSS's own elements: the root's, or RSS 1.0's
 
-  // xmlTextReaderRead, or -1 once the deadline has passed.
-  int step() {
+  // A step of the stream (into the next node, or past the current one's subtree), or -1
+  // once the deadline has passed.
+  int step(int (*move)(xmlTextReaderPtr) = xmlTextReaderRead) {
     if (std::chrono::steady_clock::now() > deadline_) {
       outOfTime_ = true;
       return -1;
     }
-    return xmlTextReaderRead(reader_.get());
-  }
-  int next() {
-    if (std::chrono::steady_clock::now() > deadline_) {
-      outOfTime_ = true;
-      return -1;
-    }
-    return xmlTextReaderNext(reader_.get());
+    return move(reader_.get());
   }
 
   std::string_view localName() { return view(xmlTextReaderConstLocalName(reader_.get())); }
@@ -519,7 +509,7 @@ class FeedReader {
             oneLine(format_ == Format::Atom ? atomText(title) : textOf(title, TextKind::Guess));
         titleRead = true;
       }
-      status = depth == 0 ? step() : next();
+      status = step(depth == 0 ? xmlTextReaderRead : xmlTextReaderNext);
     }
     return status;
   }

@@ -198,11 +198,7 @@ std::string markupToText(const xmlNode* first) {
 }
 
 std::string htmlToText(std::string_view html) {
-  if (html.size() > longestSummary) {
-    std::size_t end = longestSummary;
-    while (end > 0 && (static_cast<unsigned char>(html[end]) & 0xC0) == 0x80) --end;
-    html = html.substr(0, end);
-  }
+  html = summaryPart(html);
   if (html.empty()) return {};
   if (std::string problem = htmlMarkupProblem(html); !problem.empty())
     throw MarkupLimitExceeded("a summary's HTML: " + problem);

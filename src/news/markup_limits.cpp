@@ -148,6 +148,13 @@ bool keepsAsciiMarkup(const std::string& encoding) {
 
 }  // namespace
 
+std::string_view summaryPart(std::string_view text) {
+  if (text.size() <= longestSummary) return text;
+  std::size_t end = longestSummary;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 std::string declaredEncoding(std::string_view document) {
   if (document.starts_with("\xEF\xBB\xBF")) document.remove_prefix(3);
   if (!document.starts_with("<?xml")) return "";

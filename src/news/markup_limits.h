@@ -18,6 +18,9 @@ namespace zaq {
 inline constexpr std::size_t mostAttributes = 256;
 inline constexpr std::size_t longestSummary = 64 * 1024;
 
+// The first longestSummary bytes of UTF-8 text, cut where a character begins.
+std::string_view summaryPart(std::string_view text);
+
 // An HTML summary past a limit: the feed it came in fails with this message.
 class MarkupLimitExceeded : public std::runtime_error {
   using std::runtime_error::runtime_error;
