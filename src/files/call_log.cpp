@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "core/failure.h"
+#include "files/locked_append.h"
 #include "files/sysop_notes.h"
-#include "files/text_file.h"
 #include "platform/platform.h"
 #include "text/plain_text.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "news/replace_file.h"
 
 namespace zaq {

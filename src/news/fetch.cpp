@@ -14,7 +14,7 @@
 #include <map>
 #include <memory>
 
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
 

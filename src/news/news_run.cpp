@@ -18,8 +18,9 @@
 
 #include "core/menu_entries.h"
 #include "files/call_log.h"
+#include "files/file_lookup.h"
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "news/built_from.h"
 #include "news/bulletin_render.h"
 #include "news/feed_parser.h"

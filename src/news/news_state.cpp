@@ -19,7 +19,7 @@
 #include <limits>
 
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "news/fetch.h"
 #include "news/replace_file.h"
 
