@@ -21,7 +21,7 @@
 #include "news/news_state.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace {
 

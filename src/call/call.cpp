@@ -23,7 +23,7 @@
 #include "term/output.h"
 #include "term/status_line.h"
 #include "term/terminal_state.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

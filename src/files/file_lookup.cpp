@@ -10,17 +10,6 @@
 
 namespace zaq {
 
-namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
-}  // namespace
-
 std::string lookUpFile(const std::string& name) {
   struct stat found {};
   if (name.empty() || lstat(name.c_str(), &found) == 0) return name;
@@ -33,7 +22,7 @@ std::string lookUpFile(const std::string& name) {
   int matches = 0;
   while (const dirent* entry = readdir(listing)) {
     std::string_view candidate = entry->d_name;
-    if (candidate != "." && candidate != ".." && sameIgnoringCase(candidate, wanted)) {
+    if (candidate != "." && candidate != ".." && sameIgnoringAsciiCase(candidate, wanted)) {
       match = candidate;
       ++matches;
     }

@@ -15,7 +15,7 @@
 #include "core/line_name.h"
 #include "platform/platform.h"
 #include "platform/same_file.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

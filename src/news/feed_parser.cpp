@@ -178,7 +178,7 @@ TextKind atomTextKind(const xmlNode* node) {
 
 std::string atomText(const xmlNode* node) { return textOf(node, atomTextKind(node)); }
 
-std::string oneLine(std::string text) {
+std::string lineBreaksAsBlanks(std::string text) {
   for (char& c : text)
     if (c == '\n') c = ' ';
   return text;
@@ -261,7 +261,7 @@ std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
 
 FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   FeedItem read;
-  read.title = oneLine(textOf(firstChild(item, core, "title"), TextKind::Guess));
+  read.title = lineBreaksAsBlanks(textOf(firstChild(item, core, "title"), TextKind::Guess));
   if (const xmlNode* link = firstChild(item, core, "link"))
     read.link = withoutWhiteSpaceAround(rawText(link));
   if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
@@ -286,7 +286,7 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
 
 FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
   FeedItem read;
-  read.title = oneLine(atomText(firstChild(entry, ns, "title")));
+  read.title = lineBreaksAsBlanks(atomText(firstChild(entry, ns, "title")));
   read.link = atomLink(entry, ns);
   read.summary = atomText(firstChild(entry, ns, "summary"));
   if (read.summary.empty()) read.summary = atomText(firstChild(entry, ns, "content"));
@@ -359,8 +359,8 @@ void keepError(void* kept, xmlErrorPtr error) {
   last.fatal = error->level == XML_ERR_FATAL;
   last.code = error->code;
   last.text = "line " + std::to_string(error->line) + ": " +
-              oneLine(withoutWhiteSpaceAround(error->message != nullptr ? error->message
-                                                                        : "not well-formed XML"));
+              lineBreaksAsBlanks(withoutWhiteSpaceAround(
+                  error->message != nullptr ? error->message : "not well-formed XML"));
 }
 
 enum class Format { Rss, Rdf, Atom };
@@ -505,8 +505,8 @@ class FeedReader {
         keepItem(feed, format_ == Format::Atom ? atomEntry(node, core()) : rssItem(node, core()));
       } else if (node != nullptr) {
         const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
-        feed.title =
-            oneLine(format_ == Format::Atom ? atomText(title) : textOf(title, TextKind::Guess));
+        feed.title = lineBreaksAsBlanks(format_ == Format::Atom ? atomText(title)
+                                                                : textOf(title, TextKind::Guess));
         titleRead = true;
       }
       status = step(depth == 0 ? xmlTextReaderRead : xmlTextReaderNext);

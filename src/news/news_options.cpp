@@ -4,8 +4,8 @@
 
 #include <span>
 
+#include "text/control_characters.h"
 #include "text/long_options.h"
-#include "text/plain_text.h"
 
 namespace zaq {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "text/ascii_case.h"
+#include "text/control_characters.h"
 #include "text/long_options.h"
-#include "text/plain_text.h"
 
 namespace zaq {
 

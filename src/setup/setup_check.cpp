@@ -24,7 +24,7 @@
 #include "setup/finish_setup.h"
 #include "setup/probes.h"
 #include "setup/start_up.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

@@ -19,13 +19,12 @@
 #include "platform/platform.h"
 #include "setup/door_def.h"
 #include "setup/drop_files.h"
+#include "text/ascii_case.h"
 #include "text/blanks.h"
 
 namespace zaq {
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A whole number from a leading number: the fraction dropped, absurd sizes held at
 // 2^62 so that no conversion overflows (such a record lies beyond any file's end).
@@ -39,8 +38,7 @@ long wholeNumber(double value) {
 }  // namespace
 
 void scanCommandLine(const std::string& commandTail) {
-  std::string tail = withoutLeadingBlanks(commandTail);
-  for (char& c : tail) c = upperAscii(c);
+  const std::string tail = upperAscii(withoutLeadingBlanks(commandTail));
 
   double node = leadingNumber(tail);
   doorConfig.nodeGiven = node > 0;
@@ -54,8 +52,7 @@ void scanCommandLine(const std::string& commandTail) {
 }
 
 std::optional<std::string> lockedSpeedText(const std::string& commandTail) {
-  std::string tail = commandTail;
-  for (char& c : tail) c = upperAscii(c);
+  const std::string tail = upperAscii(commandTail);
   std::size_t speedSwitch = tail.find("/C=");
   if (speedSwitch == std::string::npos) return std::nullopt;
   return tail.substr(speedSwitch + 3, 5);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
