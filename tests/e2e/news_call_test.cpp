@@ -133,7 +133,7 @@ TEST_F(NewsCall, NoEightBitControlReachesTheCallerFromAFeed) {
   news_test::NewsRun run = news_test::runZaqnews(door.path(), {});
   ASSERT_EQ(run.status, 0) << run.err;
 
-  DoorProcess process(door, {});
+  DoorProcess process(door, {"--plain-bulletins"});
   chooseHeadlines(process);
   std::string shown = readToTheMenu();
   EXPECT_NE(shown.find("Price c2J Y0;PWNED\x9C"), std::string::npos) << shown;

@@ -189,6 +189,27 @@ TEST_F(NewsViewCall, ACodePage437CallerReadsTheSameTextTransliterated) {
   EXPECT_EQ(process.waitForExit(), 0);
 }
 
+// The letters of code page 437 that an 8-bit terminal takes for controls (CSI, OSC, DCS,
+// SOS, PM, APC) never reach a code page 437 caller from the store either.
+TEST_F(NewsViewCall, NoEightBitControlReachesACodePage437CallerFromTheStore) {
+  importFeedText(news_test::rssFeed(
+      "Prices", {{"Price \u00a22J \u00a50;PWNED\u00a3", "http://example.org/p",
+                  "\u00c9ire \u00ff \u20a7 \u0192 \u00a2[2J \u00e9", news_test::hoursAgo(1)}}));
+  DoorProcess process(door, {});
+  chooseHeadlines();
+  caller.type("1\r");
+  std::string shown = screenUntil("item 1, page 1 of 1 - ");
+  EXPECT_NE(shown.find("1. Price c2J Y0;PWNED\x9C"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Eire y Pts f c[2J \x82"), std::string::npos) << shown;
+  for (unsigned char control : {0x90, 0x98, 0x9B, 0x9D, 0x9E, 0x9F})
+    EXPECT_EQ(caller.received().find(static_cast<char>(control)), std::string::npos)
+        << std::hex << int{control};
+  caller.type("Q\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.type("20\r");
+  EXPECT_EQ(process.waitForExit(), 0);
+}
+
 // A caller without colour: the same screens, no colour sequence.
 TEST_F(NewsViewCall, ACallerWithoutColourGetsTheSameScreensWithoutColourCodes) {
   std::vector<TestItem> items;
