@@ -72,6 +72,10 @@ struct CallerRecord {
   // Why DOOR32.SYS makes the call local (its comm type), for the log and the notes;
   // empty when it does not.
   std::string door32Local;
+  // The host's record number of the caller, as the drop file writes it, where the kind
+  // has one (DOOR32.SYS, DOOR.SYS, CALLINFO.BBS); empty otherwise. With the name it
+  // tells one caller's news marks from another's.
+  std::string userRecord;
 };
 
 extern DoorConfig doorConfig;

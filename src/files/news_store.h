@@ -3,7 +3,10 @@
 // the doors reading it and the one zaqnews writing it never wait for each other; its
 // schema version (user_version) and application id say that it is this store and
 // which form it has. zaqnews writes it in one transaction per run; a door only reads
-// it, and tells why when it cannot (the plain pager then shows the bulletin).
+// it, and tells why when it cannot (the plain pager then shows the bulletin). Since
+// schema 2 it also keeps each caller's marks (which items the caller has been shown),
+// which the door writes: personal data, so zaqnews creates the store readable and
+// writable by its owner and group only.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +19,7 @@
 namespace zaq {
 
 inline constexpr const char newsStoreName[] = "ZAQNEWS.DB";
-inline constexpr int newsStoreSchema = 1;
+inline constexpr int newsStoreSchema = 2;
 
 // The most a field may hold, in bytes, written or read; and the most items of a
 // bulletin. A longer field is cut at the limit (zaqnews cuts its texts before a whole
@@ -63,5 +66,75 @@ struct NewsStoreRead {
 // still make it safe to show), each field within NewsStoreLimits. Waits a moment at
 // most for a lock.
 NewsStoreRead readNewsStore(const std::string& path, std::string_view bulletin);
+
+// The callers' marks.
+
+// Who calls, as the drop file says: the name (any letter case, blanks around it) and
+// the host's record number of the user where the kind has one.
+struct CallerKey {
+  std::string name;
+  std::string userRecord;
+};
+
+// The key the store knows a caller by: the name without the blanks around it, in
+// lower case (ASCII letters), and the record number. A reused record number with
+// another name is another caller.
+std::string callerKeyText(const CallerKey& key);
+
+// A day in seconds; a caller unseen for a year is forgotten by zaqnews.
+inline constexpr std::int64_t daySeconds = 24 * 60 * 60;
+inline constexpr std::int64_t forgetCallersAfter = 365 * daySeconds;
+
+struct CallerMarks {
+  std::int64_t caller = 0;     // the caller's row in the store
+  std::int64_t firstCall = 0;  // seconds since the epoch
+};
+
+struct CallerMarksOpen {
+  std::optional<CallerMarks> caller;  // none when the marks cannot be kept
+  std::string problem;
+};
+
+// The door, once per call: records the call (the caller's first call when new, the
+// last call always), adding the marks' tables to a store of schema 1. Waits a moment
+// at most for a lock.
+CallerMarksOpen openCallerMarks(const std::string& path, const CallerKey& key, std::int64_t now);
+
+// What the door needs to count and tag new items: per bulletin its record and its
+// items' ids and times (texts left empty), and the caller's marks, in one snapshot.
+struct NewsIndexRead {
+  std::vector<StoredBulletin> bulletins;
+  std::vector<std::string> marked;  // item ids, sorted
+  std::string problem;
+};
+NewsIndexRead readNewsIndex(const std::string& path, std::int64_t caller);
+
+// Marks the items (by id) as shown to the caller, in one short transaction. "" when
+// written, else why not.
+std::string writeMarks(const std::string& path, std::int64_t caller,
+                       const std::vector<std::string>& items);
+
+// For the sysop: the callers the store knows, and forgetting one.
+struct KnownCaller {
+  std::string name;
+  std::string userRecord;
+  std::int64_t firstCall = 0;
+  std::int64_t lastCall = 0;
+  std::int64_t marks = 0;
+};
+struct KnownCallers {
+  std::vector<KnownCaller> callers;  // by name
+  std::string problem;
+};
+KnownCallers readKnownCallers(const std::string& path);
+
+struct Forgotten {
+  int callers = 0;  // every caller of that name, whatever the record number
+  std::string problem;
+};
+Forgotten forgetCaller(const std::string& path, const std::string& name);
+
+// Whether the door's user can read the store and write its marks: "" when it can.
+std::string checkNewsStoreAccess(const std::string& path);
 
 }  // namespace zaq

@@ -73,8 +73,8 @@ std::vector<std::string_view> paragraphsOf(std::string_view text) {
 }
 
 void addLines(NewsPage& lines, NewsRole role, const std::vector<std::string>& texts,
-              std::string_view indent) {
-  for (const std::string& text : texts) lines.push_back({role, std::string(indent) + text});
+              std::string_view indent, std::size_t item) {
+  for (const std::string& text : texts) lines.push_back({role, std::string(indent) + text, item});
 }
 
 // "Source - Thu 24 Dec 2026 15:05", either part alone when the other is missing.
@@ -88,14 +88,20 @@ std::string sourceAndDate(const StoredItem& item, std::size_t width, const NewsL
   return cutTo(text, room, layout) + " - " + date;
 }
 
-// The numbered title, its later lines under the first one's text.
+// The numbered title, its later lines under the first one's text; a new item's title
+// begins with newTag.
 void addTitle(NewsPage& lines, const StoredItem& item, std::string_view number, std::size_t width,
-              const NewsLayout& layout) {
+              const NewsLayout& layout, std::size_t index, bool isNew = false) {
   const std::string indent(number.size(), ' ');
-  std::vector<std::string> title = wrapped(item.title, width - number.size(), layout);
-  if (title.empty()) title.push_back("(untitled)");
+  std::string text = inScript(item.title, layout);
+  if (text.find_first_not_of(' ') == std::string::npos) text = "(untitled)";
+  if (isNew) text = std::string(newTag) + " " + text;
+  const std::size_t room = width - number.size();
+  std::vector<std::string> title =
+      layout.utf8 ? wrapTerminalColumns(text, room) : wrapWords(text, room);
   for (std::size_t i = 0; i < title.size(); ++i)
-    lines.push_back({NewsRole::Title, std::string(i == 0 ? number : indent) + title[i]});
+    lines.push_back({NewsRole::Title, std::string(i == 0 ? number : indent) + title[i], index,
+                     i == 0 && isNew ? number.size() : std::string::npos});
 }
 
 // The title's first line cut to leave room for " (continued)".
@@ -103,7 +109,9 @@ NewsLine continuedTitle(const NewsLine& first, std::size_t width, const NewsLayo
   std::size_t room = width - continued.size();
   std::string text =
       widthOf(first.text, layout) > room ? cutTo(first.text, room, layout) : first.text;
-  return {NewsRole::Title, text + std::string(continued)};
+  const bool tagWhole = first.tagAt != std::string::npos && first.tagAt + newTag.size() <= text.size();
+  return {NewsRole::Title, text + std::string(continued), first.item,
+          tagWhole ? first.tagAt : std::string::npos};
 }
 
 // Lays the blocks on pages of `capacity` lines, each page beginning with `heading`:
@@ -144,14 +152,16 @@ std::size_t capacityOf(const NewsLayout& layout) {
 
 }  // namespace
 
-std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_view category,
-                                    const NewsLayout& layout) {
+namespace {
+
+std::string itemsText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " item" : " items");
+}
+
+std::vector<NewsPage> listPages(const StoredBulletin& bulletin, const std::string& heading,
+                                const NewsLayout& layout, const std::vector<bool>& isNew) {
   const std::size_t width = lineWidth(layout);
   const std::size_t count = bulletin.items.size();
-  std::string heading =
-      std::string(category) + " - " + std::to_string(count) + (count == 1 ? " item" : " items");
-  if (std::string fetched = dateOf(bulletin.fetchedAt); !fetched.empty())
-    heading += " - fetched " + fetched;
   NewsPage top = {{NewsRole::Heading, heading.substr(0, width)}, {NewsRole::Text, ""}};
 
   // Numbers right-aligned, so that every title starts in one column.
@@ -164,10 +174,10 @@ std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_
     const std::string indent(number.size(), ' ');
     const std::size_t textWidth = width - indent.size();
     Block block;
-    addTitle(block.lines, item, number, width, layout);
+    addTitle(block.lines, item, number, width, layout, i, i < isNew.size() && isNew[i]);
     block.continuedLine = continuedTitle(block.lines.front(), width, layout);
     if (std::string source = sourceAndDate(item, textWidth, layout); !source.empty())
-      block.lines.push_back({NewsRole::Source, indent + source});
+      block.lines.push_back({NewsRole::Source, indent + source, i});
     if (item.summary != item.title) {
       std::vector<std::string> summary;
       bool cut = false;
@@ -183,11 +193,27 @@ std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_
         std::string& last = summary.back();
         last = cutTo(last, textWidth - 3, layout) + "...";
       }
-      addLines(block.lines, NewsRole::Text, summary, indent);
+      addLines(block.lines, NewsRole::Text, summary, indent, i);
     }
     blocks.push_back(std::move(block));
   }
   return layPages(blocks, top, capacityOf(layout));
+}
+
+}  // namespace
+
+std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_view category,
+                                    const NewsLayout& layout, const std::vector<bool>& isNew) {
+  std::string heading = std::string(category) + " - " + itemsText(bulletin.items.size());
+  if (auto fresh = std::count(isNew.begin(), isNew.end(), true); fresh > 0)
+    heading += ", " + std::to_string(fresh) + " new";
+  if (std::string fetched = dateOf(bulletin.fetchedAt); !fetched.empty())
+    heading += " - fetched " + fetched;
+  return listPages(bulletin, heading, layout, isNew);
+}
+
+std::vector<NewsPage> newItemsListPages(const StoredBulletin& items, const NewsLayout& layout) {
+  return listPages(items, "ALL NEW ITEMS - " + itemsText(items.items.size()), layout, {});
 }
 
 std::vector<NewsPage> newsItemPages(const StoredBulletin& bulletin, std::size_t index,
@@ -196,14 +222,14 @@ std::vector<NewsPage> newsItemPages(const StoredBulletin& bulletin, std::size_t 
   const StoredItem& item = bulletin.items.at(index);
   const std::string number = std::to_string(index + 1) + ". ";
   Block block;
-  addTitle(block.lines, item, number, width, layout);
+  addTitle(block.lines, item, number, width, layout, index);
   block.continuedLine = continuedTitle(block.lines.front(), width, layout);
   if (std::string source = sourceAndDate(item, width, layout); !source.empty())
-    block.lines.push_back({NewsRole::Source, source});
+    block.lines.push_back({NewsRole::Source, source, index});
   const std::string& text = item.fullText.empty() ? item.summary : item.fullText;
   for (std::string_view paragraph : paragraphsOf(text)) {
-    block.lines.push_back({NewsRole::Text, ""});
-    addLines(block.lines, NewsRole::Text, wrapped(paragraph, width, layout), "");
+    block.lines.push_back({NewsRole::Text, "", index});
+    addLines(block.lines, NewsRole::Text, wrapped(paragraph, width, layout), "", index);
   }
   if (!item.link.empty()) {
     block.lines.push_back({NewsRole::Text, ""});
@@ -212,7 +238,7 @@ std::vector<NewsPage> newsItemPages(const StoredBulletin& bulletin, std::size_t 
     while (!link.empty()) {
       std::string piece = cutTo(link, width, layout);
       if (piece.empty()) break;
-      block.lines.push_back({NewsRole::Link, piece});
+      block.lines.push_back({NewsRole::Link, piece, index});
       link.erase(0, piece.size());
     }
   }

@@ -18,9 +18,14 @@ namespace zaq {
 
 enum class NewsRole { Heading, Title, Source, Text, Link };
 
+inline constexpr std::size_t noItem = static_cast<std::size_t>(-1);
+inline constexpr std::string_view newTag = "NEW";
+
 struct NewsLine {
   NewsRole role;
-  std::string text;  // in the caller's script: UTF-8, or code page 437
+  std::string text;                        // in the caller's script: UTF-8, or code page 437
+  std::size_t item = noItem;               // the item (0-based) it shows part of
+  std::size_t tagAt = std::string::npos;   // where newTag stands in text, on a new item's title
 };
 
 using NewsPage = std::vector<NewsLine>;
@@ -31,8 +36,15 @@ struct NewsLayout {
 };
 
 // The list of the bulletin's items under the heading "CATEGORY - N items - fetched ...".
+// The items `isNew` holds true for carry newTag after their number, and the heading
+// counts them ("N items, K new").
 std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_view category,
-                                    const NewsLayout& layout);
+                                    const NewsLayout& layout,
+                                    const std::vector<bool>& isNew = {});
+
+// The caller's new items of every category in one list, under "ALL NEW ITEMS - N items";
+// each item's source already names its category.
+std::vector<NewsPage> newItemsListPages(const StoredBulletin& items, const NewsLayout& layout);
 
 // The item at `index` (0-based) whole: title, source and date, the full text (else the
 // summary), and the link.

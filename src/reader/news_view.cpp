@@ -18,6 +18,7 @@
 #include "files/call_log.h"
 #include "files/file_lookup.h"
 #include "files/news_store.h"
+#include "reader/news_marks.h"
 #include "reader/news_pages.h"
 #include "term/caller_charset.h"
 #include "term/input.h"
@@ -31,7 +32,11 @@ NewsViewState newsViewState;
 
 namespace {
 
-constexpr int green = 2, yellow = 3, blue = 4, cyan = 6, white = 7;
+constexpr int red = 1, green = 2, yellow = 3, blue = 4, cyan = 6, white = 7;
+
+// The new list holds at most this many of the newest items; marking all read at its
+// end takes in the older ones too.
+constexpr std::size_t newListMost = 500;
 
 // Says in the call log why the plain pager shows a bulletin, once per call.
 void noteOnce(const std::string& note) {
@@ -53,9 +58,7 @@ std::optional<StoredBulletin> itemsToShow(const MenuEntry& entry) {
   }
   if (!read.bulletin || read.bulletin->items.empty()) return std::nullopt;
   const std::string file = lookUpFile(std::string(entry.fileName));
-  if (stat(file.c_str(), &status) != 0 || status.st_size != read.bulletin->fileSize ||
-      std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec !=
-          read.bulletin->fileModifiedNs) {
+  if (!bulletinFileAsStored(file, *read.bulletin)) {
     noteOnce(file + " has changed since zaqnews wrote it; it is shown plain");
     return std::nullopt;
   }
@@ -85,19 +88,46 @@ void colourFor(NewsRole role) {
   }
 }
 
-void showPage(const NewsPage& page, const NewsLayout& layout) {
-  setColour(white, false);
-  clearScreen();
-  for (const NewsLine& line : page) {
-    colourFor(line.role);
-    if (layout.utf8)
-      printLineInScripts(localNewsLine(line.text, layout), line.text);
-    else
-      printLine(line.text);
-  }
+void printNewsLine(std::string_view local, std::string_view text, const NewsLayout& layout) {
+  if (layout.utf8)
+    printLineInScripts(local, text);
+  else
+    printLine(text);
 }
 
-enum class Move { Next, Previous, Item };
+// A new item's title: its number, the tag in white on red, then the rest.
+void printTagged(const NewsLine& line, const NewsLayout& layout) {
+  const std::string local = layout.utf8 ? localNewsLine(line.text, layout) : line.text;
+  const std::size_t tagEnd = line.tagAt + newTag.size();
+  printText(std::string_view(line.text).substr(0, line.tagAt));
+  TextStyle& style = terminalState.textStyle;
+  style.foreground = white;
+  style.background = red;
+  style.bright = 1;
+  printText(newTag);
+  colourFor(line.role);
+  printNewsLine(std::string_view(local).substr(std::min(tagEnd, local.size())),
+                std::string_view(line.text).substr(tagEnd), layout);
+}
+
+// Draws the page, then marks its items read: it is on the caller's screen.
+void showPage(const NewsPage& page, const NewsLayout& layout, const StoredBulletin& bulletin) {
+  setColour(white, false);
+  clearScreen();
+  std::vector<std::string> shown;
+  for (const NewsLine& line : page) {
+    colourFor(line.role);
+    if (line.tagAt != std::string::npos)
+      printTagged(line, layout);
+    else
+      printNewsLine(layout.utf8 ? localNewsLine(line.text, layout) : std::string(), line.text,
+                    layout);
+    if (line.item < bulletin.items.size()) shown.push_back(bulletin.items[line.item].id);
+  }
+  markShown(shown);
+}
+
+enum class Move { Next, Previous, Item, MarkAll };
 
 struct Answer {
   Move move;
@@ -105,9 +135,10 @@ struct Answer {
 };
 
 // The prompt on the screen's last row, asked until the answer is one it takes: C, P,
-// Q (which leaves for the menu) or, when `items` is not 0, a number from 1 to items
-// written as the list shows it.
-Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items) {
+// Q (which leaves for the menu), M when `markAll`, or, when `items` is not 0, a number
+// from 1 to items written as the list shows it.
+Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items,
+           bool markAll = false) {
   const ScreenSize& screen = terminalState.screen;
   const std::string& prompt =
       static_cast<int>(longPrompt.size()) + 6 < screen.columns ? longPrompt : shortPrompt;
@@ -118,6 +149,7 @@ Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::s
     if (answer == "C" || answer == "c") return {Move::Next};
     if (answer == "P" || answer == "p") return {Move::Previous};
     if (answer == "Q" || answer == "q") throw ReturnToMenu{};
+    if (markAll && (answer == "M" || answer == "m")) return {Move::MarkAll};
     if (items > 0 && !answer.empty() && answer.size() <= 3 && answer[0] != '0' &&
         answer.find_first_not_of("0123456789") == std::string::npos) {
       auto number = static_cast<std::size_t>(std::stoi(answer));
@@ -131,18 +163,28 @@ std::string pageOf(std::size_t at, std::size_t pages) {
 }
 
 // Pages through `pages`: returns after C on the last one. `items` is the list's item
-// count (0 for one item's own pages), its numbers taken as answers.
+// count (0 for one item's own pages), its numbers taken as answers. With `markAll`, the
+// last page's prompt also takes M, which marks every new item read and returns.
 void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
-                 std::string_view what, std::size_t items, const StoredBulletin& bulletin) {
+                 std::string_view what, std::size_t items, const StoredBulletin& bulletin,
+                 void (*markAll)() = nullptr) {
   std::size_t at = 0;
   for (;;) {
-    showPage(pages[at], layout);
+    showPage(pages[at], layout, bulletin);
     std::string where = std::string(what) + pageOf(at, pages.size());
-    Answer answer = items > 0
-                        ? ask(where + " - (C)ontinue (P)revious (Q)uit or item 1-" +
-                                  std::to_string(items) + ": ",
-                              where + " C/P/Q/1-" + std::to_string(items) + ": ", items)
-                        : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
+    const bool offerMarkAll = markAll != nullptr && at + 1 == pages.size();
+    const std::string mark = offerMarkAll ? " (M)ark all read" : "";
+    Answer answer =
+        items > 0 ? ask(where + " - (C)ontinue (P)revious" + mark + " (Q)uit or item 1-" +
+                            std::to_string(items) + ": ",
+                        where + (offerMarkAll ? " C/P/M/Q/1-" : " C/P/Q/1-") +
+                            std::to_string(items) + ": ",
+                        items, offerMarkAll)
+                  : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
+    if (answer.move == Move::MarkAll) {
+      markAll();
+      return;
+    }
     if (answer.move == Move::Next) {
       if (at + 1 == pages.size()) return;
       ++at;
@@ -165,9 +207,51 @@ bool showNewsView(const std::string& fileName) {
   std::optional<StoredBulletin> bulletin = itemsToShow(*entry);
   if (!bulletin) return false;
   const NewsLayout layout{terminalState.screen, callerCharset.utf8};
-  pageThrough(newsListPages(*bulletin, categoryTitle(*entry), layout), layout, "",
+  std::vector<bool> isNew;
+  if (keepingMarks())
+    for (const StoredItem& item : bulletin->items) isNew.push_back(isNewToCaller(item));
+  pageThrough(newsListPages(*bulletin, categoryTitle(*entry), layout, isNew), layout, "",
               bulletin->items.size(), *bulletin);
   return true;
+}
+
+namespace {
+
+void markEverythingRead() {
+  std::optional<NewItems> now = newItemsNow();
+  if (!now) return;
+  std::vector<std::string> ids;
+  for (const auto& [name, items] : now->byBulletin)
+    for (const StoredItem& item : items) ids.push_back(item.id);
+  markShown(ids);
+}
+
+}  // namespace
+
+void showNewItems() {
+  std::optional<NewItems> now = newItemsNow();
+  if (!now) return;
+  StoredBulletin list;
+  for (const auto& [name, fresh] : now->byBulletin) {
+    const MenuEntry* entry = menuEntryForBulletin(name);
+    if (entry == nullptr) continue;
+    NewsStoreRead read = readNewsStore(lookUpFile(newsStoreName), name);
+    if (!read.bulletin) continue;
+    for (StoredItem& item : read.bulletin->items) {
+      if (!isNewToCaller(item)) continue;
+      item.source = categoryTitle(*entry) + (item.source.empty() ? "" : " - " + item.source);
+      list.items.push_back(std::move(item));
+    }
+  }
+  // Newest first; an undated item by when zaqnews first saw it.
+  std::stable_sort(list.items.begin(), list.items.end(),
+                   [](const StoredItem& a, const StoredItem& b) {
+                     return a.published.value_or(a.firstSeen) > b.published.value_or(b.firstSeen);
+                   });
+  if (list.items.size() > newListMost) list.items.resize(newListMost);
+  const NewsLayout layout{terminalState.screen, callerCharset.utf8};
+  pageThrough(newItemsListPages(list, layout), layout, "", list.items.size(), list,
+              markEverythingRead);
 }
 
 }  // namespace zaq

@@ -21,4 +21,8 @@ extern NewsViewState newsViewState;
 // cannot be read (said once per call in the call log).
 bool showNewsView(const std::string& fileName);
 
+// The caller's new items of every category in one list, newest first, each with its
+// category; its last page offers to mark everything read. Shows nothing without marks.
+void showNewItems();
+
 }  // namespace zaq

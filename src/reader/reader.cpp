@@ -3,6 +3,7 @@
 // fixed sequence of colour steps and placed texts, so both screens get the same bytes.
 #include "reader/reader.h"
 
+#include <optional>
 #include <string>
 
 #include "core/door_state.h"
@@ -10,6 +11,7 @@
 #include "files/create_if_missing.h"
 #include "files/open_files.h"
 #include "platform/time_of_day.h"
+#include "reader/news_marks.h"
 #include "reader/news_view.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
@@ -32,6 +34,17 @@ constexpr int pageLimit = 20;
 // The door's own lines: the notice under the title and the credit above the menu.
 constexpr std::string_view noticeLine = "News bulletins for the callers of this board";
 constexpr std::string_view creditLine = "ZAQ Reader: today's news, one category at a time";
+
+// With the news store, the choice that reads every new item, and where it stands:
+// under the choice prompt, clear of the menu and the box.
+constexpr std::string_view newItemsChoice = "21";
+constexpr std::string_view newItemsLine = "21) ALL NEW ITEMS    ";  // the box's 21 columns
+constexpr int newItemsRow = 15, newItemsColumn = 42;
+
+// A category's count of new items stands left of its menu line, in columns 10 to 13,
+// inside the bars and clear of everything else.
+constexpr int countColumn = 10;
+constexpr std::size_t countWidth = 4;
 
 constexpr char fullBlock = static_cast<char>(219);
 constexpr char rightHalfBlock = static_cast<char>(222);
@@ -74,6 +87,24 @@ void drawMainMenu() {
   placedText(11, 42, std::string(7, ' ') + timeText() + std::string(6, ' '));
 }
 
+// The caller's news: each category's count of new items, and the choice that reads
+// them all. Drawn after the menu, where nothing else stands; nothing without marks.
+bool drawCallersNews() {
+  std::optional<NewItems> fresh = newItemsNow();
+  if (!fresh) return false;
+  for (const MenuEntry& entry : menuEntries) {
+    auto found = fresh->byBulletin.find(std::string(entry.fileName));
+    if (entry.fileName.empty() || found == fresh->byBulletin.end()) continue;
+    std::string count = std::to_string(found->second.size());
+    count.insert(0, countWidth - std::min(countWidth, count.size()), ' ');
+    emptyLineInColour(yellow, black);
+    placedText(entry.row, countColumn, count);
+  }
+  emptyLineInColour(black, green);
+  placedText(newItemsRow, newItemsColumn, newItemsLine);
+  return true;
+}
+
 }  // namespace
 
 void askColour() {
@@ -103,6 +134,7 @@ void showTitle() {
 void showMainMenu() {
   openFiles.bulletinFile.reset();  // left open by a Q or by the error trap
   drawMainMenu();
+  readerState.newItemsOffered = drawCallersNews();
   askChoice();
 }
 
@@ -111,6 +143,10 @@ void askChoice() {
     emptyLineInColour(white, blue);
     placedText(13, 42, " SELECT A NUMBER ->", false);
     std::string answer = readLine();
+    if (readerState.newItemsOffered && answer == newItemsChoice) {
+      showNewItems();
+      return;
+    }
     for (const MenuEntry& entry : menuEntries) {
       if (answer != entry.choiceText) continue;
       if (entry.fileName.empty()) {

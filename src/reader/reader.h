@@ -8,7 +8,8 @@
 namespace zaq {
 
 struct ReaderState {
-  int pageLineCount = 0;  // lines of the bulletin's page shown so far
+  int pageLineCount = 0;         // lines of the bulletin's page shown so far
+  bool newItemsOffered = false;  // the menu shows the choice of every new item
 };
 
 extern ReaderState readerState;

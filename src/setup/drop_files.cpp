@@ -155,6 +155,7 @@ void readPcboardSys(const std::string& path) {
   callerRecord.eightBitLine = leadingNumber(lineAt(linesRead, 3)) != 7;
   callerRecord.callerName = callerNameFrom(lineAt(linesRead, 10));
   callerRecord.graphicsMode = beginsWith(lineAt(linesRead, 20), "GR") ? 2 : 1;
+  callerRecord.userRecord = withoutBlanksAround(lineAt(linesRead, 26));
   lineAt(linesRead, 31);
   callerRecord.snoop = true;
 }
@@ -164,6 +165,7 @@ void readCallinfoBbs(const std::string& path) {
   int linesRead = 0;
   callerRecord.callerName = callerNameFrom(lineAt(linesRead, 1));
   callerRecord.graphicsMode = beginsWith(lineAt(linesRead, 6), "COL") ? 2 : 1;
+  callerRecord.userRecord = withoutBlanksAround(lineAt(linesRead, 8));
   callerRecord.eightBitLine = true;
   if (leadingNumber(lineAt(linesRead, 27)) == 7) {
     callerRecord.graphicsMode = 1;
@@ -196,7 +198,7 @@ void readDorinfoDef(const std::string& path) {
 }
 
 // Lines 1 comm type, 2 the descriptor of the caller's connection (door32CallersLine),
-// 3 speed, 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is
+// 3 speed, 5 the user's record number, 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is
 // not used and may be missing; lines after it are not read.
 void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
@@ -206,6 +208,7 @@ void readDoor32Sys(const std::string& path) {
       door32CallersLine(commType, lineAt(linesRead, 2), doorConfig.line.is(LineKind::Stdio));
   const bool local = callersLine.empty();
   callerRecord.connectSpeed = lineAt(linesRead, 3);
+  callerRecord.userRecord = withoutBlanksAround(lineAt(linesRead, 5));
   std::string realName = lineAt(linesRead, 6);
   std::string alias = lineAt(linesRead, 7);
   double minutesLeft = leadingNumber(lineAt(linesRead, 9));

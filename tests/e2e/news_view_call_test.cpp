@@ -241,7 +241,8 @@ TEST_F(NewsViewCall, ACallerWithoutColourGetsTheSameScreensWithoutColourCodes) {
     const std::string n = std::to_string(i);
     int shownOn = -1;
     for (std::size_t p = 0; p < pages.size(); ++p)
-      if (pages[p].find(n + ". Story " + n + "\r") != std::string::npos)
+      // A first call: the items of this week are new, their titles tagged.
+      if (pages[p].find(n + ". NEW Story " + n + "\r") != std::string::npos)
         shownOn = static_cast<int>(p);
     ASSERT_GE(shownOn, 0) << "item " << n;
     EXPECT_NE(pages[static_cast<std::size_t>(shownOn)].find("(end " + n + ")."), std::string::npos)
@@ -307,9 +308,9 @@ TEST_F(NewsViewCall, AStoreThatCannotBeUsedLeavesThePlainPagerAndOneLogLine) {
        "ZAQNEWS.DB: file is not a database"},
       {"a store of a newer schema",
        [](const DoorDirectory&, const std::filesystem::path& store) {
-         onStore(store, "PRAGMA user_version = 2");
+         onStore(store, "PRAGMA user_version = 3");
        },
-       "ZAQNEWS.DB: of schema 2, newer than this program's 1"},
+       "ZAQNEWS.DB: of schema 3, newer than this program's 2"},
       {"another program's database",
        [](const DoorDirectory&, const std::filesystem::path& store) {
          std::filesystem::remove(store);

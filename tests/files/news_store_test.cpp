@@ -132,7 +132,7 @@ TEST_F(NewsStore, IsWalAndRefusesWhatIsNotThisStore) {
     std::string problem;
   } cases[] = {
       {"newer", "PRAGMA user_version = 7",
-       "of schema 7, newer than this program's 1 (update ZAQ Reader)"},
+       "of schema 7, newer than this program's 2 (update ZAQ Reader)"},
       {"foreign", "PRAGMA application_id = 42",
        "not zaqnews's news store (another program's database)"},
       {"unversioned", "PRAGMA user_version = 0", "of no known schema"},
