@@ -517,6 +517,7 @@ std::string checkNewsStoreAccess(const std::string& path) {
   try {
     Database db = open(path, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(db.get(), readerWaitMs);
+    if (sqlite3_db_readonly(db.get(), "main") == 1) return "can be read but not written";
     exec(db.get(), "BEGIN IMMEDIATE");
     if (std::string problem = identityProblem(db.get(), false); !problem.empty())
       return "is " + problem;
