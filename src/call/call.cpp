@@ -14,6 +14,7 @@
 #include "setup/finish_setup.h"
 #include "setup/setup_check.h"
 #include "setup/start_up.h"
+#include "setup/store_callers.h"
 #include "sysop/error_trap.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
@@ -122,6 +123,8 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words,
   if (commandLine.charset) doorConfig.charset = *commandLine.charset;
   doorConfig.plainBulletins = commandLine.plainBulletins;
   if (commandLine.check) return runCheck(commandLine);
+  if (commandLine.callers) return listCallers(stdout, stderr);
+  if (commandLine.forgetCaller) return forgetCallerNamed(*commandLine.forgetCaller, stdout, stderr);
   return std::nullopt;
 }
 

@@ -76,6 +76,18 @@ const Option options[] = {
        c.check = true;
        return "";
      }},
+    {{"callers", "", "list the callers whose news marks ZAQNEWS.DB keeps; exit"},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.callers = true;
+       return "";
+     }},
+    {{"forget-caller", "NAME", "remove that caller's news marks from ZAQNEWS.DB; exit"},
+     [](CommandLine& c, const std::string& v) -> std::string {
+       if (v.find_first_not_of(' ') == std::string::npos)
+         return "--forget-caller needs the caller's name, as --callers lists it";
+       c.forgetCaller = v;
+       return "";
+     }},
     {{"help", "", "show this summary and exit (also -h alone)"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.help = true;

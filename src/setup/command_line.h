@@ -20,6 +20,8 @@ struct CommandLine {
   std::optional<int> sendTimeoutSeconds;  // --send-timeout: how long a send waits for the caller
   bool plainBulletins = false;            // --plain-bulletins: the plain pager only
   bool check = false;                     // --check: the set-up check instead of a call
+  bool callers = false;                   // --callers: list the news store's callers
+  std::optional<std::string> forgetCaller;  // --forget-caller: remove that caller's marks
   bool help = false;
   bool version = false;
   std::string error;  // a one-line message for a wrong option; empty when all is well

@@ -4,6 +4,7 @@
 // the screen, a number that is not one) is a note, which leaves the status alone.
 #include "setup/setup_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "core/numbers.h"
 #include "files/call_log.h"
 #include "files/file_lookup.h"
+#include "files/news_store.h"
 #include "files/open_files.h"
 #include "files/paths.h"
 #include "setup/door_def.h"
@@ -222,6 +224,25 @@ void checkBulletins(Checks& checks, const std::vector<std::string>& bulletinName
   }
 }
 
+// The news store, when there is one: the door reads its items and writes its callers'
+// marks, so its user must be able to do both; others should have no access to it.
+void checkNewsStore(Checks& checks) {
+  const std::string path = lookUpFile(newsStoreName);
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return;  // no zaqnews here: nothing to say
+  if (std::string problem = checkNewsStoreAccess(path); !problem.empty()) {
+    checks.problem("news store " + path + ": " + problem +
+                   ". Fix: let the door's user read and write it, its -wal and -shm files and "
+                   "their directory (a group of zaqnews's user and the door's)");
+    return;
+  }
+  checks.ok("news store " + path + ": can be read and written (callers' news marks)");
+  if ((status.st_mode & 07) != 0)
+    checks.note("news store " + path +
+                ": others may read it, and it holds who read what; zaqnews's next run takes "
+                "that away, or: chmod o= " + path);
+}
+
 }  // namespace
 
 int runSetupCheck(const CommandLine& commandLine, const std::vector<std::string>& bulletinNames,
@@ -236,6 +257,7 @@ int runSetupCheck(const CommandLine& commandLine, const std::vector<std::string>
   }
   checkDirectory(checks);
   checkBulletins(checks, bulletinNames);
+  checkNewsStore(checks);
   std::fflush(out);
   return checks.allHold ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // that cannot take marks leaves the call going and one line in the call log.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -311,6 +312,61 @@ TEST_F(NewsMarksCall, AStoreLockedByALongTransactionLeavesTheCallGoing) {
             std::string::npos)
       << menu;
   call.leave();
+}
+
+// What a sysop runs in the door directory: the exit status, and what it printed on
+// standard output and standard error, one text.
+int sysop(const DoorDirectory& door, const std::vector<std::string>& words, std::string& said) {
+  door.write("sysop.out", "");
+  door.write("sysop.err", "");
+  DoorProcess process(door, words, DoorProcess::User::Same, {"sysop.out", "sysop.err"});
+  int status = process.waitForExit();
+  said = door.read("sysop.out") + door.read("sysop.err");
+  return status;
+}
+
+TEST_F(NewsMarksCall, TheSysopListsTheCallersForgetsOneAndChecksTheStore) {
+  door.write("DOOR.DEF", doorDef("DOOR.SYS", "/dev/null"));
+  std::string said;
+  EXPECT_EQ(sysop(door, {"--callers"}, said), 1);
+  EXPECT_NE(said.find("no news store ZAQNEWS.DB in the door directory"), std::string::npos) << said;
+  importFeeds(stories("Story", 1, 3, 0), {});
+  EXPECT_EQ(sysop(door, {"--callers"}, said), 0);
+  EXPECT_NE(said.find("keeps no caller's news marks yet"), std::string::npos) << said;
+  for (const char* name : {"John Smith", "MARY JONES"}) {
+    Call call(door, name, "7");
+    call.menu();
+    call.readAll("1");
+    call.leave();
+  }
+  EXPECT_EQ(sysop(door, {"--callers"}, said), 0);
+  EXPECT_NE(said.find("NAME"), std::string::npos) << said;
+  const std::size_t john = said.find("John Smith "), mary = said.find("MARY JONES ");
+  ASSERT_NE(john, std::string::npos) << said;
+  ASSERT_NE(mary, std::string::npos) << said;
+  EXPECT_LT(john, mary);
+  EXPECT_NE(said.find(" 7 "), std::string::npos) << said;
+
+  EXPECT_EQ(sysop(door, {"--forget-caller", "JOHN SMITH"}, said), 0);
+  EXPECT_NE(said.find("Forgot \"JOHN SMITH\": 1 caller"), std::string::npos) << said;
+  EXPECT_EQ(sysop(door, {"--callers"}, said), 0);
+  EXPECT_EQ(said.find("John Smith"), std::string::npos) << said;
+  EXPECT_EQ(sysop(door, {"--forget-caller", "John Smith"}, said), 1);
+  EXPECT_NE(said.find("knows no caller named \"John Smith\""), std::string::npos) << said;
+  // Forgotten, John is new again: today's items are his to read.
+  {
+    Call call(door, "John Smith", "7");
+    EXPECT_NE(call.menu().find(countAt(3, 3)), std::string::npos);
+    call.leave();
+  }
+
+  EXPECT_EQ(sysop(door, {"--check"}, said), 1);  // the tests' DOOR.DEF names no real line
+  EXPECT_NE(said.find("ok       news store ZAQNEWS.DB: can be read and written"), std::string::npos)
+      << said;
+  chmod((door.path() / newsStoreName).c_str(), 0664);
+  sysop(door, {"--check"}, said);
+  EXPECT_NE(said.find("note     news store ZAQNEWS.DB: others may read it"), std::string::npos)
+      << said;
 }
 
 // At the new list's end the caller may mark everything read: items that came in while
