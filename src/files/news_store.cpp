@@ -160,8 +160,7 @@ void createPrivately(const std::string& path) {
 void keepFromOthers(const std::string& path) {
   for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
     struct stat status {};
-    if (lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        (status.st_mode & 07) != 0)
+    if (lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 07) != 0)
       chmod(file.c_str(), status.st_mode & 07770);
   }
 }
@@ -410,7 +409,8 @@ NewsIndexRead readNewsIndex(const std::string& path, std::int64_t caller) {
     if (pragmaValue(db.get(), "PRAGMA user_version") >= 2) {
       Statement marks = prepare(db.get(), "SELECT item FROM marks WHERE caller = ? ORDER BY item");
       sqlite3_bind_int64(marks.get(), 1, caller);
-      while (step(db.get(), marks.get())) read.marked.push_back(columnText(marks.get(), 0, L::line));
+      while (step(db.get(), marks.get()))
+        read.marked.push_back(columnText(marks.get(), 0, L::line));
     }
     exec(db.get(), "COMMIT");
   } catch (const StoreError& error) {

@@ -17,9 +17,9 @@
 namespace zaq {
 
 struct NewsMarksState {
-  bool looked = false;                // the store was looked at in this call
-  std::optional<CallerMarks> caller;  // none: no marks in this call
-  std::set<std::string> marked;       // ids read: the store's as last read, and this call's
+  bool looked = false;                 // the store was looked at in this call
+  std::optional<CallerMarks> caller;   // none: no marks in this call
+  std::set<std::string> marked;        // ids read: the store's as last read, and this call's
   std::vector<std::string> unwritten;  // shown in this call, not yet in the store
   std::vector<std::string> notes;      // said in the call log, each once
 };

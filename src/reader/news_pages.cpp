@@ -109,7 +109,8 @@ NewsLine continuedTitle(const NewsLine& first, std::size_t width, const NewsLayo
   std::size_t room = width - continued.size();
   std::string text =
       widthOf(first.text, layout) > room ? cutTo(first.text, room, layout) : first.text;
-  const bool tagWhole = first.tagAt != std::string::npos && first.tagAt + newTag.size() <= text.size();
+  const bool tagWhole =
+      first.tagAt != std::string::npos && first.tagAt + newTag.size() <= text.size();
   return {NewsRole::Title, text + std::string(continued), first.item,
           tagWhole ? first.tagAt : std::string::npos};
 }

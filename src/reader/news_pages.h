@@ -23,9 +23,9 @@ inline constexpr std::string_view newTag = "NEW";
 
 struct NewsLine {
   NewsRole role;
-  std::string text;                        // in the caller's script: UTF-8, or code page 437
-  std::size_t item = noItem;               // the item (0-based) it shows part of
-  std::size_t tagAt = std::string::npos;   // where newTag stands in text, on a new item's title
+  std::string text;                       // in the caller's script: UTF-8, or code page 437
+  std::size_t item = noItem;              // the item (0-based) it shows part of
+  std::size_t tagAt = std::string::npos;  // where newTag stands in text, on a new item's title
 };
 
 using NewsPage = std::vector<NewsLine>;
@@ -39,8 +39,7 @@ struct NewsLayout {
 // The items `isNew` holds true for carry newTag after their number, and the heading
 // counts them ("N items, K new").
 std::vector<NewsPage> newsListPages(const StoredBulletin& bulletin, std::string_view category,
-                                    const NewsLayout& layout,
-                                    const std::vector<bool>& isNew = {});
+                                    const NewsLayout& layout, const std::vector<bool>& isNew = {});
 
 // The caller's new items of every category in one list, under "ALL NEW ITEMS - N items";
 // each item's source already names its category.

@@ -174,13 +174,13 @@ void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
     std::string where = std::string(what) + pageOf(at, pages.size());
     const bool offerMarkAll = markAll != nullptr && at + 1 == pages.size();
     const std::string mark = offerMarkAll ? " (M)ark all read" : "";
-    Answer answer =
-        items > 0 ? ask(where + " - (C)ontinue (P)revious" + mark + " (Q)uit or item 1-" +
-                            std::to_string(items) + ": ",
-                        where + (offerMarkAll ? " C/P/M/Q/1-" : " C/P/Q/1-") +
-                            std::to_string(items) + ": ",
-                        items, offerMarkAll)
-                  : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
+    Answer answer = items > 0
+                        ? ask(where + " - (C)ontinue (P)revious" + mark + " (Q)uit or item 1-" +
+                                  std::to_string(items) + ": ",
+                              where + (offerMarkAll ? " C/P/M/Q/1-" : " C/P/Q/1-") +
+                                  std::to_string(items) + ": ",
+                              items, offerMarkAll)
+                        : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
     if (answer.move == Move::MarkAll) {
       markAll();
       return;

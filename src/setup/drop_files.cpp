@@ -198,8 +198,8 @@ void readDorinfoDef(const std::string& path) {
 }
 
 // Lines 1 comm type, 2 the descriptor of the caller's connection (door32CallersLine),
-// 3 speed, 5 the user's record number, 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is
-// not used and may be missing; lines after it are not read.
+// 3 speed, 5 the user's record number, 6 real name, 7 handle, 9 minutes left, 10 emulation. Line
+// 11, the node, is not used and may be missing; lines after it are not read.
 void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;

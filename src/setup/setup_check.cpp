@@ -240,7 +240,8 @@ void checkNewsStore(Checks& checks) {
   if ((status.st_mode & 07) != 0)
     checks.note("news store " + path +
                 ": others may read it, and it holds who read what; zaqnews's next run takes "
-                "that away, or: chmod o= " + path);
+                "that away, or: chmod o= " +
+                path);
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ int listCallers(std::FILE* out, std::FILE* err) {
   std::fprintf(out, "%-30s %-8s %-16s  %-16s  %s\n", "NAME", "RECORD", "FIRST CALL", "LAST CALL",
                "MARKS");
   for (const KnownCaller& caller : known.callers)
-    std::fprintf(out, "%-30s %-8s %-16s  %-16s  %lld\n",
-                 controlsAsQuestionMarks(caller.name).c_str(),
-                 controlsAsQuestionMarks(caller.userRecord.empty() ? "-" : caller.userRecord).c_str(),
-                 minuteOf(caller.firstCall).c_str(), minuteOf(caller.lastCall).c_str(),
-                 static_cast<long long>(caller.marks));
+    std::fprintf(
+        out, "%-30s %-8s %-16s  %-16s  %lld\n", controlsAsQuestionMarks(caller.name).c_str(),
+        controlsAsQuestionMarks(caller.userRecord.empty() ? "-" : caller.userRecord).c_str(),
+        minuteOf(caller.firstCall).c_str(), minuteOf(caller.lastCall).c_str(),
+        static_cast<long long>(caller.marks));
   return 0;
 }
 
@@ -67,7 +67,8 @@ int forgetCallerNamed(const std::string& name, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (forgotten.callers == 0) {
-    std::fprintf(err, "zaqreader: %s knows no caller named \"%s\"; zaqreader --callers lists them\n",
+    std::fprintf(err,
+                 "zaqreader: %s knows no caller named \"%s\"; zaqreader --callers lists them\n",
                  controlsAsQuestionMarks(*path).c_str(), shown.c_str());
     return 1;
   }

@@ -42,7 +42,8 @@ std::string dropFile(const std::string& name, const std::string& record, bool co
 std::vector<TestItem> stories(const std::string& title, int from, int to, int hoursOld) {
   std::vector<TestItem> items;
   for (int i = from; i <= to; ++i)
-    items.push_back({title + " " + std::to_string(i), "http://example.org/" + title + std::to_string(i),
+    items.push_back({title + " " + std::to_string(i),
+                     "http://example.org/" + title + std::to_string(i),
                      "The summary of " + title + " " + std::to_string(i) +
                          ", long enough to take a second line of the screen when it is wrapped "
                          "at a blank.",
@@ -203,9 +204,7 @@ TEST_F(NewsMarksCall, AHangUpInTheMiddleOfABulletinKeepsThePagesShownRead) {
   ASSERT_LT(shown.size(), 12u);
   Call call(door, "JOHN SMITH", "7", false);
   std::string menu = call.menu();
-  EXPECT_NE(menu.find(countAt(3, 12 - static_cast<int>(shown.size()))),
-            std::string::npos)
-      << menu;
+  EXPECT_NE(menu.find(countAt(3, 12 - static_cast<int>(shown.size()))), std::string::npos) << menu;
   std::string pages = call.readAll("1");
   for (int i = 1; i <= 12; ++i) {
     SCOPED_TRACE(i);
@@ -308,9 +307,7 @@ TEST_F(NewsMarksCall, AStoreLockedByALongTransactionLeavesTheCallGoing) {
   ASSERT_GE(shown.size(), 4u);
   Call call(door, "JOHN SMITH", "7", false);
   std::string menu = call.menu();
-  EXPECT_NE(menu.find(countAt(3, 12 - static_cast<int>(shown.size()))),
-            std::string::npos)
-      << menu;
+  EXPECT_NE(menu.find(countAt(3, 12 - static_cast<int>(shown.size()))), std::string::npos) << menu;
   call.leave();
 }
 
@@ -380,8 +377,9 @@ TEST_F(NewsMarksCall, TheNewListsEndMarksEverythingReadOnAsking) {
     Call call(door, "JOHN SMITH", "7", false);
     call.menu();
     call.caller.type("21\r");
-    ASSERT_TRUE(call.caller.waitFor("page 1 of 1 - (C)ontinue (P)revious (M)ark all read (Q)uit "
-                                    "or item 1-3: "))
+    ASSERT_TRUE(
+        call.caller.waitFor("page 1 of 1 - (C)ontinue (P)revious (M)ark all read (Q)uit "
+                            "or item 1-3: "))
         << call.caller.received();
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     std::vector<TestItem> more = stories("Fresh", 1, 2, -1);

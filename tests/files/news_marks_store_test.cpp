@@ -20,12 +20,21 @@ namespace zaq {
 namespace {
 
 StoredItem item(const std::string& id) {
-  return {.id = id, .title = "Title of " + id, .source = "Desk", .published = 1'798'120'800,
-          .firstSeen = 100, .summary = "", .fullText = "", .link = ""};
+  return {.id = id,
+          .title = "Title of " + id,
+          .source = "Desk",
+          .published = 1'798'120'800,
+          .firstSeen = 100,
+          .summary = "",
+          .fullText = "",
+          .link = ""};
 }
 
 StoredBulletin bulletin(const std::string& name, std::vector<StoredItem> items) {
-  return {.name = name, .fetchedAt = 500, .fileSize = 1, .fileModifiedNs = 2,
+  return {.name = name,
+          .fetchedAt = 500,
+          .fileSize = 1,
+          .fileModifiedNs = 2,
           .items = std::move(items)};
 }
 
@@ -62,7 +71,7 @@ TEST_F(NewsMarksStore, ACallerIsTheNameCaseBlindAndTrimmedWithTheRecordNumber) {
     bool same;
   };
   for (const Case& c : {Case{"john smith", "7", true}, Case{"  John Smith ", "7", true},
-                        Case{"MARY JONES", "7", false},  // the number of a deleted user
+                        Case{"MARY JONES", "7", false},   // the number of a deleted user
                         Case{"JOHN SMYTHE", "7", false},  // renamed: a caller anew
                         Case{"JOHN SMITH", "8", false}, Case{"JOHN  SMITH", "7", false}}) {
     SCOPED_TRACE(c.name + "#" + c.record);
@@ -136,8 +145,7 @@ TEST_F(NewsMarksStore, TheSysopListsAndForgetsCallers) {
 }
 
 TEST_F(NewsMarksStore, EitherProgramAddsTheMarksToAStoreOfSchemaOne) {
-  const std::string schemaOne =
-      "DROP TABLE callers; DROP TABLE marks; PRAGMA user_version = 1";
+  const std::string schemaOne = "DROP TABLE callers; DROP TABLE marks; PRAGMA user_version = 1";
   onStore(path(), schemaOne);
   EXPECT_TRUE(readKnownCallers(path()).callers.empty());
   NewsIndexRead before = readNewsIndex(path(), 1);
