@@ -9,7 +9,12 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "core/door_state.h"
+#include "files/news_store.h"
 #include "reader/reader.h"
 #include "support/door_fixture.h"
 #include "term/caller_charset.h"
@@ -160,6 +165,66 @@ TEST_F(MenuPictureTest, TitleAndMenuOnAUtf8Terminal) {
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
       EXPECT_EQ(picture[row][column].glyph, fresh[row][column].glyph) << row << "," << column;
+}
+
+// With the news store, the caller's counts and the choice of every new item go where
+// nothing else stands: every other cell is as the menu without the store has it.
+TEST_F(MenuPictureTest, TheCallersCountsMoveNothingElse) {
+  startRemoteCall(false, true);
+  clock.setDate(2026, 6, 15);
+  clock.setTime(9, 5, 7);
+  callerRecord.callerName = "JOHN SMITH   ";
+  line.type("20\r");
+  EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
+  Picture before;
+  if (!emulate(sentUntilTheChoicePrompt(), before)) GTEST_SKIP() << "pyte is not installed";
+
+  // Today's items: 3 headlines and 12 news, all new to this first caller.
+  std::vector<StoredBulletin> bulletins;
+  for (auto [name, items] : {std::pair{"HEADLINE.ZAQ", 3}, std::pair{"NEWS.ZAQ", 12}}) {
+    writeFile(name, "news\r\n");
+    struct stat status {};
+    ASSERT_EQ(stat((directory / name).c_str(), &status), 0);
+    StoredBulletin bulletin;
+    bulletin.name = name;
+    bulletin.fetchedAt = std::time(nullptr);
+    bulletin.fileSize = status.st_size;
+    bulletin.fileModifiedNs =
+        std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+    for (int i = 0; i < items; ++i) {
+      StoredItem item;
+      item.id = std::string(name) + std::to_string(i);
+      item.title = "Story";
+      item.published = std::time(nullptr) - 3600;
+      item.firstSeen = std::time(nullptr);
+      bulletin.items.push_back(item);
+    }
+    bulletins.push_back(std::move(bulletin));
+  }
+  ASSERT_EQ(writeNewsStore((directory / newsStoreName).string(), bulletins), "");
+  freshRemoteCall(false, true);
+  clock.setDate(2026, 6, 15);
+  clock.setTime(9, 5, 7);
+  callerRecord.callerName = "JOHN SMITH   ";
+  line.type("20\r");
+  EXPECT_TRUE(endsDoor([] { showMainMenu(); }));
+  Picture after;
+  if (!emulate(sentUntilTheChoicePrompt(), after)) GTEST_SKIP() << "pyte is not installed";
+  expectTheMenu(after);
+  EXPECT_EQ(textAt(after, 3, 10, 13), "   3");
+  EXPECT_EQ(textAt(after, 4, 10, 13), "  12");
+  expectColours(after, 3, 10, 13, "brown", "black");
+  EXPECT_EQ(textAt(after, 15, 42, 62), "21) ALL NEW ITEMS    ");
+  expectColours(after, 15, 42, 62, "black", "green");
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      if ((row == 3 || row == 4) && column >= 10 && column <= 13) continue;
+      if (row == 15 && column >= 42 && column <= 62) continue;
+      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+      EXPECT_EQ(after[row][column].glyph, before[row][column].glyph);
+      EXPECT_EQ(after[row][column].foreground, before[row][column].foreground);
+      EXPECT_EQ(after[row][column].background, before[row][column].background);
+    }
 }
 
 }  // namespace
