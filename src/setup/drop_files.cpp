@@ -1,7 +1,8 @@
 // The drop-file kinds in one table, and their readers: the line-per-value SYS file and
 // CALLINFO.BBS, the DORINFOx.DEF file, a 128-byte node record of an RBBS-PC message
 // file, and the DOOR32.SYS of today's hosts. Each reader fills the caller's name, speed,
-// graphics mode, line format and snoop.
+// graphics mode, line format and snoop, and where the kind has one the user's record
+// number, which with the name tells one caller's news marks from another's.
 #include "setup/drop_files.h"
 
 #include <strings.h>

@@ -216,6 +216,30 @@ TEST_F(DropFilesTest, LineFilesReadExactlyTheirLines) {
   }
 }
 
+// The user's record number, which tells one caller's news marks from another's, where
+// the kind has one; blanks around it do not count.
+TEST_F(DropFilesTest, TheUsersRecordNumberWhereTheKindHasOne) {
+  struct Case {
+    const char* file;
+    std::string text;
+    void (*read)();
+    std::string record;
+  } cases[] = {
+      {"DOOR32.SYS", door32Lines({{5, " 42 "}}), [] { readDoor32Sys("DOOR32.SYS"); }, "42"},
+      {"DOOR.SYS", dropLines(31, {{26, "1234"}}), [] { readPcboardSys("DOOR.SYS"); }, "1234"},
+      {"CALLINFO.BBS", dropLines(31, {{8, "77 "}}), [] { readCallinfoBbs("CALLINFO.BBS"); },
+       "77"},
+      {"DORINFO1.DEF", dropLines(12, {}), [] { readDorinfoDef("DORINFO1.DEF"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeFile(c.file, c.text);
+    callerRecord = CallerRecord{};
+    c.read();
+    EXPECT_EQ(callerRecord.userRecord, c.record);
+  }
+}
+
 TEST_F(DropFilesTest, DorinfoDefLines) {
   struct Case {
     std::string port, speedLine, graphicsCode;
