@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/door_state.h"
 #include "core/numbers.h"
@@ -163,8 +164,12 @@ class ChatPause {
 }  // namespace
 
 void pollingPoint() {
-  if (!platform.console) return;
-  for (HotKey key : platform.console->takeHotKeyPresses()) {
+  // Every output passes here: without a keyboard no key is ever pressed, and with
+  // none waiting nothing is to run.
+  if (!platform.console || (hotKeys.waiting.empty() && !platform.console->hasKeyboard())) return;
+  std::vector<HotKey> presses = platform.console->takeHotKeyPresses();
+  if (presses.empty() && hotKeys.waiting.empty()) return;
+  for (HotKey key : presses) {
     if (hotKeys.running[slot(key)])
       hotKeys.held[slot(key)] = true;
     else

@@ -10,6 +10,7 @@
 #include "files/sysop_notes.h"
 #include "platform/end_signals.h"
 #include "platform/platform.h"
+#include "platform/system_clock.h"
 
 namespace zaq {
 
@@ -32,6 +33,10 @@ std::string carrierLostReason() {
 }  // namespace
 
 void checkCarrier() {
+  // After most outputs the line's last look still stands: nothing to ask.
+  if (!endSignal && !callerRecord.localMode && platform.line &&
+      platform.line->carrierSteadyAt(coarseMonotonicNs()))
+    return;
   std::string reason = carrierLostReason();
   if (reason.empty()) return;
   if (callerRecord.localMode && !endSignal)
