@@ -44,12 +44,6 @@ double coarseMonotonicNow() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-std::int64_t coarseMonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 double SystemClock::monotonicSeconds() { return monotonicNow(); }
 
 // A caller judges its deadline by the second now() showed it, then asks how long to

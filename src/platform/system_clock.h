@@ -21,8 +21,13 @@ double monotonicNow();
 // The same clock as the kernel last ticked it (up to a tick behind), cheaper to read:
 // for what runs after every output and needs no finer time.
 double coarseMonotonicNow();
-// The same in whole nanoseconds, for a due test that needs no conversion.
-std::int64_t coarseMonotonicNs();
+// The same in whole nanoseconds, for a due test that needs no conversion; inline, as
+// the checks after every output read it.
+inline std::int64_t coarseMonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 class SystemClock : public Clock {
  public:

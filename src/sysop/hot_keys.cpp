@@ -161,12 +161,8 @@ class ChatPause {
   ChatPause& operator=(const ChatPause&) = delete;
 };
 
-}  // namespace
-
-void pollingPoint() {
-  // Every output passes here: without a keyboard no key is ever pressed, and with
-  // none waiting nothing is to run.
-  if (!platform.console || (hotKeys.waiting.empty() && !platform.console->hasKeyboard())) return;
+// The presses since the last polling point taken, and the actions run.
+void runPressedKeys() {
   std::vector<HotKey> presses = platform.console->takeHotKeyPresses();
   if (presses.empty() && hotKeys.waiting.empty()) return;
   for (HotKey key : presses) {
@@ -177,6 +173,15 @@ void pollingPoint() {
   }
   HotKey key;
   while (takeRunnable(key)) runAction(key);
+}
+
+}  // namespace
+
+void pollingPoint() {
+  // Every output passes here: without a keyboard no key is ever pressed, and with
+  // none waiting nothing is to run.
+  if (platform.console && (!hotKeys.waiting.empty() || platform.console->hasKeyboard()))
+    runPressedKeys();
 }
 
 void forceOff() {
