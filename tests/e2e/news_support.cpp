@@ -31,6 +31,7 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
            std::chrono::steady_clock::time_point deadline) {
   while (!streams.empty() && std::chrono::steady_clock::now() < deadline) {
     std::vector<pollfd> fds;
+    fds.reserve(streams.size());
     for (auto& stream : streams) fds.push_back({stream.first, POLLIN, 0});
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
     for (std::size_t i = fds.size(); i-- > 0;) {
@@ -70,6 +71,7 @@ FeedServer::FeedServer(bool tls) : root_(temporaryDirectory("zaqfeeds")), tls_(t
     close(out[0]);
     close(out[1]);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     execvp("python3", argv.data());
