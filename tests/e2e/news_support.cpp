@@ -63,9 +63,10 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
 }  // namespace
 
 FeedServer::FeedServer(bool tls, int ports) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
-  std::vector<std::string> words = {"python3",      ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
-                                    "--ports",      std::to_string(ports),
-                                    root_.string(), (root_ / "requests.log").string()};
+  std::vector<std::string> words = {
+      "python3",      std::string(ZAQ_SOURCE_DIR) + "/tests/news/feed_server.py",
+      "--ports",      std::to_string(ports),
+      root_.string(), (root_ / "requests.log").string()};
   if (tls) {
     std::string cert = (root_ / "cert.pem").string(), key = (root_ / "key.pem").string();
     std::string make =
