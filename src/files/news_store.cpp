@@ -179,6 +179,17 @@ void forgetStaleMarks(sqlite3* db, std::int64_t now) {
   exec(db, "DELETE FROM marks WHERE item NOT IN (SELECT id FROM items)");
 }
 
+// A door's read: the store opened read-only and one snapshot begun; `problem` says why
+// the store is not one to use ("" when it is).
+Database beginReading(const std::string& path, std::string& problem) {
+  Database db = open(path, SQLITE_OPEN_READONLY);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, largestValue);
+  sqlite3_busy_timeout(db.get(), readerWaitMs);
+  exec(db.get(), "BEGIN");
+  problem = identityProblem(db.get(), false);
+  return db;
+}
+
 void writeBulletin(sqlite3* db, const StoredBulletin& bulletin) {
   using L = NewsStoreLimits;
   std::map<std::string, std::int64_t> firstSeen;
@@ -256,14 +267,8 @@ NewsStoreRead readNewsStore(const std::string& path, std::string_view name) {
   using L = NewsStoreLimits;
   NewsStoreRead read;
   try {
-    Database db = open(path, SQLITE_OPEN_READONLY);
-    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, largestValue);
-    sqlite3_busy_timeout(db.get(), readerWaitMs);
-    exec(db.get(), "BEGIN");
-    if (std::string problem = identityProblem(db.get(), false); !problem.empty()) {
-      read.problem = problem;
-      return read;
-    }
+    Database db = beginReading(path, read.problem);
+    if (!read.problem.empty()) return read;
     Statement record = prepare(
         db.get(), "SELECT fetched_at, file_size, file_modified_ns FROM bulletins WHERE name = ?");
     bindText(record.get(), 1, name, L::line);
@@ -372,14 +377,8 @@ NewsIndexRead readNewsIndex(const std::string& path, std::int64_t caller) {
   using L = NewsStoreLimits;
   NewsIndexRead read;
   try {
-    Database db = open(path, SQLITE_OPEN_READONLY);
-    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, largestValue);
-    sqlite3_busy_timeout(db.get(), readerWaitMs);
-    exec(db.get(), "BEGIN");
-    if (std::string problem = identityProblem(db.get(), false); !problem.empty()) {
-      read.problem = problem;
-      return read;
-    }
+    Database db = beginReading(path, read.problem);
+    if (!read.problem.empty()) return read;
     Statement records = prepare(
         db.get(), "SELECT name, fetched_at, file_size, file_modified_ns FROM bulletins LIMIT 100");
     std::map<std::string, std::size_t> at;

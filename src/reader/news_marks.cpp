@@ -83,6 +83,9 @@ bool bulletinFileAsStored(const std::string& file, const StoredBulletin& bulleti
 
 std::optional<NewItems> newItemsNow() {
   if (!keepingMarks()) return std::nullopt;
+  // Marks a page could not write are tried again with each menu, so that a call that
+  // leaves from the menu loses none.
+  markShown({});
   NewsIndexRead index = readNewsIndex(storePath(), newsMarksState.caller->caller);
   if (!index.problem.empty()) {
     noteOnce("news marks not read: " + storePath() + ": " + index.problem);
