@@ -3,8 +3,9 @@
 # linked dynamically (build/bench-dynamic) for the start-up row and the door trained on
 # a call (build/bench-trained, ZAQ_PGO=ON) for the bulletin rows, and prints the
 # benchmark table: every figure of the door beside a reference measured in the same run;
-# then the news importer's figures (bench/news_bench.py) and the news view's beside the
-# plain pager's (bench/news_view_bench.py).
+# then the news importer's figures (bench/news_bench.py), the news view's beside the
+# plain pager's (bench/news_view_bench.py), and 500 callers reading and marking at once
+# while zaqnews writes (bench/news_marks_bench.py).
 set -e
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZAQ_BENCH=ON >/dev/null
@@ -17,3 +18,4 @@ python3 bench/door_bench.py --build build/bench --dynamic-door build/bench-dynam
   --trained-door build/bench-trained/zaqreader
 python3 bench/news_bench.py --build build/bench
 python3 bench/news_view_bench.py --build build/bench
+python3 bench/news_marks_bench.py --build build/bench

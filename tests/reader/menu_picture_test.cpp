@@ -2,16 +2,14 @@
 // to a real terminal emulator (pyte, through menu_picture.py) and its screen is checked
 // cell by cell: bars, menu lines, the half-block edge, the box with date and time. The
 // same for a caller whose terminal takes UTF-8, after the title.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-#include <sys/stat.h>
-
-#include <ctime>
 
 #include "core/door_state.h"
 #include "files/news_store.h"

@@ -227,8 +227,7 @@ TEST_F(DropFilesTest, TheUsersRecordNumberWhereTheKindHasOne) {
   } cases[] = {
       {"DOOR32.SYS", door32Lines({{5, " 42 "}}), [] { readDoor32Sys("DOOR32.SYS"); }, "42"},
       {"DOOR.SYS", dropLines(31, {{26, "1234"}}), [] { readPcboardSys("DOOR.SYS"); }, "1234"},
-      {"CALLINFO.BBS", dropLines(31, {{8, "77 "}}), [] { readCallinfoBbs("CALLINFO.BBS"); },
-       "77"},
+      {"CALLINFO.BBS", dropLines(31, {{8, "77 "}}), [] { readCallinfoBbs("CALLINFO.BBS"); }, "77"},
       {"DORINFO1.DEF", dropLines(12, {}), [] { readDorinfoDef("DORINFO1.DEF"); }, ""},
   };
   for (const Case& c : cases) {
