@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "text/utf8.h"
 
@@ -22,6 +23,23 @@ constexpr char32_t controlGlyphs[32] = {
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
 };
 constexpr char32_t houseGlyph = U'\u2302';  // byte 127
+
+// Bytes 0..31 show as symbols on a PC screen (faces, suits, arrows); 127 is a house.
+constexpr std::string_view lowLookAlikes = " ********o******><|!PS-|^v><L-^v";
+constexpr char houseLookAlike = '^';
+// Bytes 128..255, sixteen to a group: accented letters, currency, box drawing, blocks,
+// Greek letters and mathematical signs.
+constexpr std::string_view highLookAlikes =
+    "CueaaaaceeeiiiAA"  // 128
+    "EaAooouuyOUcLYPf"  // 144
+    "aiounNao?--?"
+    "?!<>"               // 160 (split so that no trigraph forms)
+    "###|++++++|+++++"   // 176
+    "++++-++++++++=++"   // 192
+    "+++++++++++#####"   // 208
+    "aBGpSsutFTOd8fen"   // 224
+    "=+><||/~o..vn2# ";  // 240
+static_assert(lowLookAlikes.size() == 32 && highLookAlikes.size() == 128);
 
 struct Tables {
   std::array<char32_t, 256> glyphs{};
@@ -65,6 +83,13 @@ const Tables& tables() {
 char32_t codePage437Glyph(unsigned char byte) { return tables().glyphs[byte]; }
 
 std::string_view codePage437Utf8(unsigned char byte) { return tables().utf8[byte]; }
+
+char asciiLookAlike(unsigned char byte) {
+  if (byte < 32) return lowLookAlikes[byte];
+  if (byte < 127) return static_cast<char>(byte);
+  if (byte == 127) return houseLookAlike;
+  return highLookAlikes[byte - 128];
+}
 
 std::optional<unsigned char> codePage437Byte(char32_t character) {
   if (character < 128) return static_cast<unsigned char>(character);
