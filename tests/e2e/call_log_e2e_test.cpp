@@ -54,6 +54,9 @@ TEST(CallLog, AWholeCallAndACallerWhoHangsUp) {
             "DOOR.SYS), remote on line " +
                 caller.devicePath() + " at 2400 bps",
             "node 1 caller's character set: cp437",
+            "node 1 caller's screen: the line's terminal gives 0 rows, 0 columns, outside 20 to "
+            "255 rows and 40 to 255 columns; not used",
+            "node 1 caller's screen: 24 rows, 80 columns (the default)",
             hangsUp ? "node 1 call end: carrier lost" : "node 1 call end: returned to the BBS"}));
   }
 }
