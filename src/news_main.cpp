@@ -15,12 +15,13 @@
 
 #include "files/call_log.h"
 #include "files/paths.h"
+#include "files/sysop_notes.h"
 #include "news/news_options.h"
 #include "news/news_run.h"
 #include "news/news_state.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
   zaq::callLog.node = "zaqnews";  // the call log's node field says which program wrote the line
+  zaq::setNoteProgramName("zaqnews");
   zaq::FetchLimits limits;
   takeTestLimits(limits);
   curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -14,7 +14,8 @@
 #include "core/door_state.h"
 #include "core/line_name.h"
 #include "platform/platform.h"
-#include "text/plain_text.h"
+#include "platform/same_file.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -27,18 +28,6 @@ struct SysopNotes {
 };
 
 SysopNotes notes;
-
-bool sameFile(const struct stat& first, const struct stat& second) {
-  if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool sameFile(int a, int b) {
-  struct stat first {
-  }, second{};
-  if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
-  return sameFile(first, second);
-}
 
 bool standardErrorIsDevice(const std::string& device) {
   struct stat standardError {
@@ -68,11 +57,13 @@ void writeNote(const std::string& line) {
   }
 }
 
+std::string_view programName = "zaqreader";
+
 // One line "zaqreader: " + text, written now, held while the sysop's screen has the
 // terminal, or left out where standard error is the caller's line.
 void note(std::string_view text) {
   if (standardErrorIsCallersLine()) return;
-  std::string line = "zaqreader: " + std::string(text) + "\n";
+  std::string line = std::string(programName) + ": " + std::string(text) + "\n";
   if (notes.held)
     notes.waiting.push_back(std::move(line));
   else
@@ -80,6 +71,8 @@ void note(std::string_view text) {
 }
 
 }  // namespace
+
+void setNoteProgramName(std::string_view name) { programName = name; }
 
 void noteLostRecord(std::string_view why, std::string_view record) {
   note(controlsAsQuestionMarks(why) + "; record lost: " + controlsAsQuestionMarks(record));

@@ -1,7 +1,8 @@
-// The feed parser: libxml2's reader takes the document as a stream with the network off,
-// no DTD loaded, and an entity loader that refuses every external entity, so that
-// entities are substituted under libxml2's own amplification limits (an entity bomb fails
-// the parse) and nothing outside the document is ever read. Each item is read from its
+// The feed parser: a document past the limits of markup_limits.h (an entity declared in
+// its DTD among them) is refused before libxml2 reads it; libxml2's reader then takes it
+// as a stream with the network off, no DTD loaded, and an entity loader that refuses
+// every external entity, so that nothing outside the document is ever read, and the
+// deadline is checked at every step of the stream. Each item is read from its
 // own small tree by namespace URI and local name: RSS 0.9x/2.0 in the root's namespace
 // (none, as a rule), RSS 1.0 and 0.90 in theirs, Atom 1.0 and 0.3 in theirs, the modules
 // (content, Dublin Core, Atom inside RSS) in theirs, whatever the prefixes.
@@ -19,6 +20,7 @@
 
 #include "news/feed_dates.h"
 #include "news/html_text.h"
+#include "news/markup_limits.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
 
@@ -63,6 +65,7 @@ std::string attribute(const xmlNode* node, const char* name) {
 // loaded) read as the HTML entity of that name.
 void appendRawText(const xmlNode* node, std::string& out) {
   for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    if (out.size() >= longestSummary) return;
     switch (child->type) {
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
@@ -80,9 +83,11 @@ void appendRawText(const xmlNode* node, std::string& out) {
   }
 }
 
+// At most the first longestSummary bytes, cut where a character begins.
 std::string rawText(const xmlNode* node) {
   std::string text;
   appendRawText(node, text);
+  text.resize(summaryPart(text).size());
   return text;
 }
 
@@ -173,7 +178,7 @@ TextKind atomTextKind(const xmlNode* node) {
 
 std::string atomText(const xmlNode* node) { return textOf(node, atomTextKind(node)); }
 
-std::string oneLine(std::string text) {
+std::string lineBreaksAsBlanks(std::string text) {
   for (char& c : text)
     if (c == '\n') c = ' ';
   return text;
@@ -256,7 +261,7 @@ std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
 
 FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   FeedItem read;
-  read.title = oneLine(textOf(firstChild(item, core, "title"), TextKind::Guess));
+  read.title = lineBreaksAsBlanks(textOf(firstChild(item, core, "title"), TextKind::Guess));
   if (const xmlNode* link = firstChild(item, core, "link"))
     read.link = withoutWhiteSpaceAround(rawText(link));
   if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
@@ -281,7 +286,7 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
 
 FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
   FeedItem read;
-  read.title = oneLine(atomText(firstChild(entry, ns, "title")));
+  read.title = lineBreaksAsBlanks(atomText(firstChild(entry, ns, "title")));
   read.link = atomLink(entry, ns);
   read.summary = atomText(firstChild(entry, ns, "summary"));
   if (read.summary.empty()) read.summary = atomText(firstChild(entry, ns, "content"));
@@ -354,8 +359,8 @@ void keepError(void* kept, xmlErrorPtr error) {
   last.fatal = error->level == XML_ERR_FATAL;
   last.code = error->code;
   last.text = "line " + std::to_string(error->line) + ": " +
-              oneLine(withoutWhiteSpaceAround(error->message != nullptr ? error->message
-                                                                        : "not well-formed XML"));
+              lineBreaksAsBlanks(withoutWhiteSpaceAround(
+                  error->message != nullptr ? error->message : "not well-formed XML"));
 }
 
 enum class Format { Rss, Rdf, Atom };
@@ -366,8 +371,10 @@ enum class Format { Rss, Rdf, Atom };
 // item still fails the feed.
 class FeedReader {
  public:
-  FeedReader(std::string_view document, const char* encoding)
-      : blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
+  FeedReader(std::string_view document, const char* encoding,
+             std::chrono::steady_clock::time_point deadline)
+      : deadline_(deadline),
+        blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
         reader_(xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
                                    encoding,
                                    XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
@@ -384,7 +391,7 @@ class FeedReader {
       return result;
     }
     int status = 1;
-    while ((status = xmlTextReaderRead(reader_.get())) == 1 &&
+    while ((status = step()) == 1 &&
            xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
     }
     if (status == 1) {
@@ -395,7 +402,19 @@ class FeedReader {
       }
       format_ = *format;
       core_ = namespaceHere();
-      status = readFeed(result.feed);
+      try {
+        status = readFeed(result.feed);
+      } catch (const MarkupLimitExceeded& limit) {
+        result.feed = Feed{};
+        result.error = limit.what();
+        return result;
+      }
+    }
+    if (outOfTime_) {
+      result.feed = Feed{};
+      result.outOfTime = true;
+      result.error = "reading it took longer than the time a feed has";
+      return result;
     }
     if (status != 0) {
       result.feed = Feed{};
@@ -411,11 +430,23 @@ class FeedReader {
   int errorCode() const { return error_.code; }
 
  private:
+  std::chrono::steady_clock::time_point deadline_;
+  bool outOfTime_ = false;
   bool blank_;  // nothing but white space, which libxml2's reader reports obscurely
   std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader_;
   ReadError error_;
   Format format_ = Format::Rss;
   std::string core_;  // the namespace of RSS's own elements: the root's, or RSS 1.0's
+
+  // A step of the stream (into the next node, or past the current one's subtree), or -1
+  // once the deadline has passed.
+  int step(int (*move)(xmlTextReaderPtr) = xmlTextReaderRead) {
+    if (std::chrono::steady_clock::now() > deadline_) {
+      outOfTime_ = true;
+      return -1;
+    }
+    return move(reader_.get());
+  }
 
   std::string_view localName() { return view(xmlTextReaderConstLocalName(reader_.get())); }
   std::string namespaceHere() {
@@ -441,10 +472,10 @@ class FeedReader {
   // Reads to the end of the document; 0 there, -1 on an error.
   int readFeed(Feed& feed) {
     bool titleRead = false;
-    int status = xmlTextReaderRead(reader_.get());
+    int status = step();
     while (status == 1) {
       if (xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
-        status = xmlTextReaderRead(reader_.get());
+        status = step();
         continue;
       }
       int depth = xmlTextReaderDepth(reader_.get());
@@ -456,7 +487,7 @@ class FeedReader {
         core_ = rss090Namespace;
 
       if (format_ == Format::Rss && depth == 1 && at(core_, "channel")) {
-        status = xmlTextReaderRead(reader_.get());  // into the channel
+        status = step();  // into the channel
         continue;
       }
       bool channelChild =
@@ -474,11 +505,11 @@ class FeedReader {
         keepItem(feed, format_ == Format::Atom ? atomEntry(node, core()) : rssItem(node, core()));
       } else if (node != nullptr) {
         const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
-        feed.title =
-            oneLine(format_ == Format::Atom ? atomText(title) : textOf(title, TextKind::Guess));
+        feed.title = lineBreaksAsBlanks(format_ == Format::Atom ? atomText(title)
+                                                                : textOf(title, TextKind::Guess));
         titleRead = true;
       }
-      status = depth == 0 ? xmlTextReaderRead(reader_.get()) : xmlTextReaderNext(reader_.get());
+      status = step(depth == 0 ? xmlTextReaderRead : xmlTextReaderNext);
     }
     return status;
   }
@@ -486,7 +517,8 @@ class FeedReader {
 
 }  // namespace
 
-ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
+ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset,
+                     std::chrono::steady_clock::time_point deadline) {
   if (document.size() > static_cast<std::size_t>(INT_MAX)) {
     ParsedFeed tooLarge;
     tooLarge.error = "too large to parse";
@@ -498,13 +530,20 @@ ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
     charset = charset.substr(1, charset.size() - 2);
   bool named = documentNamesEncoding(document);
   if (named || !knownEncoding(charset)) charset.clear();
-  FeedReader reader(document, charset.empty() ? nullptr : charset.c_str());
+  if (std::string problem =
+          xmlMarkupProblem(document, named ? declaredEncoding(document) : charset);
+      !problem.empty()) {
+    ParsedFeed refused;
+    refused.error = std::move(problem);
+    return refused;
+  }
+  FeedReader reader(document, charset.empty() ? nullptr : charset.c_str(), deadline);
   ParsedFeed parsed = reader.read();
   // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1
   // (and so, through the C1 fix-up, as Windows-1252), as feed readers do.
   if (!parsed.ok && !named && charset.empty() && reader.errorCode() == XML_ERR_INVALID_CHAR &&
       parsed.error.find("not proper UTF-8") != std::string::npos)
-    parsed = FeedReader(document, "ISO-8859-1").read();
+    parsed = FeedReader(document, "ISO-8859-1", deadline).read();
   return parsed;
 }
 

@@ -3,6 +3,7 @@
 // libxml2's size limits on. Elements are known by their namespace, whatever the prefix.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,10 @@ namespace zaq {
 
 struct ParsedFeed {
   bool ok = false;
-  Feed feed;          // empty unless ok
-  std::string error;  // when not ok: "line 12: Opening and ending tag mismatch: ..." or
-                      // "not an RSS or Atom feed (root element <html>)"
+  bool outOfTime = false;  // not ok because the deadline passed
+  Feed feed;               // empty unless ok
+  std::string error;       // when not ok: "line 12: Opening and ending tag mismatch: ..." or
+                           // "not an RSS or Atom feed (root element <html>)"
 };
 
 // `httpCharset` is the charset of the HTTP Content-Type (quotes allowed), empty when
@@ -23,7 +25,10 @@ struct ParsedFeed {
 // document that nothing names an encoding for and that is not UTF-8 is read as
 // Windows-1252; so is the range 0x80..0x9F of one that says ISO-8859-1. Titles are one
 // line; summaries are paragraphs separated by '\n'; an item's fields are empty when the
-// feed lacks them (an RSS item may have no title).
-ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset);
+// feed lacks them (an RSS item may have no title). A document past the limits of
+// markup_limits.h fails, and so does one still being read at `deadline`.
+ParsedFeed parseFeed(
+    std::string_view document, std::string_view httpCharset,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 }  // namespace zaq

@@ -1,8 +1,9 @@
 // The run in its steps: NEWS.DEF, the lock, the feeds (file: ones read first, then every
 // due web feed at once), then the bulletins. A feed is known by its address: two lines
-// of one address are asked once. A bulletin is rebuilt when one of its feeds brought a
-// new copy, when it is missing, or when NEWS.DEF is newer than it; it is built from the
-// newest good copy of each of its feeds, and left as it is when none has one.
+// of one address are asked once. A bulletin is rebuilt when its record (built_from.h)
+// differs from its feeds' kept copies, whatever this run fetched, when it is missing or
+// empty, or when NEWS.DEF is newer than it; it is built from the newest good copy of each
+// of its feeds, and left as it is when none has one.
 #include "news/news_run.h"
 
 #include <sys/stat.h>
@@ -16,15 +17,20 @@
 #include <optional>
 
 #include "core/menu_entries.h"
+#include "core/wall_time_text.h"
 #include "files/call_log.h"
+#include "files/file_lookup.h"
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
+#include "news/built_from.h"
 #include "news/bulletin_render.h"
 #include "news/feed_parser.h"
+#include "news/future_dates.h"
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
-#include "text/plain_text.h"
+#include "platform/system_clock.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -65,13 +71,9 @@ std::string shown(const Run& run, const std::string& name) {
   return joinPath(run.shownDoorDir, name);
 }
 
+// A moment beyond the calendar reads as a cleared date, 1900-01-00 00:00.
 std::string localTime(std::int64_t seconds) {
-  std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  localtime_r(&time, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-  return text;
+  return wallTimeText(localWallTime(seconds).value_or(WallTime{1900, 1, 0}), WallTimeForm::Minute);
 }
 
 void say(const Run& run, const std::string& line) {
@@ -86,20 +88,15 @@ void sayFailure(Run& run, const std::string& line) {
   std::fprintf(stderr, "zaqnews: %s\n", controlsAsQuestionMarks(line).c_str());
 }
 
+// NEWS.DEF as it stands, to its end or to a DOS end-of-file byte 26; its lines are
+// checked whole (news_def.h).
 std::optional<std::string> readNewsDefText(const std::string& name, std::string& error) {
-  try {
-    auto file = TextFile::openForReading(name);
-    std::string text, line;
-    while (!file->atEnd()) {
-      file->readLine(line);
-      text += line;
-      text += '\n';
-    }
-    return text;
-  } catch (const std::exception& failure) {
-    error = failure.what();
-    return std::nullopt;
-  }
+  constexpr std::size_t largestNewsDef = 1024 * 1024;
+  WholeFile file = readWholeFile(name, largestNewsDef, true);
+  if (file.tooLarge) error = "larger than 1 MiB, which no list of feeds needs";
+  if (!file.error.empty()) error = std::move(file.error);
+  if (!error.empty()) return std::nullopt;
+  return file.bytes.substr(0, file.bytes.find('\x1A'));
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {
@@ -133,6 +130,20 @@ void fail(Run& run, FeedWork& work, const std::string& cause) {
   logEvent("news feed failed: " + work.address + ": " + cause);
 }
 
+// A parse has the time a whole feed has, however long the fetch took, so that no
+// document, new or kept, holds a run up for longer.
+ParsedFeed parseWithin(const Run& run, std::string_view document, std::string_view charset) {
+  return parseFeed(document, charset,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(run.limits.feedMs));
+}
+
+std::string unusable(const Run& run, const ParsedFeed& parsed) {
+  if (!parsed.outOfTime) return "not a usable feed: " + parsed.error;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(run.limits.feedMs) / 1000);
+  return std::string("not a usable feed: reading it took longer than ") + seconds;
+}
+
 // A document that came whole: a new copy when it differs from the one kept and parses.
 void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   std::uint64_t hash = documentHash(result.body);
@@ -142,8 +153,8 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
     work.state.lastModified = result.lastModified;
     return;
   }
-  ParsedFeed parsed = parseFeed(result.body, result.charset);
-  if (!parsed.ok) return fail(run, work, "not a usable feed: " + parsed.error);
+  ParsedFeed parsed = parseWithin(run, result.body, result.charset);
+  if (!parsed.ok) return fail(run, work, unusable(run, parsed));
   std::string error = saveGoodCopy(run.stateDir, work.address, result.body);
   if (!error.empty()) return fail(run, work, "its copy cannot be kept: " + error);
   work.state.etag = result.etag;
@@ -151,8 +162,20 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   work.state.charset = result.charset;
   work.state.copyHash = hash;
   work.state.goodAt = run.now;
+  settleFutureDates(parsed.feed, work.state, run.now, true);
   work.feed = std::move(parsed.feed);
   work.outcome = Outcome::New;
+}
+
+void saveChangedState(Run& run, FeedWork& work) {
+  if (work.state == work.keptState) return;
+  std::string error = saveFeedState(run.stateDir, work.address, work.state);
+  if (!error.empty()) {
+    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.address + ": " + error);
+    return;
+  }
+  work.keptState = work.state;
 }
 
 void takeResult(Run& run, FeedWork& work, FetchResult& result) {
@@ -179,12 +202,7 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
                                : ""));
       break;
   }
-  std::string error =
-      work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
-  if (!error.empty()) {
-    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
-    logEvent("news state not kept: " + work.address + ": " + error);
-  }
+  saveChangedState(run, work);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)
@@ -214,16 +232,32 @@ bool due(Run& run, FeedWork& work) {
   return true;
 }
 
+// The feed's newest good copy, parsed: this run's, or the kept one. A kept copy that
+// cannot be read or parsed now (one kept before today's limits) is dropped, so that it is
+// never parsed again and the next request is unconditional.
 const Feed* feedFor(Run& run, FeedWork& work) {
   if (work.feed || work.keptCopyTried) return work.feed ? &*work.feed : nullptr;
   work.keptCopyTried = true;
   if (work.state.goodAt == 0) return nullptr;
   std::optional<std::string> copy = loadGoodCopy(run.stateDir, work.address);
-  if (!copy) return nullptr;
-  ParsedFeed parsed = parseFeed(*copy, work.state.charset);
-  if (!parsed.ok) return nullptr;
-  work.feed = std::move(parsed.feed);
-  return &*work.feed;
+  ParsedFeed parsed;
+  if (copy)
+    parsed = parseWithin(run, *copy, work.state.charset);
+  else
+    parsed.error = "it cannot be read";
+  if (parsed.ok) {
+    settleFutureDates(parsed.feed, work.state, run.now, false);
+    saveChangedState(run, work);
+    work.feed = std::move(parsed.feed);
+    return &*work.feed;
+  }
+  std::string cause = "its kept copy is dropped: " + unusable(run, parsed);
+  sayFailure(run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause);
+  logEvent("news feed failed: " + work.address + ": " + cause);
+  dropGoodCopy(run.stateDir, work.address);
+  forgetGoodCopy(work.state);
+  saveChangedState(run, work);
+  return nullptr;
 }
 
 // In nanoseconds, so that a NEWS.DEF changed in the second its bulletin was written counts.
@@ -231,6 +265,12 @@ std::optional<std::int64_t> modifiedTime(const std::string& name) {
   struct stat status {};
   if (stat(name.c_str(), &status) != 0) return std::nullopt;
   return std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// A bulletin the door created empty when a caller picked it while it was missing.
+bool isEmptyFile(const std::string& name) {
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
 int reportNewsDefProblems(const Run& run, const NewsDef& def, const std::string& defName,
@@ -321,14 +361,21 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
     }
   }
 
-  std::string error = makeStateDirectory(stateDir);
-  int lock = error.empty() ? takeRunLock(stateDir, error) : -2;
-  if (lock == -2) {
+  std::string error = makeStateDirectory(stateDir), fix;
+  if (error.empty()) error = stateDirectoryProblem(stateDir, fix);
+  if (!error.empty() && !fix.empty()) {
+    sayFailure(run, error + "; nothing fetched");
+    std::fprintf(stderr, "  fix: %s\n", controlsAsQuestionMarks(fix).c_str());
+    logEvent("news run: " + error + "; nothing fetched");
+    return exitFeedFailed;
+  }
+  OwnedFd lock = error.empty() ? takeRunLock(stateDir, error) : OwnedFd();
+  if (!error.empty()) {
     sayFailure(run, error + "; nothing fetched");
     logEvent("news run: " + error + "; nothing fetched");
     return exitFeedFailed;
   }
-  if (lock == -1) {
+  if (lock.get() < 0) {
     if (!options.quiet)
       std::fprintf(
           run.progress,
@@ -337,6 +384,11 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
              "; nothing done");
     return exitAllWell;
   }
+
+  // What a run cut short left: it is done with, whatever this run writes.
+  for (const MenuEntry& entry : menuEntries)
+    if (!entry.fileName.empty()) removeLeftoverTemporaries(lookUpFile(std::string(entry.fileName)));
+  removeStateTemporaries(stateDir);
 
   // The feeds, once per address, and the bulletins in NEWS.DEF's order.
   std::vector<FeedWork> works;
@@ -355,6 +407,9 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       works.back().maxItems = source.maxItems;
       works.back().maxDays = source.maxDays;
       works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
+      capLoadedWaits(works.back().state, run.now);
+      if (works.back().state.goodAt > 0 && goodCopyIdentity(stateDir, source.address).empty())
+        forgetGoodCopy(works.back().state);
     }
     FeedWork& work = works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
@@ -388,21 +443,25 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
     const MenuEntry* entry = menuEntryForBulletin(bulletin);
     std::string file = lookUpFile(bulletin);
     std::optional<std::int64_t> fileTime = modifiedTime(file);
-    bool rebuild = printed || !fileTime || (defTime && *defTime > *fileTime);
     std::vector<FeedWork*> its;
+    std::vector<BuiltFromLine> copies;  // what its feeds' kept copies are now
     for (const FeedSource& source : def.feeds) {
       if (source.bulletin != bulletin) continue;
       FeedWork& work = works[workOf[source.address]];
       its.push_back(&work);
-      rebuild = rebuild || work.outcome == Outcome::New;
+      copies.push_back({source.address, source.maxItems, source.maxDays,
+                        work.state.goodAt > 0 ? goodCopyIdentity(stateDir, work.address) : ""});
     }
+    bool rebuild = printed || !fileTime || isEmptyFile(file) || (defTime && *defTime > *fileTime) ||
+                   loadBuiltFrom(stateDir, bulletin) != builtFromText(copies);
     if (!rebuild) continue;
     std::vector<BulletinFeed> feeds;
     std::size_t line = 0;
     for (const FeedSource& source : def.feeds) {
       if (source.bulletin != bulletin) continue;
-      if (const Feed* feed = feedFor(run, *its[line]))
-        feeds.push_back({feed, source.maxItems, source.maxDays});
+      const Feed* feed = feedFor(run, *its[line]);
+      if (feed) feeds.push_back({feed, source.maxItems, source.maxDays});
+      copies[line].copy = feed ? goodCopyIdentity(stateDir, its[line]->address) : "";
       ++line;
     }
     if (feeds.empty() && printed) {
@@ -420,12 +479,17 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       std::fflush(stdout);
       continue;
     }
-    removeLeftoverTemporaries(file);
     error = replaceFile(file, bytes);
     if (!error.empty()) {
       sayFailure(run, bulletin + " not written: " + error);
       logEvent("news bulletin not written: " + bulletin + ": " + error);
       continue;
+    }
+    if (std::string unkept = saveBuiltFrom(stateDir, bulletin, builtFromText(copies));
+        !unkept.empty()) {
+      sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " +
+                          unkept + " (the next run builds it again)");
+      logEvent("news state not kept: " + bulletin + ": " + unkept);
     }
     written.push_back(bulletin);
     say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
@@ -448,7 +512,6 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   std::snprintf(seconds, sizeof seconds, "%.2f s",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   say(run, std::string(summary) + writtenText + "; " + seconds);
-  close(lock);
   return run.failed ? exitFeedFailed : exitAllWell;
 }
 
