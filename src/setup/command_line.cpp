@@ -82,7 +82,7 @@ const Option options[] = {
        c.doorDir = v;
        return "";
      }},
-    {{"charset", "SET", "the caller's charset: cp437 (default), utf-8, auto or ascii",
+    {{"charset", "SET", "caller's charset: cp437 (default), utf-8, auto, ascii",
       "cp437, utf-8, auto or ascii"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
@@ -90,8 +90,8 @@ const Option options[] = {
                         : "--charset \"" + controlsAsQuestionMarks(v) +
                               "\" is not cp437, utf-8, auto or ascii";
      }},
-    {{"screen", "SIZE", "the caller's screen: auto, or ROWSxCOLUMNS such as 24x80"}, takeScreen},
-    {{"del-erases", "", "DEL (127) erases as Backspace does for a code page 437 caller too"},
+    {{"screen", "SIZE", "the caller's screen: auto, or ROWSxCOLUMNS (24x80)"}, takeScreen},
+    {{"del-erases", "", "DEL erases as Backspace does, for every caller"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.delErases = true;
        return "";
