@@ -34,12 +34,12 @@ inline constexpr std::size_t subnegotiationLimit = 64;
 // What stands between the caller's raw stream and libtelnet: data and commands pass,
 // negotiation of an option the door does not support is answered here (DONT to WILL,
 // WONT to DO; WONT and DONT leave it off, as it is), and a subnegotiation passes only
-// for an option that is enabled, and only its first subnegotiationLimit bytes. A
-// negotiation that passes goes to libtelnet at once, so that a subnegotiation right
-// behind the WILL that enables its option finds it enabled. Such an option stays off for the whole
-// connection, so each of its requests is answered once: a client that asks again and again gets no
-// stream of refusals to pile up (RFC 1143's rule against negotiation loops). The
-// state carries over between reads.
+// for an option that is enabled, and only its first subnegotiationLimit bytes. An
+// unsupported option stays off for the whole connection, so each of its requests is
+// answered once: a client that asks again and again gets no stream of refusals to pile
+// up (RFC 1143's rule against negotiation loops). A negotiation that passes goes to
+// libtelnet at once, so that a subnegotiation right behind the WILL that enables its
+// option finds it enabled. The state carries over between reads.
 class NegotiationGate {
  public:
   // Gives the bytes libtelnet may see to `pass`, and the gate's own answers to

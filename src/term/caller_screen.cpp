@@ -3,6 +3,7 @@
 // terminal), so there is nothing to wake for when the size changes: the next page asks.
 #include "term/caller_screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -41,9 +42,9 @@ std::optional<ScreenSize> environmentSize() {
 
 std::optional<ScreenSize> dropFileSize() {
   if (callerRecord.pageLength.empty()) return std::nullopt;
-  const double rows = leadingNumber(callerRecord.pageLength);
-  return ScreenSize{rows >= 0 && rows <= mostRows + 1 ? static_cast<int>(rows) : mostRows + 1,
-                    defaultScreen.columns};
+  // Held within what an int keeps, so that the log quotes any page length up to there.
+  const double rows = std::clamp(leadingNumber(callerRecord.pageLength), 0.0, 99999.0);
+  return ScreenSize{static_cast<int>(rows), defaultScreen.columns};
 }
 
 // True when the size is used; nonsense is logged the first time a source gives it.
