@@ -126,6 +126,7 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words,
   doorConfig.screen = commandLine.screen;
   doorConfig.fixedScreen = commandLine.fixedScreen;
   doorConfig.delErases = commandLine.delErases;
+  doorConfig.plainBulletins = commandLine.plainBulletins;
   if (commandLine.check) return runCheck(commandLine);
   return std::nullopt;
 }

@@ -8,7 +8,7 @@
 //   terminalState, callerCharset,          term/terminal_state.h, caller_charset.h,
 //   callerScreen, inputState               caller_screen.h, input.h
 //   timeLimit, the hot keys                sysop/time_limit.h, hot_keys.h
-//   readerState                            reader/reader.h
+//   readerState, newsViewState             reader/reader.h, news_view.h
 //
 // The door time's start (platform/time_of_day.h) is set by startClockDays, which needs
 // the clock installed first. Not a call's state, so never reset here: the Platform

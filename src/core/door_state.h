@@ -62,6 +62,7 @@ struct DoorConfig {
   ScreenSize fixedScreen;  // --screen ROWSxCOLUMNS
   bool delErases = false;  // --del-erases: DEL erases for a code page 437 caller too
   int sendTimeoutMs = defaultSendTimeoutMs;  // --send-timeout, for the line set-up makes
+  bool plainBulletins = false;               // --plain-bulletins: never the news view
 };
 
 struct CallerRecord {

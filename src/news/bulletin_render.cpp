@@ -5,8 +5,6 @@
 #include "news/bulletin_render.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <optional>
 #include <set>
 
@@ -26,34 +24,33 @@ constexpr std::size_t titleLines = 3;
 constexpr std::size_t summaryLines = 4;
 constexpr std::string_view lineEnd = "\r\n";
 
-struct Chosen {
-  const FeedItem* item;
-  const Feed* feed;
-};
+bool itemNewerFirst(const BulletinItem& a, const BulletinItem& b) {
+  return newerFirst(*a.item, *b.item);
+}
 
-bool newerFirst(const Chosen& a, const Chosen& b) { return newerFirst(*a.item, *b.item); }
+}  // namespace
 
-std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
-  std::vector<Chosen> all;
+std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
+  std::vector<BulletinItem> all;
   for (const BulletinFeed& source : feeds) {
     if (source.feed == nullptr) continue;
-    std::vector<Chosen> fromFeed;
+    std::vector<BulletinItem> fromFeed;
     for (const FeedItem& item : source.feed->items) {
       bool tooOld = source.maxDays > 0 && item.published.has_value() &&
                     *item.published < now - static_cast<std::int64_t>(source.maxDays) * 86400;
       bool empty = item.title.empty() && item.summary.empty();
       if (!tooOld && !empty) fromFeed.push_back({&item, source.feed});
     }
-    std::stable_sort(fromFeed.begin(), fromFeed.end(), newerFirst);
+    std::stable_sort(fromFeed.begin(), fromFeed.end(), itemNewerFirst);
     std::size_t taken =
         std::min(fromFeed.size(), static_cast<std::size_t>(std::max(source.maxItems, 0)));
     all.insert(all.end(), fromFeed.begin(), fromFeed.begin() + static_cast<std::ptrdiff_t>(taken));
   }
-  std::stable_sort(all.begin(), all.end(), newerFirst);
+  std::stable_sort(all.begin(), all.end(), itemNewerFirst);
 
-  std::vector<Chosen> kept;
+  std::vector<BulletinItem> kept;
   std::set<std::string> links, titles;
-  for (const Chosen& chosen : all) {
+  for (const BulletinItem& chosen : all) {
     if (kept.size() == mostItems) break;
     const std::string& link = chosen.item->link;
     const std::string& title = chosen.item->title;
@@ -65,6 +62,8 @@ std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int
   }
   return kept;
 }
+
+namespace {
 
 // "Thu 24 Dec 2026 15:05" in local time.
 std::string localTimeText(std::int64_t seconds) {
@@ -129,12 +128,12 @@ std::string renderBulletin(std::string_view category, const std::vector<Bulletin
                            std::int64_t now) {
   std::string out;
   appendLines(wrappedLines(headingText(category, feeds, now), headingLines), out);
-  std::vector<Chosen> items = chooseItems(feeds, now);
+  std::vector<BulletinItem> items = bulletinItems(feeds, now);
   if (items.empty()) {
     out += lineEnd;
     appendLines(wrappedLines("No news at present.", 1), out);
   }
-  for (const Chosen& chosen : items) {
+  for (const BulletinItem& chosen : items) {
     out += lineEnd;
     const FeedItem& item = *chosen.item;
     appendLines(wrappedLines(item.title, titleLines), out);

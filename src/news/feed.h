@@ -14,6 +14,8 @@ struct FeedItem {
   std::string link;                       // the item's address, as the feed gives it
   std::string summary;                    // paragraphs separated by '\n'
   std::optional<std::int64_t> published;  // seconds since the epoch (UTC); none when undated
+  std::string guid{};                     // RSS guid, Atom id: the item's own name; empty when none
+  std::string fullText{};  // content:encoded or Atom content beside a summary; paragraphs
 };
 
 struct Feed {

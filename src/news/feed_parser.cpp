@@ -17,6 +17,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "news/feed_dates.h"
 #include "news/html_text.h"
@@ -232,6 +233,7 @@ void cleanUp(Feed& feed) {
   for (FeedItem& item : feed.items) {
     item.title = windows1252ForControls(std::move(item.title));
     item.summary = windows1252ForControls(std::move(item.summary));
+    item.fullText = windows1252ForControls(std::move(item.fullText));
   }
 }
 
@@ -270,10 +272,16 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
         guid != nullptr &&
         lowerAscii(withoutWhiteSpaceAround(attribute(guid, "isPermaLink"))) != "false")
       read.link = withoutWhiteSpaceAround(rawText(guid));
+  if (const xmlNode* guid = firstChild(item, core, "guid"))
+    read.guid = withoutWhiteSpaceAround(rawText(guid));
   for (const xmlNode* summary :
        {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
         firstChild(item, xml(dublinCoreNamespace), "description")})
     if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Guess)).empty()) break;
+  // The whole text, when the feed gives one beside its summary.
+  if (const xmlNode* full = firstChild(item, xml(contentNamespace), "encoded"))
+    if (std::string text = textOf(full, TextKind::Guess); text != read.summary)
+      read.fullText = std::move(text);
   read.published = firstDate(item, {{core, "pubDate"},
                                     {xml(dublinCoreNamespace), "date"},
                                     {xml(dublinCoreTermsNamespace), "issued"},
@@ -288,8 +296,12 @@ FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
   FeedItem read;
   read.title = lineBreaksAsBlanks(atomText(firstChild(entry, ns, "title")));
   read.link = atomLink(entry, ns);
+  if (const xmlNode* id = firstChild(entry, ns, "id"))
+    read.guid = withoutWhiteSpaceAround(rawText(id));
   read.summary = atomText(firstChild(entry, ns, "summary"));
-  if (read.summary.empty()) read.summary = atomText(firstChild(entry, ns, "content"));
+  read.fullText = atomText(firstChild(entry, ns, "content"));
+  if (read.summary.empty()) read.summary = std::exchange(read.fullText, {});
+  if (read.fullText == read.summary) read.fullText.clear();
   read.published = firstDate(entry, {{ns, "published"},
                                      {ns, "issued"},
                                      {ns, "updated"},

@@ -29,6 +29,7 @@
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
+#include "news/stored_items.h"
 #include "platform/system_clock.h"
 #include "text/control_characters.h"
 
@@ -438,7 +439,11 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   });
 
   std::optional<std::int64_t> defTime = modifiedTime(defName);
+  // Without a news store (a first run, or one removed), every bulletin is written, so
+  // that the store holds them all.
+  const bool noStore = !modifiedTime(lookUpFile(newsStoreName));
   std::vector<std::string> written;
+  std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
   for (const std::string& bulletin : bulletins) {
     const MenuEntry* entry = menuEntryForBulletin(bulletin);
     std::string file = lookUpFile(bulletin);
@@ -452,7 +457,8 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       copies.push_back({source.address, source.maxItems, source.maxDays,
                         work.state.goodAt > 0 ? goodCopyIdentity(stateDir, work.address) : ""});
     }
-    bool rebuild = printed || !fileTime || isEmptyFile(file) || (defTime && *defTime > *fileTime) ||
+    bool rebuild = printed || noStore || !fileTime || isEmptyFile(file) ||
+                   (defTime && *defTime > *fileTime) ||
                    loadBuiltFrom(stateDir, bulletin) != builtFromText(copies);
     if (!rebuild) continue;
     std::vector<BulletinFeed> feeds;
@@ -492,8 +498,17 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
       logEvent("news state not kept: " + bulletin + ": " + unkept);
     }
     written.push_back(bulletin);
+    stored.push_back(storedBulletin(bulletin, file, feeds, run.now));
     say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
                  counted(its.size(), "feed"));
+  }
+
+  if (!stored.empty()) {
+    error = writeNewsStore(lookUpFile(newsStoreName), stored);
+    if (!error.empty()) {
+      sayFailure(run, "the news store not written: " + error);
+      logEvent("news store not written: " + error);
+    }
   }
 
   int counts[5] = {};

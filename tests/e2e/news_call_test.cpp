@@ -104,7 +104,7 @@ TEST_F(NewsCall, ABulletinFromFeedsReachesTheCallerPageByPage) {
     EXPECT_NE(joined.find(summaryOf("World", i)), std::string::npos) << i << "\n" << bulletin;
   EXPECT_NE(bulletin.find("World story 12"), std::string::npos);
 
-  DoorProcess process(door, {});
+  DoorProcess process(door, {"--plain-bulletins"});
   chooseHeadlines(process);
   std::string shown = readToTheMenu();
   EXPECT_TRUE(showsInOrder(shown, lines));
@@ -133,7 +133,7 @@ TEST_F(NewsCall, NoEightBitControlReachesTheCallerFromAFeed) {
   news_test::NewsRun run = news_test::runZaqnews(door.path(), {});
   ASSERT_EQ(run.status, 0) << run.err;
 
-  DoorProcess process(door, {});
+  DoorProcess process(door, {"--plain-bulletins"});
   chooseHeadlines(process);
   std::string shown = readToTheMenu();
   EXPECT_NE(shown.find("Price c2J Y0;PWNED\x9C"), std::string::npos) << shown;
@@ -154,7 +154,7 @@ TEST_F(NewsCall, ABulletinReplacedWhileTheDoorShowsItStaysWholeOnThePage) {
   ASSERT_GT(door.read("HEADLINE.ZAQ").size(), 4096u);
   std::vector<std::string> oldLines = news_test::crLfLines(door.read("HEADLINE.ZAQ"));
 
-  DoorProcess process(door, {});
+  DoorProcess process(door, {"--plain-bulletins"});
   chooseHeadlines(process);
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the first page is shown
   server.put("world.xml", news_test::rssFeed("World Desk", stories("New", 30)));

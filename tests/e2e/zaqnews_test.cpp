@@ -653,7 +653,7 @@ TEST_F(ZaqnewsRun, ABulletinAFullDiskStoppedIsWrittenOnceThereIsRoom) {
   EXPECT_EQ(server.requests("/feeds/good.xml").size(), 1u);
   std::size_t left = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(small)) ++left;
-  EXPECT_EQ(left, 3u);  // NEWS.DEF, HEADLINE.ZAQ and ZAQREAD.LOG: no temporary
+  EXPECT_EQ(left, 4u);  // NEWS.DEF, HEADLINE.ZAQ, ZAQNEWS.DB and ZAQREAD.LOG: no temporary
 }
 
 // The largest "busy-here=N" or "busy-all=N" of the logged requests.
