@@ -44,6 +44,8 @@ extern CallerCharset callerCharset;
 // UTF-8 form with escape sequences unchanged and a form feed as home and erase, or for
 // an ASCII terminal every byte above 127 as its ASCII look-alike.
 std::string callerBytes(std::string text);
+// Whether callerBytes changes anything: a code page 437 caller gets the text as it is.
+inline bool callerBytesTranslate() { return callerCharset.utf8 || callerCharset.ascii; }
 
 // The next key from the caller, in code page 437, taken from the bytes waiting on the
 // line; nothing while no whole key has arrived.
