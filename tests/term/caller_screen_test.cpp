@@ -184,9 +184,11 @@ TEST_F(CallerScreenTest, TheLogTellsTheSizeInUseItsChangesAndEachSourcesNonsense
   updateCallerScreen();
   line.screen = RemoteLink::ScreenReport{{0, 0}, ScreenSource::Telnet};
   updateCallerScreen();
+  const std::string passedOver =
+      "caller's screen: telnet NAWS gives 1 row, 1 column, outside 20 to 255 rows and 40 to 255 "
+      "columns; not used";
   EXPECT_EQ(events(), (std::vector<std::string>{
-                          "caller's screen: telnet NAWS gives 1 row, 1 column, outside 20 to 255 "
-                          "rows and 40 to 255 columns; not used",
+                          passedOver,
                           "caller's screen: 24 rows, 80 columns (the default)",
                           "caller's screen now: 40 rows, 100 columns (telnet NAWS)",
                           "caller's screen now: 25 rows, 80 columns (telnet NAWS)",
