@@ -273,103 +273,149 @@ int checkNewsDef(const Run& run, const NewsDef& def, const std::string& defName)
   return exitAllWell;
 }
 
-}  // namespace
+// The run's steps, in order, over one record.
+struct RunRecord {
+  explicit RunRecord(Run settings) : run(std::move(settings)) {}
 
-int runNews(const NewsOptions& options, const std::string& stateDir,
-            const std::string& shownDoorDir, const FetchLimits& limits) {
-  auto start = std::chrono::steady_clock::now();
-  Run run{options, stateDir, shownDoorDir, limits};
-  run.now = std::time(nullptr);
-  run.progress = options.print ? stderr : stdout;
-  run.showProgress = !options.quiet && !options.check && isatty(fileno(run.progress));
-
-  std::string defName = lookUpFile(newsDefName);
-  std::string readError;
-  std::optional<std::string> defText = readNewsDefText(defName, readError);
+  Run run;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::string defName;
   NewsDef def;
+  const MenuEntry* printed = nullptr;  // --print's bulletin
+  int lock = -1;
+  std::vector<FeedWork> works;  // once per address
+  std::map<std::string, std::size_t> workOf;
+  std::vector<std::string> bulletins;  // in NEWS.DEF's order
+  std::vector<std::string> written;
+};
+
+// How many feeds ended each way, for the run's summary.
+struct OutcomeCounts {
+  int newCopies = 0, unchanged = 0, notDue = 0, waiting = 0, failed = 0;
+
+  void add(Outcome outcome) {
+    switch (outcome) {
+      case Outcome::New:
+        ++newCopies;
+        break;
+      case Outcome::Unchanged:
+        ++unchanged;
+        break;
+      case Outcome::NotDue:
+        ++notDue;
+        break;
+      case Outcome::Waiting:
+        ++waiting;
+        break;
+      case Outcome::Failed:
+        ++failed;
+        break;
+    }
+  }
+};
+
+void readNewsDef(RunRecord& record) {
+  record.defName = lookUpFile(newsDefName);
+  std::string readError;
+  std::optional<std::string> defText = readNewsDefText(record.defName, readError);
   if (defText)
-    def = parseNewsDef(*defText);
+    record.def = parseNewsDef(*defText);
   else
-    def.problems.push_back({0, "cannot be read: " + readError,
-                            "write a NEWS.DEF of lines \"BULLETIN ADDRESS\" in the door directory "
-                            "(the samples hold one)"});
-  if (options.check) return checkNewsDef(run, def, defName);
+    record.def.problems.push_back(
+        {0, "cannot be read: " + readError,
+         "write a NEWS.DEF of lines \"BULLETIN ADDRESS\" in the door directory "
+         "(the samples hold one)"});
+}
+
+// A NEWS.DEF with problems, or a --print of a bulletin it cannot print, stops the run
+// before anything is fetched: the exit status then, none when the run goes on.
+std::optional<int> refusedSetUp(RunRecord& record) {
+  const Run& run = record.run;
+  const NewsDef& def = record.def;
   if (!def.problems.empty()) {
     const NewsDefProblem& first = def.problems.front();
-    logEvent("news run: " + defName +
+    logEvent("news run: " + record.defName +
              (first.line > 0 ? " line " + std::to_string(first.line) : "") + ": " + first.what +
              "; nothing fetched");
-    return reportNewsDefProblems(run, def, defName, stderr);
+    return reportNewsDefProblems(run, def, record.defName, stderr);
   }
-  const MenuEntry* printed = nullptr;
-  if (options.print) {
-    printed = menuEntryForBulletin(*options.print);
-    if (!printed) {
-      std::fprintf(
-          stderr,
-          "zaqnews: --print %s: not one of the door's bulletins (HEADLINE.ZAQ, NEWS.ZAQ, ...)\n",
-          controlsAsQuestionMarks(*options.print).c_str());
-      return exitUsage;
-    }
-    bool named = false;
-    for (const FeedSource& source : def.feeds)
-      named = named || source.bulletin == printed->fileName;
-    if (!named) {
-      std::fprintf(stderr, "zaqnews: --print %s: %s names no feed for it\n",
-                   std::string(printed->fileName).c_str(), shown(run, defName).c_str());
-      return exitUsage;
-    }
+  if (!run.options.print) return std::nullopt;
+  record.printed = menuEntryForBulletin(*run.options.print);
+  if (!record.printed) {
+    std::fprintf(
+        stderr,
+        "zaqnews: --print %s: not one of the door's bulletins (HEADLINE.ZAQ, NEWS.ZAQ, ...)\n",
+        controlsAsQuestionMarks(*run.options.print).c_str());
+    return exitUsage;
   }
+  bool named = false;
+  for (const FeedSource& source : def.feeds)
+    named = named || source.bulletin == record.printed->fileName;
+  if (!named) {
+    std::fprintf(stderr, "zaqnews: --print %s: %s names no feed for it\n",
+                 std::string(record.printed->fileName).c_str(), shown(run, record.defName).c_str());
+    return exitUsage;
+  }
+  return std::nullopt;
+}
 
-  std::string error = makeStateDirectory(stateDir);
-  int lock = error.empty() ? takeRunLock(stateDir, error) : -2;
-  if (lock == -2) {
+// The state directory and the run lock: the exit status when the run cannot go on.
+std::optional<int> takeLock(RunRecord& record) {
+  Run& run = record.run;
+  std::string error = makeStateDirectory(run.stateDir);
+  record.lock = error.empty() ? takeRunLock(run.stateDir, error) : -2;
+  if (record.lock == -2) {
     sayFailure(run, error + "; nothing fetched");
     logEvent("news run: " + error + "; nothing fetched");
     return exitFeedFailed;
   }
-  if (lock == -1) {
-    if (!options.quiet)
+  if (record.lock == -1) {
+    if (!run.options.quiet)
       std::fprintf(
           run.progress,
           "zaqnews: another zaqnews run is at work in this door directory; nothing done\n");
-    logEvent("news run: another zaqnews run holds " + joinPath(stateDir, "lock") +
+    logEvent("news run: another zaqnews run holds " + joinPath(run.stateDir, "lock") +
              "; nothing done");
     return exitAllWell;
   }
+  return std::nullopt;
+}
 
-  // The feeds, once per address, and the bulletins in NEWS.DEF's order.
-  std::vector<FeedWork> works;
-  std::map<std::string, std::size_t> workOf;
-  std::vector<std::string> bulletins;
-  for (const FeedSource& source : def.feeds) {
-    if (printed && source.bulletin != printed->fileName) continue;
-    if (std::find(bulletins.begin(), bulletins.end(), source.bulletin) == bulletins.end())
-      bulletins.push_back(source.bulletin);
-    auto [at, added] = workOf.emplace(source.address, works.size());
+// The feeds, once per address, and the bulletins in NEWS.DEF's order.
+void gatherFeeds(RunRecord& record) {
+  for (const FeedSource& source : record.def.feeds) {
+    if (record.printed && source.bulletin != record.printed->fileName) continue;
+    if (std::find(record.bulletins.begin(), record.bulletins.end(), source.bulletin) ==
+        record.bulletins.end())
+      record.bulletins.push_back(source.bulletin);
+    auto [at, added] = record.workOf.emplace(source.address, record.works.size());
     if (added) {
-      works.push_back({});
-      works.back().address = source.address;
-      works.back().where = source.where;
-      works.back().intervalMinutes = source.intervalMinutes;
-      works.back().maxItems = source.maxItems;
-      works.back().maxDays = source.maxDays;
-      works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
+      FeedWork& work = record.works.emplace_back();
+      work.address = source.address;
+      work.where = source.where;
+      work.intervalMinutes = source.intervalMinutes;
+      work.maxItems = source.maxItems;
+      work.maxDays = source.maxDays;
+      work.state = work.keptState = loadFeedState(record.run.stateDir, source.address);
     }
-    FeedWork& work = works[at->second];
+    FeedWork& work = record.works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
     if (std::find(work.bulletins.begin(), work.bulletins.end(), source.bulletin) ==
         work.bulletins.end())
       work.bulletins.push_back(source.bulletin);
   }
+}
 
+// file: feeds read first, then every due web feed at once.
+void fetchFeeds(RunRecord& record) {
+  Run& run = record.run;
   std::vector<FetchRequest> requests;
   std::vector<std::size_t> requested;
-  for (std::size_t i = 0; i < works.size(); ++i) {
-    FeedWork& work = works[i];
+  for (std::size_t i = 0; i < record.works.size(); ++i) {
+    FeedWork& work = record.works[i];
     if (!due(run, work)) continue;
     if (work.where.kind == FeedAddress::Kind::File) {
-      FetchResult result = readFeedFile(work.where.path, limits);
+      FetchResult result = readFeedFile(work.where.path, run.limits);
       takeResult(run, work, result);
       continue;
     }
@@ -378,77 +424,108 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
         {work.address, haveCopy ? work.state.etag : "", haveCopy ? work.state.lastModified : ""});
     requested.push_back(i);
   }
-  fetchAll(requests, limits, [&](std::size_t index, FetchResult& result) {
-    takeResult(run, works[requested[index]], result);
+  fetchAll(requests, run.limits, [&](std::size_t index, FetchResult& result) {
+    takeResult(run, record.works[requested[index]], result);
   });
+}
 
-  std::optional<std::int64_t> defTime = modifiedTime(defName);
-  std::vector<std::string> written;
-  for (const std::string& bulletin : bulletins) {
-    const MenuEntry* entry = menuEntryForBulletin(bulletin);
-    std::string file = lookUpFile(bulletin);
-    std::optional<std::int64_t> fileTime = modifiedTime(file);
-    bool rebuild = printed || !fileTime || (defTime && *defTime > *fileTime);
-    std::vector<FeedWork*> its;
-    for (const FeedSource& source : def.feeds) {
-      if (source.bulletin != bulletin) continue;
-      FeedWork& work = works[workOf[source.address]];
-      its.push_back(&work);
-      rebuild = rebuild || work.outcome == Outcome::New;
-    }
-    if (!rebuild) continue;
-    std::vector<BulletinFeed> feeds;
-    std::size_t line = 0;
-    for (const FeedSource& source : def.feeds) {
-      if (source.bulletin != bulletin) continue;
-      if (const Feed* feed = feedFor(run, *its[line]))
-        feeds.push_back({feed, source.maxItems, source.maxDays});
-      ++line;
-    }
-    if (feeds.empty() && printed) {
-      sayFailure(
-          run, bulletin + ": none of its feeds has a good copy yet, so there is nothing to print");
-      continue;
-    }
-    if (feeds.empty()) {
-      say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
-      continue;
-    }
-    std::string bytes = renderBulletin(categoryTitle(*entry), feeds, run.now);
-    if (printed) {
-      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-      std::fflush(stdout);
-      continue;
-    }
-    removeLeftoverTemporaries(file);
-    error = replaceFile(file, bytes);
-    if (!error.empty()) {
-      sayFailure(run, bulletin + " not written: " + error);
-      logEvent("news bulletin not written: " + bulletin + ": " + error);
-      continue;
-    }
-    written.push_back(bulletin);
-    say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
-                 counted(its.size(), "feed"));
+void writeBulletin(RunRecord& record, const std::string& bulletin,
+                   std::optional<std::int64_t> defTime) {
+  Run& run = record.run;
+  const MenuEntry* entry = menuEntryForBulletin(bulletin);
+  std::string file = lookUpFile(bulletin);
+  std::optional<std::int64_t> fileTime = modifiedTime(file);
+  bool rebuild = record.printed || !fileTime || (defTime && *defTime > *fileTime);
+  std::vector<FeedWork*> its;
+  for (const FeedSource& source : record.def.feeds) {
+    if (source.bulletin != bulletin) continue;
+    FeedWork& work = record.works[record.workOf[source.address]];
+    its.push_back(&work);
+    rebuild = rebuild || work.outcome == Outcome::New;
   }
+  if (!rebuild) return;
+  std::vector<BulletinFeed> feeds;
+  std::size_t line = 0;
+  for (const FeedSource& source : record.def.feeds) {
+    if (source.bulletin != bulletin) continue;
+    if (const Feed* feed = feedFor(run, *its[line]))
+      feeds.push_back({feed, source.maxItems, source.maxDays});
+    ++line;
+  }
+  if (feeds.empty() && record.printed) {
+    sayFailure(run,
+               bulletin + ": none of its feeds has a good copy yet, so there is nothing to print");
+    return;
+  }
+  if (feeds.empty()) {
+    say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
+    return;
+  }
+  std::string bytes = renderBulletin(categoryTitle(*entry), feeds, run.now);
+  if (record.printed) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  removeLeftoverTemporaries(file);
+  std::string error = replaceFile(file, bytes);
+  if (!error.empty()) {
+    sayFailure(run, bulletin + " not written: " + error);
+    logEvent("news bulletin not written: " + bulletin + ": " + error);
+    return;
+  }
+  record.written.push_back(bulletin);
+  say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
+               counted(its.size(), "feed"));
+}
 
-  int counts[5] = {};
-  for (const FeedWork& work : works) ++counts[static_cast<int>(work.outcome)];
+void writeBulletins(RunRecord& record) {
+  std::optional<std::int64_t> defTime = modifiedTime(record.defName);
+  for (const std::string& bulletin : record.bulletins) writeBulletin(record, bulletin, defTime);
+}
+
+// The run's one line in the call log, and on a terminal with its time.
+void reportRun(const RunRecord& record) {
+  const Run& run = record.run;
+  OutcomeCounts counts;
+  for (const FeedWork& work : record.works) counts.add(work.outcome);
   char summary[160];
   std::snprintf(summary, sizeof summary,
-                "%zu feeds: %d new, %d unchanged, %d not due, %d waiting, %d failed", works.size(),
-                counts[0], counts[1], counts[2], counts[3], counts[4]);
-  std::string how = options.print   ? " (--print " + std::string(printed->fileName) + ")"
-                    : options.force ? " (--force)"
-                                    : "";
+                "%zu feeds: %d new, %d unchanged, %d not due, %d waiting, %d failed",
+                record.works.size(), counts.newCopies, counts.unchanged, counts.notDue,
+                counts.waiting, counts.failed);
+  std::string how = run.options.print   ? " (--print " + std::string(record.printed->fileName) + ")"
+                    : run.options.force ? " (--force)"
+                                        : "";
   const std::string writtenText =
-      "; bulletins written: " + (written.empty() ? "none" : joinedNames(written));
+      "; bulletins written: " + (record.written.empty() ? "none" : joinedNames(record.written));
   logEvent("news run" + how + ": " + summary + writtenText);
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f s",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::snprintf(
+      seconds, sizeof seconds, "%.2f s",
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - record.start).count());
   say(run, std::string(summary) + writtenText + "; " + seconds);
-  close(lock);
+}
+
+}  // namespace
+
+int runNews(const NewsOptions& options, const std::string& stateDir,
+            const std::string& shownDoorDir, const FetchLimits& limits) {
+  RunRecord record(Run{options, stateDir, shownDoorDir, limits});
+  Run& run = record.run;
+  run.now = std::time(nullptr);
+  run.progress = options.print ? stderr : stdout;
+  run.showProgress = !options.quiet && !options.check && isatty(fileno(run.progress));
+
+  readNewsDef(record);
+  if (options.check) return checkNewsDef(run, record.def, record.defName);
+  if (std::optional<int> status = refusedSetUp(record)) return *status;
+  if (std::optional<int> status = takeLock(record)) return *status;
+  gatherFeeds(record);
+  fetchFeeds(record);
+  writeBulletins(record);
+  reportRun(record);
+  close(record.lock);
   return run.failed ? exitFeedFailed : exitAllWell;
 }
 
