@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(!hasControl(parsed.feed.title, false), "the feed's title is one clean line");
   for (const FeedItem& item : parsed.feed.items) {
     fuzz::require(!hasControl(item.title, false), "an item's title is one clean line");
-    fuzz::require(!hasControl(item.summary, true), "a summary holds no control character");
+    fuzz::require(!hasControl(summaryText(item), true), "a summary holds no control character");
   }
 
-  std::string bulletin = renderBulletin("FUZZ", {{&parsed.feed, 30, 0}}, 1798121100);
+  std::string bulletin = renderBulletin("FUZZ", {{&parsed.feed, 30, 0}}, 1798121100).bytes;
   std::size_t column = 0;
   for (std::size_t at = 0; at < bulletin.size(); ++at) {
     char c = bulletin[at];

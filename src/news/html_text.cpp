@@ -193,6 +193,32 @@ std::string markupToText(const xmlNode* first) {
   return std::move(walk.paragraphs.text);
 }
 
+std::string plainParagraphs(std::string_view text) {
+  std::string paragraphs, paragraph;
+  bool blank = false;
+  std::size_t lineBreaks = 0;
+  auto endParagraph = [&] {
+    if (paragraph.empty()) return;
+    if (!paragraphs.empty()) paragraphs += '\n';
+    paragraphs += paragraph;
+    paragraph.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') ++lineBreaks;
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+      blank = true;
+      continue;
+    }
+    if (lineBreaks >= 2) endParagraph();
+    if (blank && !paragraph.empty()) paragraph += ' ';
+    blank = false;
+    lineBreaks = 0;
+    paragraph += c;
+  }
+  endParagraph();
+  return paragraphs;
+}
+
 std::string htmlToText(std::string_view html) {
   if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return {};
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(

@@ -445,11 +445,14 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
   }
   if (!rebuild) return;
   std::vector<BulletinFeed> feeds;
+  std::vector<const FeedWork*> feedWorks;  // beside feeds
   std::size_t line = 0;
   for (const FeedSource& source : record.def.feeds) {
     if (source.bulletin != bulletin) continue;
-    if (const Feed* feed = feedFor(run, *its[line]))
+    if (const Feed* feed = feedFor(run, *its[line])) {
       feeds.push_back({feed, source.maxItems, source.maxDays});
+      feedWorks.push_back(its[line]);
+    }
     ++line;
   }
   if (feeds.empty() && record.printed) {
@@ -461,7 +464,16 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
     say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
     return;
   }
-  std::string bytes = renderBulletin(categoryTitle(*entry), feeds, run.now);
+  Bulletin rendered = renderBulletin(categoryTitle(*entry), feeds, run.now);
+  for (std::size_t index : rendered.newestOnly) {
+    const std::string& address = feedWorks[index]->address;
+    std::string days = std::to_string(feeds[index].maxDays);
+    say(run, address + ": no item of the last " + days + " days (days=" + days + "), so " +
+                 bulletin + " keeps its newest ones");
+    logEvent("news feed has no item of the last " + days + " days: " + address + "; " + bulletin +
+             " keeps its newest ones");
+  }
+  const std::string& bytes = rendered.bytes;
   if (record.printed) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
@@ -475,8 +487,8 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
     return;
   }
   record.written.push_back(bulletin);
-  say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
-               counted(its.size(), "feed"));
+  say(run, shown(run, file) + ": written, " + counted(rendered.items, "item") + " from " +
+               std::to_string(rendered.feedsShown) + " of its " + counted(its.size(), "feed"));
 }
 
 void writeBulletins(RunRecord& record) {

@@ -241,7 +241,7 @@ TEST_F(ZaqnewsRun, ATerminalSeesEachFeedAndQuietOnlyFailures) {
   EXPECT_NE(shown.out.find(server.url("/feeds/good.xml") + ": new copy, 1 item, "),
             std::string::npos)
       << shown.out;
-  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written from 1 of its 1 feed"), std::string::npos)
+  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written, 1 item from 1 of its 1 feed"), std::string::npos)
       << shown.out;
   EXPECT_NE(shown.out.find("zaqnews: " + server.url("/status/404") + " (NEWS.ZAQ): HTTP 404"),
             std::string::npos);

@@ -37,7 +37,7 @@ void expectFeed(const std::string& name, const std::string& title, const std::ve
     const FeedItem& read = parsed.feed.items[i];
     EXPECT_EQ(read.title, items[i].title) << i;
     EXPECT_EQ(read.link, items[i].link) << i;
-    EXPECT_EQ(read.summary, items[i].summary) << i;
+    EXPECT_EQ(summaryText(read), items[i].summary) << i;
     EXPECT_EQ(read.published, items[i].published) << i;
   }
 }
@@ -175,9 +175,9 @@ TEST(FeedParser, NoControlCharacterSurvivesFromTitlesOrSummaries) {
   ASSERT_EQ(parsed.feed.items.size(), 1u);
   const FeedItem& item = parsed.feed.items[0];
   EXPECT_EQ(item.title, "[2J[31mRed[0m alert \u2026");
-  EXPECT_EQ(item.summary, "Bell tab form csi\u203a2J");
+  EXPECT_EQ(summaryText(item), "Bell tab form csi\u203a2J");
   EXPECT_EQ(parsed.feed.title, "Con trol\u203a31m");
-  for (const std::string& text : {parsed.feed.title, item.title, item.summary})
+  for (const std::string& text : {parsed.feed.title, item.title, summaryText(item)})
     for (std::size_t at = 0; at < text.size(); ++at) {
       auto byte = static_cast<unsigned char>(text[at]);
       EXPECT_TRUE(byte >= 32 && byte != 127) << text;
