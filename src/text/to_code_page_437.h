@@ -1,6 +1,7 @@
 // UTF-8 text to code page 437 for the bulletins: a character code page 437 has becomes its
-// byte, a letter with an accent it lacks its base letter, common punctuation its closest
-// form, anything else '?'. Never a control byte.
+// byte, a letter with an accent it lacks its base letter, a Greek or Cyrillic letter it
+// lacks Latin letters, common punctuation its closest form, anything else '?'. Never a
+// control byte.
 #pragma once
 
 #include <string>
@@ -12,5 +13,9 @@ namespace zaq {
 // becomes '?' for each byte that starts no character. The result has no byte below 32 and
 // no 127, and does not depend on the locale.
 std::string toCodePage437(std::string_view utf8);
+
+// Whether more than half of the text's visible characters would be '?' in code page 437
+// (Chinese, Arabic, Hebrew, ...): for a note to the sysop that a feed cannot be shown.
+bool mostlyUnshowableInCodePage437(std::string_view utf8);
 
 }  // namespace zaq
