@@ -20,11 +20,13 @@
 #include "files/paths.h"
 #include "files/text_file.h"
 #include "news/bulletin_render.h"
+#include "news/feed_address.h"
 #include "news/feed_parser.h"
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
 #include "text/plain_text.h"
+#include "text/to_code_page_437.h"
 
 namespace zaq {
 
@@ -39,6 +41,7 @@ enum class Outcome { New, Unchanged, NotDue, Waiting, Failed };
 
 struct FeedWork {
   std::string address;
+  std::string shown;  // the address as messages write it, without its password
   FeedAddress where;
   std::vector<std::string> bulletins;
   int intervalMinutes = 15;         // the least of its lines'
@@ -46,6 +49,7 @@ struct FeedWork {
   FeedState state;
   FeedState keptState;  // as the state directory has it: saved again only when changed
   Outcome outcome = Outcome::Failed;
+  std::string hostFailure;   // the cause, when its host gave no answer
   std::optional<Feed> feed;  // parsed: the new copy, or the kept one once a bulletin needs it
   bool keptCopyTried = false;
 };
@@ -76,6 +80,13 @@ std::string localTime(std::int64_t seconds) {
 
 void say(const Run& run, const std::string& line) {
   if (!run.showProgress) return;
+  std::fprintf(run.progress, "%s\n", controlsAsQuestionMarks(line).c_str());
+  std::fflush(run.progress);
+}
+
+// A line for the sysop even without a terminal, once: cron mails it.
+void tell(const Run& run, const std::string& line) {
+  if (run.options.quiet) return;
   std::fprintf(run.progress, "%s\n", controlsAsQuestionMarks(line).c_str());
   std::fflush(run.progress);
 }
@@ -128,9 +139,26 @@ std::string keptCopyNote(const FeedWork& work) {
 
 void fail(Run& run, FeedWork& work, const std::string& cause) {
   work.outcome = Outcome::Failed;
-  sayFailure(
-      run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause + keptCopyNote(work));
-  logEvent("news feed failed: " + work.address + ": " + cause);
+  sayFailure(run,
+             work.shown + " (" + joinedNames(work.bulletins) + "): " + cause + keptCopyNote(work));
+  logEvent("news feed failed: " + work.shown + ": " + cause);
+}
+
+// A new copy whose titles are mostly in a script code page 437 lacks (Chinese, Arabic,
+// ...) is worth a word to the sysop: callers would see rows of '?'.
+void noteUnshowableTitles(const Run& run, const FeedWork& work) {
+  std::size_t titles = 0, unshowable = 0;
+  for (const FeedItem& item : work.feed->items) {
+    if (item.title.empty()) continue;
+    ++titles;
+    unshowable += mostlyUnshowableInCodePage437(item.title) ? 1 : 0;
+  }
+  if (unshowable * 2 <= titles) return;
+  std::string note = "most of its titles (" + std::to_string(unshowable) + " of " +
+                     std::to_string(titles) +
+                     ") are in a script code page 437 lacks, so callers see them as '?'";
+  say(run, work.shown + ": " + note);
+  logEvent("news feed unshowable: " + work.shown + ": " + note);
 }
 
 // A document that came whole: a new copy when it differs from the one kept and parses.
@@ -153,6 +181,7 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   work.state.goodAt = run.now;
   work.feed = std::move(parsed.feed);
   work.outcome = Outcome::New;
+  noteUnshowableTitles(run, work);
 }
 
 void takeResult(Run& run, FeedWork& work, FetchResult& result) {
@@ -172,6 +201,11 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
       }
       break;
     case FetchResult::Outcome::Failed:
+      if (result.hostFailed) {  // said once for all the feeds of its host (reportHostFailures)
+        work.outcome = Outcome::Failed;
+        work.hostFailure = result.error;
+        break;
+      }
       fail(run, work,
            result.error + (result.retryAfter
                                ? " (not asked again before " + localTime(*result.retryAfter) +
@@ -179,20 +213,29 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
                                : ""));
       break;
   }
+  if (result.outcome != FetchResult::Outcome::Failed && result.movedTo != work.state.movedTo) {
+    if (!result.movedTo.empty()) {
+      std::string moved = shownAddress(result.movedTo);
+      tell(run, "zaqnews: " + work.shown + " has moved for good (HTTP 301 or 308) to " + moved +
+                    "; put the new address in NEWS.DEF");
+      logEvent("news feed moved: " + work.shown + " to " + moved);
+    }
+    work.state.movedTo = result.movedTo;
+  }
   std::string error =
       work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
   if (!error.empty()) {
-    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
-    logEvent("news state not kept: " + work.address + ": " + error);
+    sayFailure(run, "the state of " + work.shown + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.shown + ": " + error);
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)
-    say(run, work.address + ": new copy, " +
+    say(run, work.shown + ": new copy, " +
                  counted(static_cast<std::size_t>(itemsTaken(work, run.now)), "item") + ", " +
                  seconds);
   else if (work.outcome == Outcome::Unchanged)
-    say(run, work.address + ": unchanged, " + seconds);
+    say(run, work.shown + ": unchanged, " + seconds);
 }
 
 // The feeds that are not asked this run, and why.
@@ -200,14 +243,14 @@ bool due(Run& run, FeedWork& work) {
   if (work.where.kind == FeedAddress::Kind::File) return true;
   if (work.state.notBefore > run.now) {
     work.outcome = Outcome::Waiting;
-    say(run, work.address + ": not asked before " + localTime(work.state.notBefore) +
+    say(run, work.shown + ": not asked before " + localTime(work.state.notBefore) +
                  ", as the server's Retry-After said");
     return false;
   }
   std::int64_t next = work.state.asked + std::int64_t{work.intervalMinutes} * 60;
   if (!run.options.force && work.state.asked > 0 && next > run.now) {
     work.outcome = Outcome::NotDue;
-    say(run, work.address + ": asked at " + localTime(work.state.asked) + ", not due before " +
+    say(run, work.shown + ": asked at " + localTime(work.state.asked) + ", not due before " +
                  localTime(next) + " (--force asks now)");
     return false;
   }
@@ -392,6 +435,7 @@ void gatherFeeds(RunRecord& record) {
     if (added) {
       FeedWork& work = record.works.emplace_back();
       work.address = source.address;
+      work.shown = shownAddress(source.address);
       work.where = source.where;
       work.intervalMinutes = source.intervalMinutes;
       work.maxItems = source.maxItems;
@@ -403,6 +447,28 @@ void gatherFeeds(RunRecord& record) {
     if (std::find(work.bulletins.begin(), work.bulletins.end(), source.bulletin) ==
         work.bulletins.end())
       work.bulletins.push_back(source.bulletin);
+  }
+}
+
+// The feeds whose host gave no answer: one line for each host, naming the feeds it holds
+// back, so that a host that is down costs cron's mail one line, not one per feed.
+void reportHostFailures(RunRecord& record) {
+  std::map<std::string, std::vector<FeedWork*>> byHost;
+  for (FeedWork& work : record.works)
+    if (!work.hostFailure.empty()) byHost[hostOf(work.address)].push_back(&work);
+  for (auto& [host, works] : byHost) {
+    if (works.size() == 1) {
+      fail(record.run, *works[0], works[0]->hostFailure);
+      continue;
+    }
+    std::string feeds;
+    for (const FeedWork* work : works)
+      feeds +=
+          (feeds.empty() ? "" : ", ") + work->shown + " (" + joinedNames(work->bulletins) + ")";
+    const std::string& cause = works[0]->hostFailure;
+    sayFailure(record.run, host + ": " + cause + "; it holds back " + std::to_string(works.size()) +
+                               " feeds: " + feeds + "; each one's last good copy stays in use");
+    logEvent("news host failed: " + host + ": " + cause + "; feeds held back: " + feeds);
   }
 }
 
@@ -427,6 +493,7 @@ void fetchFeeds(RunRecord& record) {
   fetchAll(requests, run.limits, [&](std::size_t index, FetchResult& result) {
     takeResult(run, record.works[requested[index]], result);
   });
+  reportHostFailures(record);
 }
 
 void writeBulletin(RunRecord& record, const std::string& bulletin,
@@ -466,7 +533,7 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
   }
   Bulletin rendered = renderBulletin(categoryTitle(*entry), feeds, run.now);
   for (std::size_t index : rendered.newestOnly) {
-    const std::string& address = feedWorks[index]->address;
+    const std::string& address = feedWorks[index]->shown;
     std::string days = std::to_string(feeds[index].maxDays);
     say(run, address + ": no item of the last " + days + " days (days=" + days + "), so " +
                  bulletin + " keeps its newest ones");

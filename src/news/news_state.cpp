@@ -1,6 +1,7 @@
 // A feed's files are named by a hash of its address ("3f2a....feed" and "....state"),
-// and the state file repeats the address, so that two addresses of one hash are told
-// apart (the second simply finds no state). The state file is lines "name value".
+// and the state file repeats the address (its password hidden, as everywhere it is
+// written), so that two addresses of one hash are told apart (the second simply finds
+// no state). The state file is lines "name value".
 #include "news/news_state.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "files/paths.h"
 #include "files/text_file.h"
+#include "news/feed_address.h"
 #include "news/replace_file.h"
 
 namespace zaq {
@@ -81,7 +83,7 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
     std::string_view value =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
     if (name == "address")
-      ours = value == address;
+      ours = value == shownAddress(address);
     else if (name == "etag")
       state.etag = value;
     else if (name == "last-modified")
@@ -96,13 +98,15 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
       state.goodAt = numberOf<std::int64_t>(value);
     else if (name == "copy-hash")
       state.copyHash = numberOf<std::uint64_t>(value);
+    else if (name == "moved-to")
+      state.movedTo = value;
   }
   return ours ? state : FeedState();
 }
 
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state) {
-  std::string text = "address " + oneLine(address) + "\n";
+  std::string text = "address " + oneLine(shownAddress(address)) + "\n";
   if (!oneLine(state.etag).empty()) text += "etag " + state.etag + "\n";
   if (!oneLine(state.lastModified).empty()) text += "last-modified " + state.lastModified + "\n";
   if (!oneLine(state.charset).empty()) text += "charset " + state.charset + "\n";
@@ -110,6 +114,7 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
+  if (!oneLine(state.movedTo).empty()) text += "moved-to " + shownAddress(state.movedTo) + "\n";
   std::string path = fileBase(stateDirectory, address) + ".state";
   removeLeftoverTemporaries(path);
   return replaceFile(path, text);
