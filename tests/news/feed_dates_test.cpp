@@ -82,13 +82,27 @@ TEST(FeedDates, Rfc3339AndIso8601) {
 }
 
 TEST(FeedDates, TextsThatAreNoDateGiveNone) {
-  for (const char* text :
-       {"", "   ", "yesterday", "2 hours ago", "Thu, 32 Dec 2026 14:05:00 GMT",
-        "Thu, 29 Feb 2026 12:00:00 GMT", "Thu, 24 Foo 2026 14:05:00 GMT",
-        "Thu, 24 Dec 2026 25:00:00 GMT", "Thu, 24 Dec 2026 14:61:00 GMT", "Thu, 24 Dec 2026 14",
-        "Thu, 24 Dec 202 14:05:00 GMT", "2026-13-01T00:00:00Z", "2026-12-24T14:05:00Zjunk",
-        "2026-12-24T", "Hello, 24 Dec 2026", "24 Dec", "Dec 2026", "\xff\xfe",
-        "Thu, 24 Dec 2026 13:05:00 PM", "Thu, 24 Dec 2026 00:05 AM", "Thu, Foo 24 2026"}) {
+  for (const char* text : {"",
+                           "   ",
+                           "yesterday",
+                           "2 hours ago",
+                           "Thu, 32 Dec 2026 14:05:00 GMT",
+                           "Thu, 29 Feb 2026 12:00:00 GMT",
+                           "Thu, 24 Foo 2026 14:05:00 GMT",
+                           "Thu, 24 Dec 2026 25:00:00 GMT",
+                           "Thu, 24 Dec 2026 14:61:00 GMT",
+                           "Thu, 24 Dec 2026 14",
+                           "Thu, 24 Dec 202 14:05:00 GMT",
+                           "2026-13-01T00:00:00Z",
+                           "2026-12-24T14:05:00Zjunk",
+                           "2026-12-24T",
+                           "Hello, 24 Dec 2026",
+                           "24 Dec",
+                           "Dec 2026",
+                           "\xff\xfe",
+                           "Thu, 24 Dec 2026 13:05:00 PM",
+                           "Thu, 24 Dec 2026 00:05 AM",
+                           "Thu, Foo 24 2026"}) {
     EXPECT_FALSE(parseFeedDate(text).has_value()) << text;
   }
 }
