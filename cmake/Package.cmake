@@ -37,7 +37,7 @@ or standard input and output) and on the sysop's local screen, and supervises
 the call: carrier loss, inactivity, time limit and the sysop's hot keys.")
 string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 .
-zaqnews, run by cron or a systemd timer, fetches RSS and Atom news feeds and
+zaqnews, run by cron or a systemd timer, fetches RSS, Atom and JSON news feeds and
 writes them as the door's bulletins.
 .
 Samples of DOOR.DEF, a drop file, bulletins, NEWS.DEF, feeds, and a systemd
