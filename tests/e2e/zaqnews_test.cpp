@@ -131,6 +131,45 @@ TEST_F(ZaqnewsRun, AnAgeLimitNeverEmptiesABulletinAndTheRunSaysSo) {
   EXPECT_NE(log.find("news feed unshowable: " + note), std::string::npos) << log;
 }
 
+// --import-opml as a sysop uses it: its lines written to NEWS.DEF pass --check and fill
+// bulletins; a file that cannot be read or is no OPML is a wrong command line.
+TEST_F(ZaqnewsRun, ImportOpmlPrintsNewsDefLinesThatARunTakes) {
+  std::string opml =
+      "<?xml version='1.0'?><opml version='2.0'><body><outline text='Sports'>"
+      "<outline text='Good' xmlUrl='" +
+      server.url("/feeds/good.xml") + "'/></outline><outline text='Elsewhere' xmlUrl='" +
+      server.url("/feeds/other.xml") + "'/></body></opml>";
+  door.write("export.opml", opml);
+  NewsRun imported = run({"--import-opml", "export.opml"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_NE(imported.out.find("SPORTS.ZAQ  " + server.url("/feeds/good.xml") + "\n"),
+            std::string::npos)
+      << imported.out;
+  EXPECT_NE(imported.out.find("\n# " + server.url("/feeds/other.xml") + "\n"), std::string::npos)
+      << imported.out;
+  EXPECT_TRUE(server.requests().empty());  // nothing fetched
+  EXPECT_FALSE(door.exists("ZAQREAD.LOG"));
+  writeNewsDef(imported.out);
+  NewsRun check = run({"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  NewsRun filled = run();
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_NE(door.read("SPORTS.ZAQ").find("Good news today"), std::string::npos);
+
+  NewsRun missing = run({"--import-opml", "nowhere.opml"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.find("zaqnews: --import-opml: nowhere.opml: No such file or directory"), 0u)
+      << missing.err;
+  door.write("feed.xml", "<rss version='2.0'><channel/></rss>");
+  NewsRun wrong = run({"--import-opml", "feed.xml"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "zaqnews: --import-opml feed.xml: not an OPML file (root element <rss>)\n");
+  NewsRun both = run({"--import-opml", "export.opml", "--check"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--import-opml goes with no --check or --print"), std::string::npos);
+}
+
 // A host that gives no answer costs one line, naming the feeds it holds back, however
 // many feeds it has; the other feeds go on.
 TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
