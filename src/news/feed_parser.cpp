@@ -597,8 +597,23 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
   std::optional<std::string> changed;
   std::size_t copied = 0;
   bool declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
+  std::size_t cdata = document.find("<![CDATA[");
   for (std::size_t at = document.find('&'); at != std::string_view::npos;
        at = document.find('&', at + 1)) {
+    // CDATA holds no references (HTML inside it is read as HTML later), and passing it
+    // by spares most feeds the copy.
+    bool inside = false;
+    while (cdata < at) {
+      std::size_t end = document.find("]]>", cdata);
+      cdata = end == std::string_view::npos ? end : document.find("<![CDATA[", end);
+      if (end == std::string_view::npos || end > at) {
+        inside = true;
+        at = end;
+        break;
+      }
+    }
+    if (at == std::string_view::npos) break;
+    if (inside) continue;  // the next '&' is looked for after the section
     std::size_t end = at + 1;
     while (end < document.size() && end - at <= 10 &&
            std::isalnum(static_cast<unsigned char>(document[end])))

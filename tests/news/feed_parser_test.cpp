@@ -97,6 +97,11 @@ TEST(FeedParser, RssVariantsSeenInTheWild) {
        "Beside",
        {"Inside", "Outside"}},
       {"no items", "<rss version='2.0'><channel><title>Quiet</title></channel></rss>", "Quiet", {}},
+      {"HTML entities inside and after CDATA",
+       "<rss version='2.0'><channel><title>Caf&eacute;s</title><item><title><![CDATA[Caf&eacute; "
+       "&amp; ]]]]></title></item><item><title>Cr&egrave;me</title></item></channel></rss>",
+       "Caf\u00e9s",
+       {"Caf\u00e9 & ]]", "Cr\u00e8me"}},
   };
   for (const Case& c : cases) {
     ParsedFeed parsed = parseFeed(c.document, "");
