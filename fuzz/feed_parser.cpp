@@ -12,18 +12,6 @@
 
 using namespace zaq;
 
-namespace {
-
-bool hasControl(const std::string& text, bool lineBreaks) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte < 32 && !(lineBreaks && c == '\n')) || byte == 127) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   constexpr const char* charsets[] = {"", "utf-8", "ISO-8859-1", "windows-1252", "UTF-16", "bogus"};
@@ -38,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a failure leaves no feed");
     return 0;
   }
-  fuzz::require(!hasControl(parsed.feed.title, false), "the feed's title is one clean line");
+  fuzz::require(!fuzz::hasControlByte(parsed.feed.title, false),
+                "the feed's title is one clean line");
   for (const FeedItem& item : parsed.feed.items) {
-    fuzz::require(!hasControl(item.title, false), "an item's title is one clean line");
-    fuzz::require(!hasControl(summaryText(item), true), "a summary holds no control character");
+    fuzz::require(!fuzz::hasControlByte(item.title, false), "an item's title is one clean line");
+    fuzz::require(!fuzz::hasControlByte(summaryText(item), true),
+                  "a summary holds no control character");
   }
 
   std::string bulletin = renderBulletin("FUZZ", {{&parsed.feed, 30, 0}}, 1798121100).bytes;

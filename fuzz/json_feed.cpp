@@ -10,34 +10,24 @@
 
 using namespace zaq;
 
-namespace {
-
-bool hasControl(const std::string& text, bool lineBreaks) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte < 32 && !(lineBreaks && c == '\n')) || byte == 127) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string document(reinterpret_cast<const char*>(data), size);
   ParsedFeed parsed = parseJsonFeed(document);
   if (!parsed.ok) {
     fuzz::require(!parsed.error.empty(), "a failure names its cause");
-    fuzz::require(!hasControl(parsed.error, false), "the cause is one clean line");
+    fuzz::require(!fuzz::hasControlByte(parsed.error, false), "the cause is one clean line");
     fuzz::require(parsed.feed.title.empty() && parsed.feed.items.empty(),
                   "a failure leaves no feed");
     return 0;
   }
-  fuzz::require(!hasControl(parsed.feed.title, false), "the feed's title is one clean line");
+  fuzz::require(!fuzz::hasControlByte(parsed.feed.title, false),
+                "the feed's title is one clean line");
   for (const FeedItem& item : parsed.feed.items) {
-    fuzz::require(!hasControl(item.title, false), "an item's title is one clean line");
+    fuzz::require(!fuzz::hasControlByte(item.title, false), "an item's title is one clean line");
     fuzz::require(!item.title.empty() || !item.summary.text.empty() || !item.content.text.empty(),
                   "no item with nothing to show");
-    fuzz::require(!hasControl(summaryText(item), true), "a summary holds no control character");
+    fuzz::require(!fuzz::hasControlByte(summaryText(item), true),
+                  "a summary holds no control character");
   }
   return 0;
 }

@@ -22,15 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(def.problems.empty() ||
                     (def.feeds.empty() && def.problems.size() == 1 && def.problems[0].line == 0),
                 "the lines printed are a NEWS.DEF without a problem");
+  fuzz::require(!fuzz::hasControlByte(import.lines, true), "no control character but line ends");
   std::size_t lines = 0;
   for (char c : import.lines) lines += c == '\n' ? 1 : 0;
-  for (std::size_t at = 0; at < import.lines.size();) {
-    std::size_t end = import.lines.find('\n', at);
-    std::string line = import.lines.substr(at, end - at);
-    for (char c : line)
-      fuzz::require(static_cast<unsigned char>(c) >= 32 && c != 127, "no control character");
-    at = end + 1;
-  }
   fuzz::require(def.feeds.size() <= lines, "a line per feed");
   return 0;
 }

@@ -70,4 +70,12 @@ void require(bool holds, const char* rule) {
   std::abort();
 }
 
+bool hasControlByte(const std::string& text, bool lineFeeds) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 32 && !(lineFeeds && c == '\n')) || byte == 127) return true;
+  }
+  return false;
+}
+
 }  // namespace zaq::fuzz

@@ -40,4 +40,7 @@ bool runsThrough(const std::function<void()>& step);
 // Aborts with the rule when it does not hold, so libFuzzer keeps the input as a crash.
 void require(bool holds, const char* rule);
 
+// Whether the text holds a byte below 32 (line feeds allowed when `lineFeeds`) or 127.
+bool hasControlByte(const std::string& text, bool lineFeeds);
+
 }  // namespace zaq::fuzz

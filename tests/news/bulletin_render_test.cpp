@@ -40,6 +40,15 @@ std::vector<std::string> linesOf(const std::string& bulletin) {
   return lines;
 }
 
+// The first line after each blank line: the items' titles (of one line each).
+std::vector<std::string> titlesOf(const std::string& bulletin) {
+  std::vector<std::string> titles;
+  std::vector<std::string> lines = linesOf(bulletin);
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+    if (lines[i].empty()) titles.push_back(lines[i + 1]);
+  return titles;
+}
+
 FeedItem item(std::string title, std::string link, std::optional<std::int64_t> published,
               std::string summary = "", std::string guid = "") {
   FeedItem made;
@@ -91,13 +100,6 @@ TEST_F(BulletinRender, EachFeedsCountAndAgeThenThirtyInAll) {
   for (int i = 0; i < 50; ++i)
     many.items.push_back(item("Item " + std::to_string(i), "", now - i * day));
   many.items.push_back(item("Undated", "", std::nullopt));
-  auto titlesOf = [](const std::string& bulletin) {
-    std::vector<std::string> titles;
-    std::vector<std::string> lines = linesOf(bulletin);
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
-      if (lines[i].empty()) titles.push_back(lines[i + 1]);
-    return titles;
-  };
   struct Case {
     int maxItems, maxDays;
     std::size_t count;
@@ -172,14 +174,7 @@ TEST_F(BulletinRender, RepeatsWithinAFeedAndAcrossFeeds) {
   Feed other{"Other",
              {item("Episode 2", "https://other.example/2", now - 5 * hour),  // a title alone
               item("Shared", home, now - 6 * hour)}};                        // the link of Pod's
-  auto titles = [](const std::string& bulletin) {
-    std::vector<std::string> found;
-    std::vector<std::string> lines = linesOf(bulletin);
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
-      if (lines[i].empty()) found.push_back(lines[i + 1]);
-    return found;
-  };
-  EXPECT_EQ(titles(renderBulletin("P", {{&podcast, 30, 0}, {&other, 30, 0}}, now).bytes),
+  EXPECT_EQ(titlesOf(renderBulletin("P", {{&podcast, 30, 0}, {&other, 30, 0}}, now).bytes),
             (std::vector<std::string>{"Episode 3", "Episode 2", "Episode 1", "Episode 2"}));
 }
 
