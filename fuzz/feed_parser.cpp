@@ -19,20 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string document(reinterpret_cast<const char*>(data + 1), size - 1);
 
   ParsedFeed parsed = parseFeed(document, charset);
-  if (!parsed.ok) {
-    fuzz::require(!parsed.error.empty(), "a failure names its cause");
-    fuzz::require(parsed.error.find('\n') == std::string::npos, "the cause is one line");
-    fuzz::require(parsed.feed.title.empty() && parsed.feed.items.empty(),
-                  "a failure leaves no feed");
-    return 0;
-  }
-  fuzz::require(!fuzz::hasControlByte(parsed.feed.title, false),
-                "the feed's title is one clean line");
-  for (const FeedItem& item : parsed.feed.items) {
-    fuzz::require(!fuzz::hasControlByte(item.title, false), "an item's title is one clean line");
-    fuzz::require(!fuzz::hasControlByte(summaryText(item), true),
-                  "a summary holds no control character");
-  }
+  fuzz::requireSoundFeed(parsed);
+  if (!parsed.ok) return 0;
 
   std::string bulletin = renderBulletin("FUZZ", {{&parsed.feed, 30, 0}}, 1798121100).bytes;
   std::size_t column = 0;

@@ -8,6 +8,7 @@
 
 #include "call/call_state.h"
 #include "core/failure.h"
+#include "news/feed_parser.h"
 #include "platform/platform.h"
 
 namespace zaq::fuzz {
@@ -76,6 +77,22 @@ bool hasControlByte(const std::string& text, bool lineFeeds) {
     if ((byte < 32 && !(lineFeeds && c == '\n')) || byte == 127) return true;
   }
   return false;
+}
+
+void requireSoundFeed(const ParsedFeed& parsed) {
+  if (!parsed.ok) {
+    require(!parsed.error.empty(), "a failure names its cause");
+    require(!hasControlByte(parsed.error, false), "the cause is one clean line");
+    require(parsed.feed.title.empty() && parsed.feed.items.empty(), "a failure leaves no feed");
+    return;
+  }
+  require(!hasControlByte(parsed.feed.title, false), "the feed's title is one clean line");
+  for (const FeedItem& item : parsed.feed.items) {
+    require(!hasControlByte(item.title, false), "an item's title is one clean line");
+    require(!item.title.empty() || !item.summary.text.empty() || !item.content.text.empty(),
+            "no item with nothing to show");
+    require(!hasControlByte(summaryText(item), true), "a summary holds no control character");
+  }
 }
 
 }  // namespace zaq::fuzz
