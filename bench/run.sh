@@ -5,7 +5,7 @@
 # then the news importer's figures (bench/news_bench.py).
 set -e
 cd "$(dirname "$0")/.."
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZAQ_BENCH=ON >/dev/null
 cmake --build build/bench --parallel "$(nproc)" >/dev/null
 cmake -S . -B build/bench-dynamic -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZAQ_STATIC_LINK=OFF >/dev/null
 cmake --build build/bench-dynamic --parallel "$(nproc)" --target zaqreader >/dev/null

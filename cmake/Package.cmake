@@ -15,6 +15,9 @@ add_custom_command(OUTPUT ${ZAQ_CHANGELOG_GZ}
 add_custom_target(zaq_changelog ALL DEPENDS ${ZAQ_CHANGELOG_GZ})
 install(FILES packaging/copyright ${ZAQ_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# lintian's overrides, with why each warning on the samples stands: in the package only.
+set(CPACK_INSTALLED_DIRECTORIES "${CMAKE_SOURCE_DIR}/packaging/lintian;usr/share/lintian/overrides")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zaqreader)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,8 +1,11 @@
 // The DOOR.DEF reader fed any file: the seven items, the register addresses and the
 // drop-file kind. Reading runs in the scratch directory, where the input is DOOR.DEF.
+#include "setup/door_def.h"
+
 #include <filesystem>
 
 #include "core/door_state.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "support/fuzz_support.h"

@@ -20,7 +20,7 @@
 #include "setup/console_factory.h"
 #include "setup/line_choice.h"
 #include "setup/start_up.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 int main(int argc, char** argv) {
   zaq::CommandLine commandLine;

@@ -16,14 +16,14 @@
 
 #include "files/call_log.h"
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "news/news_options.h"
 #include "news/news_run.h"
 #include "news/news_state.h"
 #include "news/opml_import.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace {
 

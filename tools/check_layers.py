@@ -23,9 +23,9 @@ import sys
 
 # Each layer and the layers right below it.
 LAYERS = {
-    "core": set(),
     "text": set(),
-    "platform": {"core", "text"},
+    "core": {"text"},
+    "platform": {"core"},
     "files": {"platform"},
     "line": {"platform"},
     "console": {"files"},

@@ -23,21 +23,26 @@ deb=$(ls "$build"/zaqreader_*.deb)
 echo "Built $deb:"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 
-# lintian fails on an error; its warnings and notes are printed (the README lists them).
-lintian --display-info --fail-on error "$deb"
+# lintian fails on an error or a warning (the two it gives on the sample feeds are
+# overridden in packaging/lintian/zaqreader, each with its reason); its notes are printed
+# (the README lists them).
+lintian --display-info --fail-on error,warning "$deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
 # The files the package must hold, no more and no fewer: the programs, the manual pages
-# of docs/, the examples of samples/, the copyright and changelog.
-expected=(usr/bin/zaqreader usr/share/doc/zaqreader/copyright usr/share/doc/zaqreader/changelog.gz)
+# of docs/, the examples of samples/ (zaqnews.service made from its .in), the README,
+# the copyright and changelog.
+expected=(usr/bin/zaqreader usr/share/doc/zaqreader/copyright usr/share/doc/zaqreader/changelog.gz
+          usr/share/doc/zaqreader/README.md.gz usr/share/lintian/overrides/zaqreader)
 for page in docs/*.1; do
   expected+=("usr/share/man/man1/${page#docs/}.gz")
 done
 while IFS= read -r sample; do
-  expected+=("usr/share/doc/zaqreader/examples/${sample#samples/}")
+  sample=${sample#samples/}
+  expected+=("usr/share/doc/zaqreader/examples/${sample%.in}")
 done < <(find samples -type f)
 required=(usr/share/man/man1/zaqreader.1.gz usr/share/doc/zaqreader/examples/DOOR.DEF
           usr/share/doc/zaqreader/examples/DOOR.SYS usr/share/doc/zaqreader/examples/HEADLINE.ZAQ)
@@ -55,6 +60,9 @@ fi
 echo "The package holds the ${#expected[@]} expected files."
 test -x "$root/usr/bin/zaqreader"
 file "$root/usr/bin/zaqreader" | grep -q "dynamically linked"
+# What the manual pages' FILES sections and the systemd units name is in the package,
+# and systemd-analyze verify passes on the units as shipped.
+python3 tools/check-documented-paths.py "$root" /usr
 
 # A door directory made from the examples, as the README tells a sysop to.
 door=$root/door

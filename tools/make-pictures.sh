@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
-cmake -S . -B build/pictures -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build/pictures -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build build/pictures -j"$(nproc)" --target door_pictures
 build/pictures/door_pictures samples docs/pictures

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "reader/reader.h"
+#include "setup/drop_files.h"
 #include "setup/finish_setup.h"
 #include "setup/setup_check.h"
 #include "setup/start_up.h"
@@ -22,7 +23,7 @@
 #include "term/output.h"
 #include "term/status_line.h"
 #include "term/terminal_state.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -35,7 +36,7 @@ void installCallHooks() {
 }
 
 void finishSetup() {
-  setupStage = SetupStage::RbbsRecord;
+  setupStage = dropFileStage(DropFileKind::RbbsRecord);
   pollingPoint();
   splitCallerName();
   openFiles.dropFile.reset();

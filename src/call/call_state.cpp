@@ -6,6 +6,7 @@
 #include "files/sysop_notes.h"
 #include "platform/end_signals.h"
 #include "reader/reader.h"
+#include "setup/door_def.h"
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
@@ -17,6 +18,7 @@ namespace zaq {
 void resetCallState() {
   doorConfig = DoorConfig{};
   callerRecord = CallerRecord{};
+  forgetDoorDefFile();
   setupStage = SetupStage::None;
   endSignal = 0;
   openFiles.bulletinFile.reset();

@@ -2,6 +2,7 @@
 // call (or the next test) the state of a fresh program:
 //
 //   doorConfig, callerRecord, setupStage   core/door_state.h
+//   DOOR.DEF as this run read it           setup/door_def.h
 //   endSignal                        platform/end_signals.h
 //   openFiles, callLog, the sysop notes    files/open_files.h, call_log.h, sysop_notes.h
 //   terminalState, callerCharset,          term/terminal_state.h, caller_charset.h,

@@ -5,14 +5,28 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/line_name.h"
 
 namespace zaq {
 
+// The drop-file kinds the door reads: one row each in setup/drop_files.cpp's table.
 enum class DropFileKind { PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord, Door32Sys };
 
-enum class SetupStage { None, DoorDef, PcboardSys, CallinfoBbs, DorinfoDef, RbbsRecord, Door32Sys };
+// The set-up step whose own work is running: None (before DOOR.DEF, and after set-up),
+// DoorDef, or DropFile, the reading of a drop file (and the rest of set-up, which counts
+// as the RBBS-PC record's), with its kind's message naming the file, which set-up puts
+// there (setup/drop_files.h, dropFileStage) and the error trap shows.
+struct SetupStage {
+  enum Step { None, DoorDef, DropFile };
+  SetupStage(Step stepNow = None, std::string message = "")
+      : step(stepNow), dropFileMessage(std::move(message)) {}
+  bool operator==(const SetupStage&) const = default;
+
+  Step step;
+  std::string dropFileMessage;
+};
 
 // The caller's character set the command line asks for (--charset).
 enum class CharsetSetting { Cp437, Utf8, Auto };

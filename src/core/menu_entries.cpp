@@ -1,6 +1,8 @@
 // The menu table, and the look-ups of a bulletin's entry by its file name.
 #include "core/menu_entries.h"
 
+#include "text/ascii_case.h"
+
 namespace zaq {
 
 const std::array<MenuEntry, 20> menuEntries{{
@@ -26,23 +28,9 @@ const std::array<MenuEntry, 20> menuEntries{{
     {"20", "20) RETURN TO BBS       ", 22, ""},
 }};
 
-namespace {
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 const MenuEntry* menuEntryForBulletin(std::string_view fileName) {
   for (const MenuEntry& entry : menuEntries)
-    if (!entry.fileName.empty() && sameLetters(entry.fileName, fileName)) return &entry;
+    if (!entry.fileName.empty() && sameIgnoringAsciiCase(entry.fileName, fileName)) return &entry;
   return nullptr;
 }
 

@@ -4,13 +4,12 @@
 // (a FIFO), only into a regular file.
 #include "files/call_log.h"
 
-#include <cstdio>
-
 #include "core/failure.h"
+#include "core/wall_time_text.h"
+#include "files/locked_append.h"
 #include "files/sysop_notes.h"
-#include "files/text_file.h"
 #include "platform/platform.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -20,11 +19,7 @@ namespace {
 
 std::string timestamp() {
   if (!platform.clock) return "0000-00-00T00:00:00";
-  WallTime t = platform.clock->now();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year % 10000, t.month % 100,
-                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
-  return text;
+  return wallTimeText(platform.clock->now(), WallTimeForm::LogStamp);
 }
 
 // A line the log cannot take is lost and the call goes on as it would. The first loss

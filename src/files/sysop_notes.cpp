@@ -14,7 +14,8 @@
 #include "core/door_state.h"
 #include "core/line_name.h"
 #include "platform/platform.h"
-#include "text/plain_text.h"
+#include "platform/same_file.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -27,18 +28,6 @@ struct SysopNotes {
 };
 
 SysopNotes notes;
-
-bool sameFile(const struct stat& first, const struct stat& second) {
-  if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool sameFile(int a, int b) {
-  struct stat first {
-  }, second{};
-  if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
-  return sameFile(first, second);
-}
 
 bool standardErrorIsDevice(const std::string& device) {
   struct stat standardError {

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,14 +18,12 @@ namespace zaq {
 SerialLine::SerialLine(std::string devicePath, int sendTimeoutMs)
     : DescriptorLine(-1, -1, sendTimeoutMs), devicePath_(std::move(devicePath)) {}
 
-SerialLine::~SerialLine() {
-  close();
-  if (inFd_ >= 0) ::close(inFd_);
-}
+SerialLine::~SerialLine() { close(); }
 
 SerialLine::Acquired SerialLine::acquireDevice() {
-  if (inFd_ >= 0) return Acquired::Yes;
-  int fd = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (device_.get() >= 0) return Acquired::Yes;
+  OwnedFd device{::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  const int fd = device.get();
   if (fd < 0) {
     problem_ = std::strerror(errno);
     return Acquired::Unavailable;
@@ -35,7 +32,6 @@ SerialLine::Acquired SerialLine::acquireDevice() {
   // bulletin named as the line by mistake stays as it is.
   if (std::string kind = notATerminal(fd); !kind.empty()) {
     problem_ = kind;
-    ::close(fd);
     return Acquired::Unavailable;
   }
   // One program at a time on a port: a second door, or any program that locks the
@@ -44,7 +40,6 @@ SerialLine::Acquired SerialLine::acquireDevice() {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
     problem_ = std::strerror(errno);
-    ::close(fd);
     return held ? Acquired::Locked : Acquired::Unavailable;
   }
   // Opening raised DTR; the last close must not lower it again, or the caller would be
@@ -54,11 +49,11 @@ SerialLine::Acquired SerialLine::acquireDevice() {
     settings.c_cflag &= ~HUPCL;
     if (tcsetattr(fd, TCSANOW, &settings) != 0) {
       problem_ = std::strerror(errno);
-      ::close(fd);
       return Acquired::Unavailable;
     }
   }
   inFd_ = outFd_ = fd;
+  device_.reset(device.release());
   return Acquired::Yes;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "line/descriptor_line.h"
+#include "platform/owned_fd.h"
 
 namespace zaq {
 
@@ -33,6 +34,7 @@ class SerialLine : public DescriptorLine {
   Acquired acquireDevice();
   bool descriptorsReady() override { return acquireDevice() == Acquired::Yes; }
 
+  OwnedFd device_;  // both descriptors of the line, once acquired
   std::string devicePath_;
   std::string problem_;  // why the device's open, check, lock or set-up failed
   int speedSet_ = 0;

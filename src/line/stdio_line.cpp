@@ -12,25 +12,16 @@
 #include <cstring>
 
 #include "core/failure.h"
+#include "platform/non_blocking.h"
+#include "platform/same_file.h"
 
 namespace zaq {
 
 namespace {
 
-bool addNonBlocking(int fd, int flags) { return fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0; }
-
 bool isSocket(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-// One descriptor twice, or two open on the same socket, terminal or file.
-bool sameFile(int a, int b) {
-  if (a == b) return true;
-  struct stat first {};
-  struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -46,8 +37,8 @@ void StdioLine::open(const std::string& spec) {
   // Both read before either is set: the two are often one open file.
   savedInFlags_ = fcntl(inFd_, F_GETFL);
   savedOutFlags_ = fcntl(outFd_, F_GETFL);
-  if (savedInFlags_ < 0 || savedOutFlags_ < 0 || !addNonBlocking(inFd_, savedInFlags_) ||
-      !addNonBlocking(outFd_, savedOutFlags_)) {
+  if (savedInFlags_ < 0 || savedOutFlags_ < 0 || !setNonBlocking(inFd_) ||
+      !setNonBlocking(outFd_)) {
     const int error = errno;
     giveFlagsBack();
     rawMode_.giveBack();
@@ -55,7 +46,8 @@ void StdioLine::open(const std::string& spec) {
                       std::string("cannot set up STDIO: ") + std::strerror(error));
   }
   outIsSocket_ = isSocket(outFd_);
-  // A socket's or a terminal's reads end when the far end hangs up; a file's or
+  // One descriptor twice, or two open on the same socket, terminal or file. A socket's or
+  // a terminal's reads end when the far end hangs up; a file's or
   // /dev/null's end at once, hung up or not.
   oneConnection_ = sameFile(inFd_, outFd_) && (outIsSocket_ || isatty(inFd_));
   open_ = true;

@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "core/failure.h"
 #include "line/telnet_listener.h"
+#include "platform/non_blocking.h"
 
 namespace zaq {
 
@@ -45,32 +45,26 @@ TelnetLine::TelnetLine(int sendTimeoutMs) : sendTimeoutMs_(sendTimeoutMs) {}
 TelnetLine::TelnetLine(int connected, int sendTimeoutMs)
     : sendTimeoutMs_(sendTimeoutMs), connected_(connected) {}
 
-TelnetLine::~TelnetLine() {
-  close();
-  if (connected_ >= 0) ::close(connected_);
-}
+TelnetLine::~TelnetLine() { close(); }
 
 void TelnetLine::open(const std::string&) {
   if (isOpen()) return;
-  if (connected_ < 0) throw DoorFailure(code::LineNotOpened, "the telnet line has no caller");
-  const int connection = std::exchange(connected_, -1);
+  if (connected_.get() < 0) throw DoorFailure(code::LineNotOpened, "the telnet line has no caller");
+  OwnedFd connection{connected_.release()};
   // A blocking socket would let one read or write hang the door for good.
-  if (!setNonBlocking(connection)) {
-    const int error = errno;
-    ::close(connection);
+  if (!setNonBlocking(connection.get()))
     throw DoorFailure(code::LineNotOpened,
-                      std::string("the caller's socket: ") + std::strerror(error));
-  }
-  startSession(connection);
+                      std::string("the caller's socket: ") + std::strerror(errno));
+  startSession(connection.release());
 }
 
 void TelnetLine::startSession(int connection) {
   close();
-  connection_ = connection;
+  connection_.reset(connection);
   // Small writes go out at once (a typed key's echo); without it they only go out
   // later, so nothing is lost.
   int on = 1;
-  setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(connection_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   telnet_ = telnet_init(supportedOptions, onTelnetEvent, 0, this);
   if (!telnet_) {
     close();
@@ -88,7 +82,7 @@ void TelnetLine::startSession(int connection) {
 
 TelnetLine::Arrival TelnetLine::arrival() {
   receive();
-  if (peerGone_ || !farEndPresent(connection_, connection_)) return Arrival::Gone;
+  if (peerGone_ || !farEndPresent(connection_.get(), connection_.get())) return Arrival::Gone;
   return gate_.offersAnswered() || input_.queue.size() > 0 ? Arrival::Answered : Arrival::Undecided;
 }
 
@@ -112,8 +106,7 @@ unsigned char TelnetLine::receiveByte() {
 void TelnetLine::close() {
   if (telnet_) telnet_free(telnet_);
   telnet_ = nullptr;
-  if (connection_ >= 0) ::close(connection_);
-  connection_ = -1;
+  connection_.reset();
   pending_.clear();
 }
 
@@ -187,7 +180,7 @@ void TelnetLine::receive() {
 void TelnetLine::receiveSomeRaw() {
   unsigned char buffer[receiveQueueCapacity];
   if (!telnet_ || !input_.queue.wantsMore()) return;
-  Received got = receiveSome(connection_, buffer, input_.queue.room());
+  Received got = receiveSome(connection_.get(), buffer, input_.queue.room());
   if (got.callerGone) streamEnded_ = peerGone_ = true;  // the caller hung up (end of stream, reset)
   input_.tookRead(got);
   gate_.filter(
@@ -207,7 +200,7 @@ bool TelnetLine::carrierPresent() {
   if (looks_.startLookIfDue()) {
     if (input_.queue.wantsMore())
       receive();
-    else if (!farEndPresent(connection_, connection_))
+    else if (!farEndPresent(connection_.get(), connection_.get()))
       peerGone_ = true;
   }
   return !peerGone_;
@@ -223,7 +216,7 @@ void TelnetLine::flushPending(bool wait) {
   }
   SendResult result;
   try {
-    result = sendAll(connection_, true, pending_, wait ? sendTimeoutMs_ : 0);
+    result = sendAll(connection_.get(), true, pending_, wait ? sendTimeoutMs_ : 0);
   } catch (...) {
     pending_.clear();
     throw;

@@ -9,6 +9,7 @@
 
 #include "line/descriptor_io.h"
 #include "line/telnet_gate.h"
+#include "platform/owned_fd.h"
 #include "platform/remote_link.h"
 
 struct telnet_t;
@@ -39,7 +40,7 @@ class TelnetLine : public RemoteLink {
 
   // A started session opens as it is; a connected socket starts its session here.
   void open(const std::string& spec) override;
-  bool isOpen() const override { return connection_ >= 0; }
+  bool isOpen() const override { return connection_.get() >= 0; }
   void send(std::string_view bytes) override;
   int bytesWaiting() override;
   unsigned char receiveByte() override;
@@ -48,7 +49,7 @@ class TelnetLine : public RemoteLink {
   std::uint8_t readIoPort(std::uint16_t address) override;
   // DTR means nothing to a connection; the bit is only kept for reading back.
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
-  int receiveFd() const override { return connection_; }
+  int receiveFd() const override { return connection_.get(); }
   void receiveFdWoke() override { input_.descriptorWoke(); }
   // The caller's close or reset makes the socket readable: it wakes every wait.
   int carrierPollMs() const override { return -1; }
@@ -63,8 +64,8 @@ class TelnetLine : public RemoteLink {
   void flushPending(bool wait);
 
   int sendTimeoutMs_;
-  int connected_ = -1;  // a caller's socket not yet opened as the line
-  int connection_ = -1;
+  OwnedFd connected_;  // a caller's socket not yet opened as the line
+  OwnedFd connection_;
   telnet_t* telnet_ = nullptr;
   NegotiationGate gate_;
   std::bitset<256> enabled_;  // options libtelnet has agreed, either side

@@ -1,9 +1,7 @@
 #include "line/telnet_listener.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +10,7 @@
 
 namespace zaq {
 
-int listenOn(const LineName& address) {
+OwnedFd listenOn(const LineName& address) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -23,45 +21,42 @@ int listenOn(const LineName& address) {
       error != 0)
     throw DoorFailure(code::LineNotOpened,
                       "cannot listen on " + where + ": " + gai_strerror(error));
-  int fd = -1;
+  OwnedFd listening;
   int listenError = 0;
-  for (addrinfo* candidate = found; candidate && fd < 0; candidate = candidate->ai_next) {
-    fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                candidate->ai_protocol);
-    if (fd < 0) {
+  for (addrinfo* candidate = found; candidate && listening.get() < 0;
+       candidate = candidate->ai_next) {
+    OwnedFd fd{socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                      candidate->ai_protocol)};
+    if (fd.get() < 0) {
       listenError = errno;
       continue;
     }
     // Without it a door started again soon after a call may find the port still held
     // by the last connection; bind then fails, which is reported as for any port.
     int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+    setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd.get(), candidate->ai_addr, candidate->ai_addrlen) != 0 ||
+        listen(fd.get(), 1) != 0) {
       listenError = errno;
-      ::close(fd);
-      fd = -1;
+      continue;
     }
+    listening.reset(fd.release());
   }
   freeaddrinfo(found);
-  if (fd < 0)
+  if (listening.get() < 0)
     throw DoorFailure(code::LineNotOpened,
                       "cannot listen on " + where + ": " + std::strerror(listenError));
-  return fd;
+  return listening;
 }
 
 int acceptConnection(int listening) {
   return accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 }
 
-bool setNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 std::string listenProblem(const LineName& address) {
   if (address.port.empty()) return "\"" + address.text + "\" needs a port from 1 to 65535";
   try {
-    OwnedFd listening{listenOn(address)};
+    OwnedFd listening = listenOn(address);
   } catch (const DoorFailure& failure) {
     return failure.what();
   }

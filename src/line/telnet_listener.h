@@ -13,14 +13,11 @@ namespace zaq {
 // A non-blocking socket listening on the address of a telnet line name, for one
 // connection at a time. Failure 64 when it cannot: "cannot listen on HOST port PORT:
 // the reason".
-int listenOn(const LineName& address);
+OwnedFd listenOn(const LineName& address);
 
 // The next connection waiting on the listening socket, non-blocking; -1 when none is
 // waiting now.
 int acceptConnection(int listening);
-
-// Adds O_NONBLOCK to the descriptor's flags; false when that fails (errno says why).
-bool setNonBlocking(int fd);
 
 // Why the door could not listen on the line's address now (bound and released at
 // once), empty when it could.

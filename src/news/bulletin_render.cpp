@@ -10,9 +10,12 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "core/wall_time_text.h"
 #include "news/feed_parser.h"
+#include "platform/system_clock.h"
 #include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
 
@@ -105,18 +108,8 @@ std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int
 
 // "Thu 24 Dec 2026 15:05" in local time.
 std::string localTimeText(std::int64_t seconds) {
-  constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (localtime_r(&time, &local) == nullptr || local.tm_wday < 0 || local.tm_wday > 6 ||
-      local.tm_mon < 0 || local.tm_mon > 11)
-    return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %d %s %d %02d:%02d", days[local.tm_wday], local.tm_mday,
-                months[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min);
-  return text;
+  const std::optional<WallTime> local = localWallTime(seconds);
+  return local ? wallTimeText(*local, WallTimeForm::Bulletin) : std::string();
 }
 
 // The lines of UTF-8 paragraphs (separated by '\n') in code page 437, at most `most` of

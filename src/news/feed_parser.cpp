@@ -185,7 +185,7 @@ FeedText mediaDescription(const xmlNode* item) {
   return description == nullptr ? FeedText{} : feedText(description, mediaTextKind(description));
 }
 
-std::string oneLine(std::string text) {
+std::string lineBreaksAsBlanks(std::string text) {
   for (char& c : text)
     if (c == '\n') c = ' ';
   return text;
@@ -269,11 +269,11 @@ std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
 
 FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   FeedItem read;
-  read.title = oneLine(textOf(firstChild(item, core, "title"), TextKind::Guess));
+  read.title = lineBreaksAsBlanks(textOf(firstChild(item, core, "title"), TextKind::Guess));
   if (read.title.empty())
-    read.title =
-        oneLine(textOf(firstChild(item, xml(dublinCoreNamespace), "title"), TextKind::Guess));
-  if (read.title.empty()) read.title = oneLine(mediaTitle(item));
+    read.title = lineBreaksAsBlanks(
+        textOf(firstChild(item, xml(dublinCoreNamespace), "title"), TextKind::Guess));
+  if (read.title.empty()) read.title = lineBreaksAsBlanks(mediaTitle(item));
   if (const xmlNode* link = firstChild(item, core, "link"))
     read.link = withoutWhiteSpaceAround(rawText(link));
   if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
@@ -301,8 +301,8 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
 
 FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
   FeedItem read;
-  read.title = oneLine(atomText(firstChild(entry, ns, "title")));
-  if (read.title.empty()) read.title = oneLine(mediaTitle(entry));
+  read.title = lineBreaksAsBlanks(atomText(firstChild(entry, ns, "title")));
+  if (read.title.empty()) read.title = lineBreaksAsBlanks(mediaTitle(entry));
   read.link = atomLink(entry, ns);
   if (const xmlNode* id = firstChild(entry, ns, "id"))
     read.guid = withoutWhiteSpaceAround(rawText(id));
@@ -381,8 +381,8 @@ void keepError(void* kept, xmlErrorPtr error) {
   last.fatal = error->level == XML_ERR_FATAL;
   last.code = error->code;
   last.text = "line " + std::to_string(error->line + last.linesBefore) + ": " +
-              oneLine(withoutWhiteSpaceAround(error->message != nullptr ? error->message
-                                                                        : "not well-formed XML"));
+              lineBreaksAsBlanks(withoutWhiteSpaceAround(
+                  error->message != nullptr ? error->message : "not well-formed XML"));
 }
 
 enum class Format { Rss, Rdf, Atom };
@@ -517,8 +517,8 @@ class FeedReader {
         keepItem(feed, format_ == Format::Atom ? atomEntry(node, core()) : rssItem(node, core()));
       } else if (node != nullptr) {
         const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
-        feed.title =
-            oneLine(format_ == Format::Atom ? atomText(title) : textOf(title, TextKind::Guess));
+        feed.title = lineBreaksAsBlanks(format_ == Format::Atom ? atomText(title)
+                                                                : textOf(title, TextKind::Guess));
         titleRead = true;
       }
       status = depth == 0 ? xmlTextReaderRead(reader_.get()) : xmlTextReaderNext(reader_.get());

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <memory>
 
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "news/feed_address.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"

@@ -5,7 +5,8 @@
 #include <charconv>
 
 #include "core/menu_entries.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
+#include "text/text_lines.h"
 
 namespace zaq {
 
@@ -99,14 +100,8 @@ void readSetting(std::string_view word, FeedSource& source, std::vector<bool>& s
 NewsDef parseNewsDef(std::string_view text) {
   NewsDef def;
   int number = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    std::string_view line =
-        text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-    at = end == std::string_view::npos ? text.size() : end + 1;
+  for (const std::string_view line : textLines(text)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::vector<std::string_view> words = wordsOf(line);
     if (words.empty() || words[0][0] == '#') continue;
     FeedSource source;

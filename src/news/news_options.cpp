@@ -4,8 +4,8 @@
 
 #include <span>
 
+#include "text/control_characters.h"
 #include "text/long_options.h"
-#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -17,11 +17,11 @@ struct Option {
 };
 
 const Option options[] = {
-    {{"door-dir", "DIR", "the door directory of NEWS.DEF and the bulletins (default: .)"},
+    {{"door-dir", "DIR", "the directory of NEWS.DEF and the bulletins (default: .)"},
      [](NewsOptions& o, const std::string& v) { o.doorDir = v; }},
-    {{"state-dir", "DIR", "keep the feeds' last good copies here (default: DIR/.zaqnews)"},
+    {{"state-dir", "DIR", "the feeds' last good copies (default: DIR/.zaqnews)"},
      [](NewsOptions& o, const std::string& v) { o.stateDir = v; }},
-    {{"force", "", "ask every feed now, not only those due (still conditionally)"},
+    {{"force", "", "ask every feed now, not only those due (conditionally)"},
      [](NewsOptions& o, const std::string&) { o.force = true; }},
     {{"quiet", "", "print nothing but failures"},
      [](NewsOptions& o, const std::string&) { o.quiet = true; }},
@@ -65,7 +65,7 @@ std::string newsUsageText() {
       "Usage: zaqnews [OPTION]...\n"
       "Fills the ZAQ Reader door's bulletins from the RSS, Atom and JSON feeds NEWS.DEF names.\n"
       "\n";
-  for (const Option& option : options) text += longOptionHelpLine(option.spelling, 22);
+  text += longOptionsHelp(std::span<const Option>(options));
   text +=
       "\n"
       "A NEWS.DEF line: BULLETIN ADDRESS [items=N] [days=N] [every=MINUTES], for example\n"

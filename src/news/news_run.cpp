@@ -16,7 +16,9 @@
 #include <optional>
 
 #include "core/menu_entries.h"
+#include "core/wall_time_text.h"
 #include "files/call_log.h"
+#include "files/file_lookup.h"
 #include "files/paths.h"
 #include "files/text_file.h"
 #include "news/bulletin_render.h"
@@ -25,7 +27,8 @@
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
-#include "text/plain_text.h"
+#include "platform/system_clock.h"
+#include "text/control_characters.h"
 #include "text/to_code_page_437.h"
 
 namespace zaq {
@@ -69,13 +72,9 @@ std::string shown(const Run& run, const std::string& name) {
   return joinPath(run.shownDoorDir, name);
 }
 
+// A moment beyond the calendar reads as a cleared date, 1900-01-00 00:00.
 std::string localTime(std::int64_t seconds) {
-  std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  localtime_r(&time, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-  return text;
+  return wallTimeText(localWallTime(seconds).value_or(WallTime{1900, 1, 0}), WallTimeForm::Minute);
 }
 
 void say(const Run& run, const std::string& line) {

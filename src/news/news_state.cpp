@@ -16,9 +16,10 @@
 #include <limits>
 
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
 #include "news/feed_address.h"
 #include "news/replace_file.h"
+#include "text/text_lines.h"
 
 namespace zaq {
 
@@ -46,7 +47,7 @@ Number numberOf(std::string_view text) {
 }
 
 // A value is one line: a validator with a line end in it is not kept.
-std::string oneLine(const std::string& value) {
+std::string oneLineOrEmpty(const std::string& value) {
   return value.find_first_of("\r\n") == std::string::npos ? value : std::string();
 }
 
@@ -73,11 +74,7 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
   std::optional<std::string> text = readKeptFile(fileBase(stateDirectory, address) + ".state");
   if (!text) return state;
   bool ours = false;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  for (const std::string_view line : textLines(*text)) {
     std::size_t blank = line.find(' ');
     std::string_view name = line.substr(0, blank);
     std::string_view value =
@@ -106,15 +103,17 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
 
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state) {
-  std::string text = "address " + oneLine(shownAddress(address)) + "\n";
-  if (!oneLine(state.etag).empty()) text += "etag " + state.etag + "\n";
-  if (!oneLine(state.lastModified).empty()) text += "last-modified " + state.lastModified + "\n";
-  if (!oneLine(state.charset).empty()) text += "charset " + state.charset + "\n";
+  std::string text = "address " + oneLineOrEmpty(shownAddress(address)) + "\n";
+  if (!oneLineOrEmpty(state.etag).empty()) text += "etag " + state.etag + "\n";
+  if (!oneLineOrEmpty(state.lastModified).empty())
+    text += "last-modified " + state.lastModified + "\n";
+  if (!oneLineOrEmpty(state.charset).empty()) text += "charset " + state.charset + "\n";
   text += "asked " + std::to_string(state.asked) + "\n";
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
-  if (!oneLine(state.movedTo).empty()) text += "moved-to " + shownAddress(state.movedTo) + "\n";
+  if (!oneLineOrEmpty(state.movedTo).empty())
+    text += "moved-to " + shownAddress(state.movedTo) + "\n";
   std::string path = fileBase(stateDirectory, address) + ".state";
   removeLeftoverTemporaries(path);
   return replaceFile(path, text);

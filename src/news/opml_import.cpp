@@ -17,7 +17,7 @@
 #include "news/feed_address.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

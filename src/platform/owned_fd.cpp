@@ -4,8 +4,11 @@
 
 namespace zaq {
 
-OwnedFd::~OwnedFd() {
+OwnedFd::~OwnedFd() { reset(); }
+
+void OwnedFd::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
 }
 
 }  // namespace zaq

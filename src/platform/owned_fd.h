@@ -17,6 +17,8 @@ class OwnedFd {
   int get() const { return fd_; }
   // Gives the descriptor up without closing it.
   int release() { return std::exchange(fd_, -1); }
+  // Closes the descriptor held, if any, and holds fd instead.
+  void reset(int fd = -1);
 
  private:
   int fd_;

@@ -11,6 +11,14 @@
 
 namespace zaq {
 
+std::optional<WallTime> localWallTime(std::int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (localtime_r(&time, &local) == nullptr) return std::nullopt;
+  return WallTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
 // Every output and every pass of a wait read the clock for their time checks, so it is
 // the coarse clock (the time of the kernel's last tick, cheaper to read),
 // and the calendar is worked out again only when its second has changed.
@@ -18,10 +26,7 @@ WallTime SystemClock::now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec != shownSecond_) {
-    std::tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    shown_ = WallTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                      local.tm_hour,        local.tm_min,     local.tm_sec};
+    shown_ = localWallTime(ts.tv_sec).value_or(shown_);
     shownSecond_ = ts.tv_sec;
   }
   return shown_;

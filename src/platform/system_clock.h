@@ -4,12 +4,17 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "core/clock.h"
 
 namespace zaq {
+
+// The local time of a moment in seconds since 1970; none for one beyond the calendar.
+std::optional<WallTime> localWallTime(std::int64_t seconds);
 
 // Seconds on CLOCK_MONOTONIC, for the lines' own send time-outs too.
 double monotonicNow();

@@ -2,8 +2,8 @@
 #include "platform/time_of_day.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "core/wall_time_text.h"
 #include "platform/platform.h"
 
 namespace zaq {
@@ -45,18 +45,8 @@ double doorTime() {
   return lastDoorTime;
 }
 
-std::string dateText() {
-  WallTime t = platform.clock->now();
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
-  return text;
-}
+std::string dateText() { return wallTimeText(platform.clock->now(), WallTimeForm::DosDate); }
 
-std::string timeText() {
-  WallTime t = platform.clock->now();
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
-  return text;
-}
+std::string timeText() { return wallTimeText(platform.clock->now(), WallTimeForm::Clock); }
 
 }  // namespace zaq

@@ -7,6 +7,7 @@
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "files/create_if_missing.h"
 #include "files/open_files.h"
 #include "platform/time_of_day.h"
 #include "sysop/time_limit.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "text/ascii_case.h"
+#include "text/control_characters.h"
 #include "text/long_options.h"
-#include "text/plain_text.h"
 
 namespace zaq {
 
@@ -38,17 +38,17 @@ const Option options[] = {
        c.dropFile = v;
        return "";
      }},
-    {{"line", "LINE", "use this line instead of DOOR.DEF's (STDIO, SOCKET:N, ...)"},
+    {{"line", "LINE", "use this line, not DOOR.DEF's (STDIO, SOCKET:N, ...)"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.line = v;
        return "";
      }},
-    {{"door-dir", "DIR", "the directory of DOOR.DEF and the bulletins (default: .)"},
+    {{"door-dir", "DIR", "where DOOR.DEF and the bulletins are (default: .)"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.doorDir = v;
        return "";
      }},
-    {{"charset", "SET", "the caller's character set: cp437 (default), utf-8 or auto",
+    {{"charset", "SET", "the caller's charset: cp437 (default), utf-8 or auto",
       "cp437, utf-8 or auto"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
@@ -66,7 +66,7 @@ const Option options[] = {
        return "--send-timeout \"" + controlsAsQuestionMarks(v) +
               "\" is not a number of seconds from 1 to 3600";
      }},
-    {{"check", "", "check the set-up (DOOR.DEF, drop file, line, files) and exit"},
+    {{"check", "", "check DOOR.DEF, the drop file, line and files; exit"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.check = true;
        return "";
@@ -124,7 +124,7 @@ std::string usageText() {
       "Usage: zaqreader [OPTION]... [node] [/C[=speed]]\n"
       "The ZAQ Reader news-bulletin door, for one caller of a BBS.\n"
       "\n";
-  for (const Option& option : options) text += longOptionHelpLine(option.spelling, 20);
+  text += longOptionsHelp(std::span<const Option>(options));
   text +=
       "\n"
       "Options may stand anywhere, as --name VALUE or --name=VALUE. node is the BBS\n"

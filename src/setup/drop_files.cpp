@@ -1,18 +1,22 @@
-// The drop-file readers: the line-per-value SYS file and CALLINFO.BBS, the
-// DORINFOx.DEF file, a 128-byte node record of an RBBS-PC message file, and the
-// DOOR32.SYS of today's hosts. Each fills the caller's name, speed, graphics mode,
-// line format and snoop.
+// The drop-file kinds in one table, and their readers: the line-per-value SYS file and
+// CALLINFO.BBS, the DORINFOx.DEF file, a 128-byte node record of an RBBS-PC message
+// file, and the DOOR32.SYS of today's hosts. Each reader fills the caller's name, speed,
+// graphics mode, line format and snoop.
 #include "setup/drop_files.h"
 
 #include <strings.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "core/line_name.h"
 #include "core/numbers.h"
 #include "files/open_files.h"
+#include "files/paths.h"
+#include "files/record_file.h"
 #include "text/blanks.h"
 
 namespace zaq {
@@ -54,7 +58,95 @@ bool door32Colour(const std::string& emulation) {
          strcasecmp(withoutBlanksAround(emulation).c_str(), "ANSI") == 0;
 }
 
+// What DOOR32.SYS's line 1 (comm type, 0 local) and line 2 (the descriptor of the
+// caller's connection) make of the call: the caller's line, or empty for a local call.
+// Comm type 0 is also what hosts write that put the caller on the door's standard
+// input and output (Synchronet's Standard I/O, WWIV): with the line STDIO it is remote.
+std::string door32CallersLine(const std::string& commType, const std::string& handle,
+                              bool lineIsStdio) {
+  if (leadingNumber(commType) == 0 && !lineIsStdio) return "";
+  return "SOCKET:" + withoutBlanksAround(handle);
+}
+
+bool endsIn(const std::string& path, const char* upper, const char* lower) {
+  std::string last = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+  return last == upper || last == lower;
+}
+
+// What the door knows of a drop-file kind. Its name is tried in the table's order, so
+// DOOR32.SYS comes before the SYS ending, and the RBBS-PC record, which takes any
+// name, comes last.
+struct DropFileKindRow {
+  DropFileKind kind;
+  bool (*recognises)(const std::string& path);
+  const char* recognisedBy;  // how, for the set-up check
+  void (*read)(const std::string& path);
+  std::string (*name)();     // in the call log and the set-up check
+  const char* setUpMessage;  // the trap's, before the file's path
+};
+
+const DropFileKindRow dropFileKinds[] = {
+    {DropFileKind::Door32Sys,
+     [](const std::string& path) {
+       return strcasecmp(lastPartOf(path).c_str(), "DOOR32.SYS") == 0;
+     },
+     "by its name", readDoor32Sys, [] { return std::string("DOOR32.SYS"); },
+     "ERROR WITH DOOR32.SYS FILE "},
+    {DropFileKind::PcboardSys, [](const std::string& path) { return endsIn(path, "SYS", "sys"); },
+     "by the last three letters of its name", readPcboardSys,
+     [] { return std::string("PCBoard DOOR.SYS"); }, "ERROR WITH PCBoard.SYS FILE: "},
+    {DropFileKind::CallinfoBbs, [](const std::string& path) { return endsIn(path, "BBS", "bbs"); },
+     "by the last three letters of its name", readCallinfoBbs,
+     [] { return std::string("Wildcat! CALLINFO.BBS"); },
+     "ERROR WITH WILDCAT'S CALLINFO.BBS FILE "},
+    {DropFileKind::DorinfoDef, [](const std::string& path) { return endsIn(path, "DEF", "def"); },
+     "by the last three letters of its name", readDorinfoDef,
+     [] { return std::string("DORINFOx.DEF"); }, "ERRROR WITH DORINFOx.DEF FILE "},
+    {DropFileKind::RbbsRecord, [](const std::string&) { return true; },
+     "by the last three letters of its name",
+     [](const std::string& path) { readRbbsRecord(path, doorConfig.rbbsRecordNumber); },
+     [] { return "RBBS-PC message file, record " + std::to_string(doorConfig.rbbsRecordNumber); },
+     "ERRROR WITH RBBS's MESSAGE FILE "},
+};
+
+const DropFileKindRow& rowOf(DropFileKind kind) {
+  for (const DropFileKindRow& row : dropFileKinds)
+    if (row.kind == kind) return row;
+  throw std::logic_error("a drop-file kind without a row");
+}
+
 }  // namespace
+
+DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
+  for (const DropFileKindRow& row : dropFileKinds)
+    if (row.recognises(dropFilePath)) return row.kind;
+  return DropFileKind::RbbsRecord;
+}
+
+std::string dropFileKindName(DropFileKind kind) { return rowOf(kind).name(); }
+
+std::string dropFileKindRecognisedBy(DropFileKind kind) { return rowOf(kind).recognisedBy; }
+
+SetupStage dropFileStage(DropFileKind kind) {
+  return {SetupStage::DropFile, rowOf(kind).setUpMessage + doorConfig.dropFilePath};
+}
+
+void readDropFile() {
+  setupStage = dropFileStage(doorConfig.dropFileKind);
+  rowOf(doorConfig.dropFileKind).read(doorConfig.dropFilePath);
+  if (doorConfig.line.is(LineKind::Door32) && !callerRecord.door32Line.empty())
+    nameTheLine(callerRecord.door32Line);
+}
+
+std::string lookAheadAtDoor32Line(const std::string& path) {
+  try {
+    auto door32 = TextFile::openForReading(path);
+    std::string commType = door32->readLine();
+    return door32CallersLine(commType, door32->readLine(), false);
+  } catch (const DoorFailure&) {
+    return "";
+  }
+}
 
 void readPcboardSys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
@@ -103,17 +195,16 @@ void readDorinfoDef(const std::string& path) {
   callerRecord.connectSpeed = numberText(leadingNumber(callerRecord.connectSpeed));
 }
 
-// Lines 1 comm type (0 local), 2 the descriptor of the caller's connection, 3 speed,
-// 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is not used
-// and may be missing; lines after it are not read. Comm type 0 is also what hosts
-// write that put the caller on the door's standard input and output (Synchronet's
-// Standard I/O, WWIV): with the line STDIO it is a remote call at line 3's speed.
+// Lines 1 comm type, 2 the descriptor of the caller's connection (door32CallersLine),
+// 3 speed, 6 real name, 7 handle, 9 minutes left, 10 emulation. Line 11, the node, is
+// not used and may be missing; lines after it are not read.
 void readDoor32Sys(const std::string& path) {
   openFiles.dropFile = TextFile::openForReading(path);
   int linesRead = 0;
   const std::string commType = withoutBlanksAround(lineAt(linesRead, 1));
-  const bool local = leadingNumber(commType) == 0 && !doorConfig.line.is(LineKind::Stdio);
-  std::string handle = withoutBlanksAround(lineAt(linesRead, 2));
+  const std::string callersLine =
+      door32CallersLine(commType, lineAt(linesRead, 2), doorConfig.line.is(LineKind::Stdio));
+  const bool local = callersLine.empty();
   callerRecord.connectSpeed = lineAt(linesRead, 3);
   std::string realName = lineAt(linesRead, 6);
   std::string alias = lineAt(linesRead, 7);
@@ -132,7 +223,7 @@ void readDoor32Sys(const std::string& path) {
                                (number ? commType : "\"" + commType + "\" is not a number and") +
                                " means a local call";
   } else {
-    callerRecord.door32Line = "SOCKET:" + handle;
+    callerRecord.door32Line = callersLine;
   }
   // The host's own count of the caller's minutes left caps the door's allowance.
   if (minutesLeft < doorConfig.doorMinutes)

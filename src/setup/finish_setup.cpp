@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "files/call_log.h"
 #include "platform/platform.h"
+#include "setup/drop_files.h"
 #include "setup/line_choice.h"
 #include "text/blanks.h"
 
@@ -33,22 +34,6 @@ std::string localModeReason() {
 }
 
 }  // namespace
-
-std::string dropFileKindName(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::PcboardSys:
-      return "PCBoard DOOR.SYS";
-    case DropFileKind::CallinfoBbs:
-      return "Wildcat! CALLINFO.BBS";
-    case DropFileKind::DorinfoDef:
-      return "DORINFOx.DEF";
-    case DropFileKind::RbbsRecord:
-      return "RBBS-PC message file, record " + std::to_string(doorConfig.rbbsRecordNumber);
-    case DropFileKind::Door32Sys:
-      return "DOOR32.SYS";
-  }
-  return "";
-}
 
 // First name: everything before the first blank. Last name: from after that blank to
 // the first double blank, so the blanks the readers append end it.

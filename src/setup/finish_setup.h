@@ -9,9 +9,6 @@
 
 namespace zaq {
 
-// How the drop file is read, as the call log and the set-up check name it.
-std::string dropFileKindName(DropFileKind kind);
-
 // First and last name from the caller's name; failure 63 without a blank.
 void splitCallerName();
 // A speed locked on the command line replaces the caller's speed, unless that is 0.

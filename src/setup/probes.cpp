@@ -16,6 +16,7 @@
 #include "files/paths.h"
 #include "line/telnet_listener.h"
 #include "line/terminal_device.h"
+#include "platform/owned_fd.h"
 
 namespace zaq {
 
@@ -29,10 +30,10 @@ std::string lineProblem(const LineName& name) {
            "SOCKET:N, DOOR32, TELNET:port or TELNET:address:port";
   const std::string& device = name.device;
   if (device.empty()) return "";  // COM0, STDIO
-  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + device + " for reading and writing: " + std::strerror(errno);
-  std::string kind = notATerminal(fd);
-  ::close(fd);
+  const OwnedFd fd{::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+  if (fd.get() < 0)
+    return "cannot open " + device + " for reading and writing: " + std::strerror(errno);
+  const std::string kind = notATerminal(fd.get());
   if (!kind.empty()) return device + " " + kind + ", so the door does not use it as a line";
   return "";
 }
@@ -63,9 +64,8 @@ std::string readProblem(const std::string& path) {
   struct stat file {};
   if (stat(path.c_str(), &file) != 0) return path + ": " + std::strerror(errno);
   if (!S_ISREG(file.st_mode)) return path + " is not a regular file";
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
-  ::close(fd);
+  const OwnedFd fd{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (fd.get() < 0) return "cannot read " + path + ": " + std::strerror(errno);
   return "";
 }
 
@@ -75,9 +75,8 @@ bool pathExists(const std::string& path) {
 }
 
 std::string appendOpenProblem(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + path + " for appending: " + std::strerror(errno);
-  ::close(fd);
+  const OwnedFd fd{::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (fd.get() < 0) return "cannot open " + path + " for appending: " + std::strerror(errno);
   return "";
 }
 

@@ -7,19 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/line_name.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
+#include "files/file_lookup.h"
 #include "files/open_files.h"
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "setup/door_def.h"
+#include "setup/drop_files.h"
 #include "setup/finish_setup.h"
 #include "setup/probes.h"
 #include "setup/start_up.h"
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -67,17 +72,6 @@ std::string dosPathHint(const std::string& path) {
          "/bbs/node1/DOOR.SYS, with / between directories)";
 }
 
-// DOOR.DEF's seven items as written, for the notes on its numbers; fewer when it is short.
-std::vector<std::string> doorDefItems() {
-  std::vector<std::string> items;
-  try {
-    auto file = TextFile::openForReading("DOOR.DEF");
-    while (items.size() < 7) items.push_back(file->readItem());
-  } catch (const DoorFailure&) {
-  }
-  return items;
-}
-
 // A number as the door writes it, without the blank it puts before one not negative.
 std::string shownNumber(double value) {
   std::string text = numberText(value);
@@ -85,7 +79,7 @@ std::string shownNumber(double value) {
 }
 
 void noteNumbers(Checks& checks, const std::string& commandTail) {
-  std::vector<std::string> items = doorDefItems();
+  const std::vector<std::string>& items = doorDefFile().items;
   for (int number : {6, 7}) {
     if (items.size() < static_cast<std::size_t>(number)) break;
     const std::string& item = items[static_cast<std::size_t>(number - 1)];
@@ -101,12 +95,9 @@ void noteNumbers(Checks& checks, const std::string& commandTail) {
     checks.note("the node \"" + node +
                 "\" on the command line is not a number: the door takes node " +
                 shownNumber(leadingNumber(node)));
-  for (char& c : tail)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  std::size_t speedSwitch = tail.find("/C=");
-  if (speedSwitch == std::string::npos) return;
-  std::string speed = tail.substr(speedSwitch + 3, 5);
-  if (speed.empty() || isNumberText(speed)) return;
+  std::optional<std::string> lockedSpeed = lockedSpeedText(commandTail);
+  if (!lockedSpeed || lockedSpeed->empty() || isNumberText(*lockedSpeed)) return;
+  const std::string& speed = *lockedSpeed;
   checks.note("/C=" + speed + " on the command line: \"" + speed +
               "\" is not a speed, so the door " +
               (doorConfig.lockedSpeed == 0
@@ -139,10 +130,8 @@ bool checkDoorDef(Checks& checks, const CommandLine& commandLine) {
 
 void checkDropFile(Checks& checks, const CommandLine& commandLine) {
   doorConfig.dropFileKind = chooseDropFileKind(doorConfig.dropFilePath);
-  std::string what = "drop file, read as " + dropFileKindName(doorConfig.dropFileKind) +
-                     (doorConfig.dropFileKind == DropFileKind::Door32Sys
-                          ? " by its name"
-                          : " by the last three letters of its name");
+  std::string what = "drop file, read as " + dropFileKindName(doorConfig.dropFileKind) + " " +
+                     dropFileKindRecognisedBy(doorConfig.dropFileKind);
   try {
     readDropFileAsACall();
   } catch (const DoorFailure& failure) {

@@ -3,35 +3,28 @@
 // polling point runs before every step, so the sysop's hot keys work from the start.
 #include "setup/start_up.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/line_name.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
 #include "files/paths.h"
-#include "files/text_file.h"
 #include "platform/platform.h"
+#include "setup/door_def.h"
 #include "setup/drop_files.h"
+#include "text/ascii_case.h"
 #include "text/blanks.h"
 
 namespace zaq {
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool endsIn(const std::string& text, const char* upper, const char* lower) {
-  std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
-  return last == upper || last == lower;
-}
 
 // A whole number from a leading number: the fraction dropped, absurd sizes held at
 // 2^62 so that no conversion overflows (such a record lies beyond any file's end).
@@ -44,13 +37,8 @@ long wholeNumber(double value) {
 
 }  // namespace
 
-const std::array<std::string_view, 7> doorDefItemNames{
-    "sysop's first name", "sysop's last name",  "drop file path", "line",
-    "BBS name",           "inactivity minutes", "door minutes"};
-
 void scanCommandLine(const std::string& commandTail) {
-  std::string tail = withoutLeadingBlanks(commandTail);
-  for (char& c : tail) c = upperAscii(c);
+  const std::string tail = upperAscii(withoutLeadingBlanks(commandTail));
 
   double node = leadingNumber(tail);
   doorConfig.nodeGiven = node > 0;
@@ -59,53 +47,21 @@ void scanCommandLine(const std::string& commandTail) {
 
   doorConfig.lockedSpeed = 0;
   if (tail.find("/C") != std::string::npos) doorConfig.lockedSpeed = 19200;
-  std::size_t speedSwitch = tail.find("/C=");
-  if (speedSwitch != std::string::npos) {
-    std::string speed = tail.substr(speedSwitch + 3, 5);
-    if (!speed.empty()) doorConfig.lockedSpeed = wholeNumber(leadingNumber(speed));
-  }
+  std::optional<std::string> speed = lockedSpeedText(tail);
+  if (speed && !speed->empty()) doorConfig.lockedSpeed = wholeNumber(leadingNumber(*speed));
 }
 
-void readDoorDef() {
-  auto file = TextFile::openForReading("DOOR.DEF");
-  // An item missing is told by its number and meaning, which the sysop looks up.
-  auto item = [&file](int number) -> std::string {
-    try {
-      return file->readItem();
-    } catch (const DoorFailure& failure) {
-      if (failure.code != code::InputPastEnd) throw;
-      throw DoorFailure(failure.code, "DOOR.DEF ends before item " + std::to_string(number) + " (" +
-                                          std::string(doorDefItemNames[number - 1]) +
-                                          "); it needs 7 items");
-    }
-  };
-  doorConfig.sysopFirstName = item(1);
-  doorConfig.sysopLastName = item(2);
-  doorConfig.dropFilePath = item(3);
-  nameTheLine(item(4));
-  doorConfig.bbsName = item(5);
-  doorConfig.inactivityMinutesText = item(6);
-  double minutes = leadingNumber(item(7));
-  // Minutes are kept in single precision; a number beyond it is an overflow.
-  if (std::fabs(minutes) > std::numeric_limits<float>::max())
-    throw DoorFailure(code::Overflow, "DOOR.DEF item 7 (door minutes) is too large a number");
-  doorConfig.doorMinutes = static_cast<float>(minutes);
-}  // the file is closed here, after the seventh item
+std::optional<std::string> lockedSpeedText(const std::string& commandTail) {
+  const std::string tail = upperAscii(commandTail);
+  std::size_t speedSwitch = tail.find("/C=");
+  if (speedSwitch == std::string::npos) return std::nullopt;
+  return tail.substr(speedSwitch + 3, 5);
+}
 
 void chooseRegisterAddresses() {
   bool firstPort = doorConfig.comPort == "COM1";
   doorConfig.modemControlPort = firstPort ? 1020 : 764;
   doorConfig.modemStatusPort = firstPort ? 1022 : 766;
-}
-
-DropFileKind chooseDropFileKind(const std::string& dropFilePath) {
-  // Decided first: by its ending alone DOOR32.SYS would go to the PCBoard reader.
-  if (strcasecmp(lastPartOf(dropFilePath).c_str(), "DOOR32.SYS") == 0)
-    return DropFileKind::Door32Sys;
-  if (endsIn(dropFilePath, "SYS", "sys")) return DropFileKind::PcboardSys;
-  if (endsIn(dropFilePath, "BBS", "bbs")) return DropFileKind::CallinfoBbs;
-  if (endsIn(dropFilePath, "DEF", "def")) return DropFileKind::DorinfoDef;
-  return DropFileKind::RbbsRecord;
 }
 
 void applyHostOptions(const CommandLine& commandLine) {
@@ -126,60 +82,20 @@ std::string enterDoorDirectory(CommandLine& commandLine) {
 }
 
 bool callerOnStandardIo(const CommandLine& commandLine) {
-  std::string dropFilePath, line;
-  try {
-    auto doorDef = TextFile::openForReading("DOOR.DEF");
-    for (int item = 1; item < 3; ++item) doorDef->readItem();
-    dropFilePath = doorDef->readItem();
-    line = doorDef->readItem();
-  } catch (const DoorFailure&) {
-    if (!commandLine.line) return false;  // start-up will report DOOR.DEF
-  }
+  const std::vector<std::string>& items = doorDefFile().items;
+  if (items.size() < 4 && !commandLine.line) return false;  // start-up will report DOOR.DEF
+  std::string dropFilePath = items.size() >= 3 ? items[2] : "";
+  std::string line = items.size() >= 4 ? items[3] : "";
   if (commandLine.dropFile) dropFilePath = *commandLine.dropFile;
   if (commandLine.line) line = *commandLine.line;
   LineName name = parseLineName(line);
   if (name.is(LineKind::Door32) && chooseDropFileKind(dropFilePath) == DropFileKind::Door32Sys) {
-    try {
-      auto door32 = TextFile::openForReading(dropFilePath);
-      bool local = leadingNumber(door32->readLine()) == 0;
-      if (local) return false;
-      std::string handle = door32->readLine();
-      name = parseLineName("SOCKET:" + withoutBlanksAround(handle));
-    } catch (const DoorFailure&) {
-      return false;
-    }
+    std::string callersLine = lookAheadAtDoor32Line(dropFilePath);
+    if (callersLine.empty()) return false;
+    name = parseLineName(callersLine);
   }
   if (name.is(LineKind::Stdio)) return true;
   return name.is(LineKind::Socket) && name.descriptor >= 0 && name.descriptor <= 1;
-}
-
-void readDropFile() {
-  const std::string& path = doorConfig.dropFilePath;
-  switch (doorConfig.dropFileKind) {
-    case DropFileKind::PcboardSys:
-      setupStage = SetupStage::PcboardSys;
-      readPcboardSys(path);
-      break;
-    case DropFileKind::CallinfoBbs:
-      setupStage = SetupStage::CallinfoBbs;
-      readCallinfoBbs(path);
-      break;
-    case DropFileKind::DorinfoDef:
-      setupStage = SetupStage::DorinfoDef;
-      readDorinfoDef(path);
-      break;
-    case DropFileKind::RbbsRecord:
-      setupStage = SetupStage::RbbsRecord;
-      readRbbsRecord(path, doorConfig.rbbsRecordNumber);
-      break;
-    case DropFileKind::Door32Sys:
-      setupStage = SetupStage::Door32Sys;
-      readDoor32Sys(path);
-      break;
-  }
-
-  if (doorConfig.line.is(LineKind::Door32) && !callerRecord.door32Line.empty())
-    nameTheLine(callerRecord.door32Line);
 }
 
 void startUp(const CommandLine& commandLine) {

@@ -1,10 +1,10 @@
 // Start-up: the command line, DOOR.DEF, the UART register addresses and the drop-file
-// kind; then the drop-file readers fill the first fields of the caller's record.
+// kind; then the drop file's reader (setup/drop_files.h) fills the first fields of the
+// caller's record.
 #pragma once
 
-#include <array>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/door_state.h"
 #include "setup/command_line.h"
@@ -13,11 +13,10 @@ namespace zaq {
 
 // commandTail: the text after the program name (blanks trimmed and upper-cased here).
 void scanCommandLine(const std::string& commandTail);
-// What each of DOOR.DEF's seven items holds, for messages that name an item.
-extern const std::array<std::string_view, 7> doorDefItemNames;
-void readDoorDef();
+// The text after the command tail's first "/C=" (in any letter case), at most five
+// characters: the speed /C= locks. Nothing without "/C=".
+std::optional<std::string> lockedSpeedText(const std::string& commandTail);
 void chooseRegisterAddresses();
-DropFileKind chooseDropFileKind(const std::string& dropFilePath);
 
 // What the host's options replace: DOOR.DEF's drop file and line, and the lines' send
 // time-out.
@@ -30,13 +29,9 @@ std::string enterDoorDirectory(CommandLine& commandLine);
 
 // Whether the caller's line is the door's own standard input or output (STDIO, or
 // descriptor 0 or 1 by SOCKET:N or DOOR32.SYS), so that no sysop's screen is drawn
-// there. Looks ahead at DOOR.DEF and the drop file; start-up reads them properly
-// and reports their failures, so an unreadable file here just means no.
+// there. Looks ahead at DOOR.DEF's record and the drop file; start-up reports their
+// failures, so an unreadable file here just means no.
 bool callerOnStandardIo(const CommandLine& commandLine);
-
-// The reader of doorConfig.dropFileKind, with its set-up stage. With the line DOOR32,
-// the line of the DOOR32.SYS just read becomes doorConfig.comPort.
-void readDropFile();
 
 // The whole start-up sequence, ending with the drop file's reader.
 void startUp(const CommandLine& commandLine);

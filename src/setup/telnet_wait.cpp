@@ -81,7 +81,7 @@ void waitForTelnetCaller(const LineName& address, TelnetLine& line) {
   if (address.port.empty())
     throw DoorFailure(code::LineNotOpened, "cannot open line \"" + address.text +
                                                "\": TELNET: needs a port from 1 to 65535");
-  waitForTelnetCaller(address, listenOn(address), line);
+  waitForTelnetCaller(address, listenOn(address).release(), line);
 }
 
 void waitForTelnetCaller(const LineName& address, int listening, TelnetLine& line) {

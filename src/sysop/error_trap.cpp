@@ -5,16 +5,15 @@
 #include "sysop/error_trap.h"
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "files/call_log.h"
+#include "files/locked_append.h"
 #include "files/open_files.h"
 #include "files/sysop_notes.h"
-#include "files/text_file.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "term/carrier.h"
@@ -56,28 +55,6 @@ const KnownFailure* knownFailure(int failureCode) {
   for (const KnownFailure& known : knownFailures)
     if (known.code == failureCode) return &known;
   return nullptr;
-}
-
-// The set-up stage's message for a failure while its drop file was read (or while
-// the rest of set-up ran, which counts as the RBBS-PC stage).
-std::optional<std::string> dropFileMessage() {
-  const std::string& path = doorConfig.dropFilePath;
-  switch (setupStage) {
-    case SetupStage::PcboardSys:
-      return "ERROR WITH PCBoard.SYS FILE: " + path;
-    case SetupStage::CallinfoBbs:
-      return "ERROR WITH WILDCAT'S CALLINFO.BBS FILE " + path;
-    case SetupStage::DorinfoDef:
-      return "ERRROR WITH DORINFOx.DEF FILE " + path;
-    case SetupStage::RbbsRecord:
-      return "ERRROR WITH RBBS's MESSAGE FILE " + path;
-    case SetupStage::Door32Sys:
-      return "ERROR WITH DOOR32.SYS FILE " + path;
-    case SetupStage::None:
-    case SetupStage::DoorDef:
-      break;
-  }
-  return std::nullopt;
 }
 
 // The failure as the call log has it: code and the real cause.
@@ -136,8 +113,9 @@ void trap(const Failure& failure) {
   if (failure.code == code::DeviceIoError) return;
   if (setupStage == SetupStage::DoorDef && failure.code == code::FileNotFound)
     tellSysopAndHandBack(failure, "ERROR WITH DOOR's DEF FILE");
-  if (std::optional<std::string> message = dropFileMessage())
-    tellSysopAndHandBack(failure, *message);
+  // A failure while the drop file was read, or in the rest of set-up: its kind's message.
+  if (setupStage.step == SetupStage::DropFile)
+    tellSysopAndHandBack(failure, setupStage.dropFileMessage);
 
   const KnownFailure* known = knownFailure(failure.code);
   if (!known) logAndEnd(failure);

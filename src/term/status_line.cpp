@@ -7,6 +7,7 @@
 #include "console/screen_model.h"
 #include "core/door_state.h"
 #include "platform/platform.h"
+#include "text/ascii_case.h"
 
 namespace zaq {
 
@@ -28,10 +29,7 @@ void properCase(std::string& text) {
   bool insideWord = false;
   for (char& ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (!insideWord && c >= 'a' && c <= 'z')
-      ch = static_cast<char>(c - 32);
-    else if (insideWord && c >= 'A' && c <= 'Z')
-      ch = static_cast<char>(c + 32);
+    ch = insideWord ? lowerAscii(ch) : upperAscii(ch);
     // Codes 96 and 123 end no word; digits, blanks, most punctuation and 124 up do.
     insideWord = !(c < 65 || (c >= 91 && c <= 95) || c > 123);
   }

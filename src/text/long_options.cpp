@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -40,9 +40,20 @@ std::string unknownLongOptionMessage(const std::string& name, std::string_view p
          " --help lists the options)";
 }
 
-std::string longOptionHelpLine(const LongOptionName& option, std::size_t column) {
+namespace {
+std::string optionAndValue(const LongOptionName& option) {
   std::string line = "  --" + std::string(option.name);
   if (!option.valueName.empty()) line += " " + std::string(option.valueName);
+  return line;
+}
+}  // namespace
+
+std::size_t longOptionHelpWidth(const LongOptionName& option) {
+  return optionAndValue(option).size();
+}
+
+std::string longOptionHelpLine(const LongOptionName& option, std::size_t column) {
+  std::string line = optionAndValue(option);
   line.resize(std::max(line.size() + 2, column), ' ');
   return line + std::string(option.help) + "\n";
 }

@@ -4,6 +4,7 @@
 // of a wrong one and the help's option lines are written once here.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,5 +52,18 @@ const Option* takeLongOption(std::span<const Option> options, const std::vector<
 
 // The help's line of an option: "  --name VALUE", padded to `column`, and its help.
 std::string longOptionHelpLine(const LongOptionName& option, std::size_t column);
+// The length of "  --name VALUE".
+std::size_t longOptionHelpWidth(const LongOptionName& option);
+
+// The help's lines of the table's options, their help two blanks after the longest.
+template <typename Option>
+std::string longOptionsHelp(std::span<const Option> options) {
+  std::size_t widest = 0;
+  for (const Option& option : options)
+    widest = std::max(widest, longOptionHelpWidth(option.spelling));
+  std::string text;
+  for (const Option& option : options) text += longOptionHelpLine(option.spelling, widest + 2);
+  return text;
+}
 
 }  // namespace zaq

@@ -1,7 +1,7 @@
 // Calls of the built door with --charset over a TELNET line: the system's telnet client
 // in a UTF-8 terminal (tmux, which answers cursor-position requests) with auto, raw
 // callers that answer auto's question as an 8-bit terminal or not at all, and a wrong
-// value of the option.
+// value of the option; and a UTF-8 caller of a door that finds no iconv module.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -153,6 +153,33 @@ TEST_F(CharsetCall, AWrongValueIsRefusedBeforeTheCall) {
     EXPECT_NE(output.find("cp437, utf-8 or auto"), std::string::npos) << output;
     EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   }
+}
+
+// Code page 437 reaches a UTF-8 caller from the door's own table, so a door copied to a
+// machine whose iconv modules lie elsewhere still draws the menu's blocks: here glibc's
+// gconv folder is hidden from the door.
+TEST(CharsetWithoutIconvModules, AUtf8CallerSeesTheMenusBlocks) {
+  const std::filesystem::path gconv = gconvFolder();
+  if (gconv.empty()) GTEST_SKIP() << "no gconv folder of glibc's found to hide";
+  if (const std::string refusal = hideFolderRefusal(gconv); !refusal.empty())
+    GTEST_SKIP() << "this machine does not let a test hide " << gconv << ": " << refusal;
+  DoorDirectory directory;
+  CallerLine caller;
+  prepareCall(directory, caller);
+  HostStart host;
+  host.hiddenFolder = gconv;
+  DoorProcess door(directory, {"--charset", "utf-8"}, DoorProcess::User::Same, {}, host);
+  ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();
+  caller.type("C\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  const std::string& shown = caller.received();
+  EXPECT_NE(shown.find(repeated(fullBlock, 60)), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\u2590"), std::string::npos) << shown;  // the right half blocks
+  EXPECT_EQ(shown.find('?'), std::string::npos) << shown;       // no byte without its glyph
+  caller.type("20\r");
+  ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
+  EXPECT_EQ(door.waitForExit(5), 0);
+  EXPECT_FALSE(directory.exists("ERRORS.DOR"));
 }
 
 }  // namespace

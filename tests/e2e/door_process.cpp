@@ -2,17 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -51,6 +56,14 @@ class DoorCopyForEveryone {
   std::string path_;
 };
 
+// In a mount namespace of this process's own, an empty file system over the folder;
+// errno tells why when it fails.
+bool hideFolder(const std::filesystem::path& folder) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", folder.c_str(), "tmpfs", MS_RDONLY, "size=4k") == 0;
+}
+
 const std::string& doorPathFor(DoorProcess::User user) {
   static const std::string ownBuild = ZAQREADER_PATH;
   if (user != DoorProcess::User::Nobody || getuid() != 0) return ownBuild;
@@ -60,6 +73,43 @@ const std::string& doorPathFor(DoorProcess::User user) {
 }  // namespace
 
 std::string zaqreaderPath() { return ZAQREADER_PATH; }
+
+std::filesystem::path gconvFolder() {
+  for (const char* libraries :
+       {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"}) {
+    const std::filesystem::path folder = std::filesystem::path(libraries) / "gconv";
+    if (std::filesystem::exists(folder / "gconv-modules")) return folder;
+  }
+  return {};
+}
+
+std::string hideFolderRefusal(const std::filesystem::path& folder) {
+  int answer[2];
+  if (pipe(answer) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(answer[0]);
+    std::string said;
+    if (!hideFolder(folder)) {
+      said = std::string("mount namespace or mount refused: ") + std::strerror(errno);
+    } else if (iconv_t converter = iconv_open("UTF-32LE", "IBM437");
+               converter != reinterpret_cast<iconv_t>(-1)) {
+      iconv_close(converter);
+      said = "iconv still finds IBM437 with " + folder.string() + " hidden";
+    }
+    if (!said.empty() && write(answer[1], said.data(), said.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(answer[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t got; (got = read(answer[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(got));
+  close(answer[0]);
+  waitpid(child, nullptr, 0);
+  return said;
+}
 
 std::string pcboardDropFile(const std::string& name, const std::string& speed) {
   std::vector<std::string> lines(31, "");
@@ -194,6 +244,7 @@ DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::
     const std::filesystem::path& workingDirectory =
         host.workingDirectory.empty() ? directory.path() : host.workingDirectory;
     if (chdir(workingDirectory.c_str()) != 0) _exit(126);
+    if (!host.hiddenFolder.empty() && !hideFolder(host.hiddenFolder)) _exit(123);
     setsid();  // no controlling terminal of the test's own
     int standardIo = open(streams.standardIo.c_str(), O_RDWR | O_NOCTTY);
     if (standardIo < 0) _exit(124);

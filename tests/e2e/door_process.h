@@ -84,7 +84,17 @@ struct HostStart {
   std::filesystem::path workingDirectory;  // empty: the door directory
   int passedFd = -1;                       // a descriptor of the test's handed to the door...
   int passedAs = -1;                       // ...under this number
+  // A folder the door must do without: an empty file system mounted over it in a mount
+  // namespace of the door's own (see hideFolderRefusal).
+  std::filesystem::path hiddenFolder;
 };
+
+// glibc's folder of iconv modules (gconv) on this machine, or an empty path.
+std::filesystem::path gconvFolder();
+// Why this machine does not let a door run with `folder` hidden (no mount namespaces,
+// no right to mount), or empty when it does; tried in a child process, which checks
+// that iconv then finds no IBM437 module.
+std::string hideFolderRefusal(const std::filesystem::path& folder);
 
 // The caller's side of an ordinary call from the title's prompt on: menu, bulletin 1
 // (three lines, "HEADLINE LINE 3" last), its last page's prompt, the menu again, 20, and

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix puts the program, the manual page and the
-# samples where a sysop looks for them, and the manual page renders.
+# samples where a sysop looks for them, and the manual page renders; every path the
+# manual pages' FILES sections and the systemd units name is there, and the units pass
+# systemd-analyze verify (tools/check-documented-paths.py).
 set -euo pipefail
 build=$1
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/zaqreader"
 test -f "$prefix/share/man/man1/zaqreader.1.gz"
-for file in copyright changelog.gz examples/DOOR.DEF examples/DOOR.SYS examples/HEADLINE.ZAQ; do
+for file in copyright changelog.gz README.md.gz examples/DOOR.DEF examples/DOOR.SYS examples/HEADLINE.ZAQ; do
   test -f "$prefix/share/doc/zaqreader/$file"
 done
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqreader.1.gz" 2>&1)
@@ -39,3 +42,6 @@ done
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/zaqnews.1.gz" 2>&1)
 grep -q "NEWS.DEF" <<<"$page"
 grep -q "EXIT STATUS" <<<"$page"
+# The service runs the zaqnews of this install, and everything documented is in place.
+grep -qxF "ExecStart=$prefix/bin/zaqnews --door-dir /bbs/doors/zaq" "$samples/zaqnews.service"
+python3 "$tools/check-documented-paths.py" / "$prefix"

@@ -1,65 +1,31 @@
-// The line over real descriptors: a pseudo-terminal configured by its path as a sysop
-// would, the door's standard descriptors on pipes, the configuration texts, and the
-// names of item 4 that open nothing.
+// The serial line over a real device: a pseudo-terminal configured by its path as a
+// sysop would, its lock, its settings and its registers.
 #include "line/serial_line.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <string_view>
 
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "line/line_speed.h"
-#include "line/stdio_line.h"
 #include "setup/finish_setup.h"
 #include "setup/line_choice.h"
 #include "support/door_fixture.h"
+#include "support/line_reading.h"
 
 namespace zaq {
+using test::carrier;
+using test::controlRegister;
 using test::failureOf;
+using test::readAvailable;
+using test::statusRegister;
+using test::takeReceived;
 namespace {
-
-constexpr std::uint16_t statusRegister = 1022, controlRegister = 1020;
-
-bool carrier(RemoteLink& line) {
-  return (line.readIoPort(statusRegister) & modemStatusCarrier) != 0;
-}
-
-// Reads from fd until `count` bytes have come or nothing more comes for `quietMs`.
-std::string readAvailable(int fd, std::size_t count, int quietMs = 2000) {
-  std::string got;
-  while (got.size() < count) {
-    pollfd readable{fd, POLLIN, 0};
-    if (poll(&readable, 1, quietMs) <= 0 || !(readable.revents & POLLIN)) break;
-    char buffer[4096];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-std::string takeReceived(RemoteLink& line, std::size_t count) {
-  std::string got;
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (got.size() < count && std::chrono::steady_clock::now() < giveUp) {
-    if (line.bytesWaiting() == 0) {
-      pollfd readable{line.receiveFd(), POLLIN, 0};
-      poll(&readable, 1, 100);
-      line.receiveFdWoke();
-      continue;
-    }
-    got.push_back(static_cast<char>(line.receiveByte()));
-  }
-  return got;
-}
 
 std::string everyByte() {
   std::string bytes;
@@ -257,121 +223,6 @@ TEST_F(PseudoTerminalLine, ControlRegisterKeepsDtrAndCloseLeavesItOn) {
   // The hand-back after closing still reaches the register.
   EXPECT_EQ(line->readIoPort(controlRegister) & modemControlDtr, modemControlDtr);
   EXPECT_TRUE(carrier(*line));
-}
-
-// The door's own descriptors 0 and 1 on pipes, as a BBS hands a native door its caller.
-TEST(StdioLine, UsesTheStandardDescriptorsAndSeesTheCallerGo) {
-  std::signal(SIGPIPE, SIG_IGN);  // as the door's main does: a caller gone is EPIPE
-  int toDoor[2], fromDoor[2];
-  ASSERT_EQ(pipe(toDoor), 0);
-  ASSERT_EQ(pipe(fromDoor), 0);
-  int savedIn = dup(STDIN_FILENO), savedOut = dup(STDOUT_FILENO);
-  fflush(stdout);
-  dup2(toDoor[0], STDIN_FILENO);
-  dup2(fromDoor[1], STDOUT_FILENO);
-  ::close(toDoor[0]);
-  ::close(fromDoor[1]);
-
-  std::string received, sent;
-  bool carrierWhileThere = false, carrierAfterHangUp = true;
-  int sendAfterHangUpFailure = -1;
-  {
-    std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName("STDIO"));
-    line->open("STDIO:38400,N,8,1,CS,DS,CD");
-    carrierWhileThere = carrier(*line);
-    line->send("hi\r\n");
-    sent = readAvailable(fromDoor[0], 4);
-    ssize_t ignored = write(toDoor[1], "key\r", 4);
-    (void)ignored;
-    received = takeReceived(*line, 4);
-    ::close(fromDoor[0]);  // the caller's side goes away
-    sendAfterHangUpFailure = failureOf([&] { line->send("bye\r"); });
-    carrierAfterHangUp = carrier(*line);
-    line->close();
-  }
-  dup2(savedIn, STDIN_FILENO);
-  dup2(savedOut, STDOUT_FILENO);
-  ::close(savedIn);
-  ::close(savedOut);
-  ::close(toDoor[1]);
-
-  EXPECT_TRUE(carrierWhileThere);
-  EXPECT_EQ(sent, "hi\r\n");
-  EXPECT_EQ(received, "key\r");
-  EXPECT_EQ(sendAfterHangUpFailure, 0);
-  EXPECT_FALSE(carrierAfterHangUp);
-  EXPECT_EQ(fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK, 0);  // flags given back on close
-}
-
-// Input and output on one open file (a socket the host passed as both): its flags
-// are given back as the host had them, and the descriptor stays open.
-TEST(StdioLine, OneDescriptorForBothWaysGetsItsFlagsBack) {
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  const int hostsFlags = fcntl(ends[0], F_GETFL);
-  {
-    StdioLine line(ends[0], ends[0]);
-    line.open("SOCKET:19200,N,8,1");
-    EXPECT_NE(fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);
-    line.send("ok");
-    EXPECT_EQ(readAvailable(ends[1], 2), "ok");
-    line.close();
-  }
-  EXPECT_EQ(fcntl(ends[0], F_GETFL), hostsFlags);
-  ::close(ends[0]);
-  ::close(ends[1]);
-}
-
-TEST(LineNames, NamesOfNoUsableLineFailToOpenAndReadNoCarrier) {
-  for (const char* name : {"COM0", "COM5", "com5", "", "LPT1", "/nonexistent/ttyS9"}) {
-    SCOPED_TRACE(name);
-    std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(name));
-    EXPECT_EQ(line->readIoPort(statusRegister) & modemStatusCarrier, 0);
-    EXPECT_EQ(failureOf([&] { line->open(std::string(name) + ":19200,N,8,1,CS,DS,CD"); }),
-              code::LineNotOpened);
-    EXPECT_FALSE(line->isOpen());
-    EXPECT_NO_THROW(line->send("nothing"));
-  }
-}
-
-TEST(LineNames, SerialPortNamesInAnyCase) {
-  for (const char* name : {"COM1", "com2", "Com3", "cOM4"})
-    EXPECT_NE(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr)
-        << name;
-  for (const char* name : {"COM0", "COM5", "COM12", "COMX"})
-    EXPECT_EQ(dynamic_cast<SerialLine*>(makeRemoteLink(parseLineName(name)).get()), nullptr)
-        << name;
-}
-
-TEST(LineSpec, ConfigurationTexts) {
-  struct Case {
-    const char* spec;
-    std::optional<LineSettings> expected;
-  };
-  const Case cases[] = {
-      {"COM1:19200,N,8,1,CS,DS,CD", LineSettings{19200, 'N', 8, 1}},
-      {"COM2: 2400,E,7,1,CS,DS,CD", LineSettings{2400, 'E', 7, 1}},
-      {"COM1:   14400,N,8,1,CS,DS,CD", LineSettings{14400, 'N', 8, 1}},
-      {"/dev/ttyUSB0:115200,o,7,2", LineSettings{115200, 'O', 7, 2}},
-      {"STDIO:9600", LineSettings{9600, 'N', 8, 1}},
-      {"COM1:0,N,8,1,CS,DS,CD", std::nullopt},
-      {"COM1:,N,8,1", std::nullopt},
-      {"COM1:FAST,N,8,1", std::nullopt},
-      {"COM1", std::nullopt},
-      {"COM1:9600,X,8,1", std::nullopt},
-      {"COM1:9600,N,9,1", std::nullopt},
-      {"COM1:9600,N,8,3", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
-    std::optional<LineSettings> got = parseLineSpec(c.spec);
-    ASSERT_EQ(got.has_value(), c.expected.has_value());
-    if (!got) continue;
-    EXPECT_EQ(got->speed, c.expected->speed);
-    EXPECT_EQ(got->parity, c.expected->parity);
-    EXPECT_EQ(got->dataBits, c.expected->dataBits);
-    EXPECT_EQ(got->stopBits, c.expected->stopBits);
-  }
 }
 
 }  // namespace

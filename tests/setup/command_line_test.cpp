@@ -83,6 +83,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
   for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET",
                              "--send-timeout SECONDS", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  EXPECT_NE(usage.find("\n  --send-timeout SECONDS  how long"), std::string::npos) << usage;
   EXPECT_EQ(versionText().find("zaqreader (ZAQ Reader) "), 0u);
 }
 

@@ -41,6 +41,34 @@ std::string rbbsRecord(const std::string& name, const std::string& lineFormat,
 
 using DropFilesTest = DoorTest;
 
+TEST_F(DropFilesTest, KindFromTheNameOrTheLastThreeCharacters) {
+  struct Case {
+    const char* path;
+    DropFileKind kind;
+  } cases[] = {
+      {"C:\\PCB\\DOOR.SYS", DropFileKind::PcboardSys},
+      {"door.sys", DropFileKind::PcboardSys},
+      {"DOOR.Sys", DropFileKind::RbbsRecord},
+      {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
+      {"callinfo.bbs", DropFileKind::CallinfoBbs},
+      {"DORINFO1.DEF", DropFileKind::DorinfoDef},
+      {"dorinfo1.def", DropFileKind::DorinfoDef},
+      {"DORINFO1.Def", DropFileKind::RbbsRecord},
+      {"MESSAGES", DropFileKind::RbbsRecord},
+      {"SYS", DropFileKind::PcboardSys},
+      {"YS", DropFileKind::RbbsRecord},
+      {"", DropFileKind::RbbsRecord},
+      // DOOR32.SYS by its whole name, in any case, before the ending rule
+      {"DOOR32.SYS", DropFileKind::Door32Sys},
+      {"/sbbs/node2/door32.sys", DropFileKind::Door32Sys},
+      {"node2/Door32.Sys", DropFileKind::Door32Sys},
+      {"MYDOOR32.SYS", DropFileKind::PcboardSys},
+      {"DOOR32.SYS/DOOR.SYS", DropFileKind::PcboardSys},
+      {"door32.sys.bak", DropFileKind::RbbsRecord},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chooseDropFileKind(c.path), c.kind) << c.path;
+}
+
 // The SYS file and CALLINFO.BBS are read the same way: 31 lines, a few of them taken.
 TEST_F(DropFilesTest, PcboardSysAndCallinfoBbsLines) {
   struct Case {
@@ -267,7 +295,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
   for (const Case& c : cases) {
     resetCallState();
     startUp(parseCommandLine({c.tail}));
-    EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+    EXPECT_EQ(setupStage, dropFileStage(DropFileKind::RbbsRecord));
     EXPECT_EQ(callerRecord.callerName.substr(0, c.name.size()), c.name) << c.tail;
     EXPECT_EQ(callerRecord.callerName.size(), 31u);
   }
@@ -279,7 +307,7 @@ TEST_F(DropFilesTest, RbbsRecordNumberFollowsTheNodeOnTheCommandLine) {
     ADD_FAILURE() << "record 5 was read";
   } catch (const DoorFailure& failure) {
     EXPECT_EQ(failure.code, code::InputPastEnd);
-    EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+    EXPECT_EQ(setupStage, dropFileStage(DropFileKind::RbbsRecord));
   }
   EXPECT_EQ(readFile("MESSAGES"), file);  // never written
 }

@@ -8,6 +8,8 @@
 
 #include "core/failure.h"
 #include "files/open_files.h"
+#include "setup/door_def.h"
+#include "setup/drop_files.h"
 #include "support/door_fixture.h"
 
 namespace zaq {
@@ -67,47 +69,15 @@ TEST_F(StartUpTest, CommandLineForms) {
       {"/X /C=1200 /C=2400", false, 2, 1200},  // the first "/C=" counts
       {"99999999999999999999999999", true, 4611686018427387904L, 0},
   };
+  // Copied from a named record: assigning a temporary here makes GCC 12 for arm64 warn
+  // falsely of an uninitialised string (-Wmaybe-uninitialized).
+  const DoorConfig fresh;
   for (const Case& c : cases) {
-    doorConfig = DoorConfig{};
+    doorConfig = fresh;
     scanCommandLine(c.tail);
     EXPECT_EQ(doorConfig.nodeGiven, c.nodeGiven) << c.tail;
     EXPECT_EQ(doorConfig.rbbsRecordNumber, c.record) << c.tail;
     EXPECT_EQ(doorConfig.lockedSpeed, c.lockedSpeed) << c.tail;
-  }
-}
-
-TEST_F(StartUpTest, DoorDefItemsOnePerLineOrQuotedWithCommas) {
-  struct Items {
-    std::string sysopFirstName, sysopLastName, dropFilePath, comPort, bbsName,
-        inactivityMinutesText;
-    float doorMinutes;
-  };
-  struct Case {
-    const char* name;
-    std::string bytes;
-    Items items;  // the seven items expected
-  } cases[] = {
-      {"DOOR.DEF",
-       "Pat\r\nJones\r\nC:\\PCB\\DOOR.SYS\r\nCOM2\r\nTHE BBS\r\n5\r\n30\r\nextra\r\n",
-       {"Pat", "Jones", "C:\\PCB\\DOOR.SYS", "COM2", "THE BBS", "5", 30}},
-      {"DOOR.DEF",
-       "\"Pat\",\"Jones\",DORINFO1.DEF,COM0\n\"Bits, Bytes and News\", 4 min ,12.5 minutes",
-       {"Pat", "Jones", "DORINFO1.DEF", "COM0", "Bits, Bytes and News", "4 min", 12.5f}},
-      // a lower-case name; item 7 not a number
-      {"door.def", "a\nb\nc\nd\ne\nf\nlots\n", {"a", "b", "c", "d", "e", "f", 0}},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove(directory / "DOOR.DEF");
-    writeFile(c.name, c.bytes);
-    readDoorDef();
-    const Items& want = c.items;
-    EXPECT_EQ(doorConfig.sysopFirstName, want.sysopFirstName) << c.bytes;
-    EXPECT_EQ(doorConfig.sysopLastName, want.sysopLastName) << c.bytes;
-    EXPECT_EQ(doorConfig.dropFilePath, want.dropFilePath) << c.bytes;
-    EXPECT_EQ(doorConfig.comPort, want.comPort) << c.bytes;
-    EXPECT_EQ(doorConfig.bbsName, want.bbsName) << c.bytes;
-    EXPECT_EQ(doorConfig.inactivityMinutesText, want.inactivityMinutesText) << c.bytes;
-    EXPECT_EQ(doorConfig.doorMinutes, want.doorMinutes) << c.bytes;
   }
 }
 
@@ -125,34 +95,6 @@ TEST_F(StartUpTest, RegisterAddressesOnlyForExactlyCom1) {
   }
 }
 
-TEST_F(StartUpTest, DropFileKindFromTheNameOrTheLastThreeCharacters) {
-  struct Case {
-    const char* path;
-    DropFileKind kind;
-  } cases[] = {
-      {"C:\\PCB\\DOOR.SYS", DropFileKind::PcboardSys},
-      {"door.sys", DropFileKind::PcboardSys},
-      {"DOOR.Sys", DropFileKind::RbbsRecord},
-      {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
-      {"callinfo.bbs", DropFileKind::CallinfoBbs},
-      {"DORINFO1.DEF", DropFileKind::DorinfoDef},
-      {"dorinfo1.def", DropFileKind::DorinfoDef},
-      {"DORINFO1.Def", DropFileKind::RbbsRecord},
-      {"MESSAGES", DropFileKind::RbbsRecord},
-      {"SYS", DropFileKind::PcboardSys},
-      {"YS", DropFileKind::RbbsRecord},
-      {"", DropFileKind::RbbsRecord},
-      // DOOR32.SYS by its whole name, in any case, before the ending rule
-      {"DOOR32.SYS", DropFileKind::Door32Sys},
-      {"/sbbs/node2/door32.sys", DropFileKind::Door32Sys},
-      {"node2/Door32.Sys", DropFileKind::Door32Sys},
-      {"MYDOOR32.SYS", DropFileKind::PcboardSys},
-      {"DOOR32.SYS/DOOR.SYS", DropFileKind::PcboardSys},
-      {"door32.sys.bak", DropFileKind::RbbsRecord},
-  };
-  for (const Case& c : cases) EXPECT_EQ(chooseDropFileKind(c.path), c.kind) << c.path;
-}
-
 TEST_F(StartUpTest, WholeStartUpReadsTheConfiguredDropFile) {
   writeDoorDef("DOOR.SYS");
   std::string sys =
@@ -165,7 +107,7 @@ TEST_F(StartUpTest, WholeStartUpReadsTheConfiguredDropFile) {
   EXPECT_EQ(doorConfig.modemControlPort, 1020);
   EXPECT_EQ(doorConfig.modemStatusPort, 1022);
   EXPECT_EQ(doorConfig.dropFileKind, DropFileKind::PcboardSys);
-  EXPECT_EQ(setupStage, SetupStage::PcboardSys);
+  EXPECT_EQ(setupStage, dropFileStage(DropFileKind::PcboardSys));
   EXPECT_EQ(callerRecord.callerName, "JOHN SMITH   ");
   EXPECT_EQ(callerRecord.connectSpeed, "9600");
   EXPECT_EQ(callerRecord.graphicsMode, 2);
@@ -197,22 +139,22 @@ TEST_F(StartUpTest, DoorDefFailuresCarryTheDoorDefStage) {
 TEST_F(StartUpTest, MissingDropFileFailsInItsReadersStage) {
   struct Case {
     const char* path;
-    SetupStage stage;
+    DropFileKind kind;
     int code;
   } cases[] = {
-      {"DOOR.SYS", SetupStage::PcboardSys, code::FileNotFound},
-      {"CALLINFO.BBS", SetupStage::CallinfoBbs, code::FileNotFound},
-      {"DORINFO1.DEF", SetupStage::DorinfoDef, code::FileNotFound},
-      {"MESSAGES", SetupStage::RbbsRecord, code::FileNotFound},
-      {"NODE9/DORINFO1.DEF", SetupStage::DorinfoDef, code::PathNotFound},
-      {"door32.sys", SetupStage::Door32Sys, code::FileNotFound},
+      {"DOOR.SYS", DropFileKind::PcboardSys, code::FileNotFound},
+      {"CALLINFO.BBS", DropFileKind::CallinfoBbs, code::FileNotFound},
+      {"DORINFO1.DEF", DropFileKind::DorinfoDef, code::FileNotFound},
+      {"MESSAGES", DropFileKind::RbbsRecord, code::FileNotFound},
+      {"NODE9/DORINFO1.DEF", DropFileKind::DorinfoDef, code::PathNotFound},
+      {"door32.sys", DropFileKind::Door32Sys, code::FileNotFound},
   };
   for (const Case& c : cases) {
     resetCallState();
     writeDoorDef(c.path);
     Outcome outcome = startUpFailure();
     EXPECT_EQ(outcome.code, c.code) << c.path;
-    EXPECT_EQ(outcome.stage, c.stage) << c.path;
+    EXPECT_EQ(outcome.stage, dropFileStage(c.kind)) << c.path;
   }
   EXPECT_FALSE(std::filesystem::exists(directory / "MESSAGES"));  // never created
 }
@@ -253,7 +195,7 @@ TEST_F(StartUpTest, HostOptionsAndDoor32SysChooseTheDropFileAndTheLine) {
     EXPECT_EQ(doorConfig.modemStatusPort, c.statusPort) << c.words.front();
   }
   EXPECT_EQ(doorConfig.dropFileKind, DropFileKind::Door32Sys);
-  EXPECT_EQ(setupStage, SetupStage::Door32Sys);
+  EXPECT_EQ(setupStage, dropFileStage(DropFileKind::Door32Sys));
   EXPECT_EQ(callerRecord.callerName, "John Smith   ");
 }
 
@@ -283,6 +225,7 @@ TEST_F(StartUpTest, WhetherTheCallerIsOnTheDoorsStandardIo) {
       {std::nullopt, {}, false},
   };
   for (const Case& c : cases) {
+    resetCallState();  // each case a run of its own, which reads DOOR.DEF afresh
     std::filesystem::remove(directory / "DOOR.DEF");
     if (c.doorDefLine)
       writeFile("DOOR.DEF", "Pat\nJones\ndoor32.sys\n" + *c.doorDefLine + "\nBBS\n5\n30\n");

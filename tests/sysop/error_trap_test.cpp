@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "core/failure.h"
 #include "files/open_files.h"
 #include "reader/reader.h"
+#include "setup/drop_files.h"
 #include "setup/start_up.h"
 #include "support/door_fixture.h"
 #include "sysop/time_limit.h"
@@ -127,24 +129,25 @@ TEST_F(ErrorTrapTest, DeviceIoErrorIsIgnored) {
 
 TEST_F(ErrorTrapTest, SetUpMessagesByStageOnTheLocalScreenOnly) {
   struct Case {
-    SetupStage stage;
+    std::optional<DropFileKind> kind;  // none: DOOR.DEF's stage
     int code;
     const char* message;
   } cases[] = {
-      {SetupStage::DoorDef, 53, "ERROR WITH DOOR's DEF FILE"},
-      {SetupStage::DoorDef, 71, "DISK NOT READY"},
-      {SetupStage::PcboardSys, 53, "ERROR WITH PCBoard.SYS FILE: C:\\PCB\\PCBOARD.SYS"},
-      {SetupStage::CallinfoBbs, 62, "ERROR WITH WILDCAT'S CALLINFO.BBS FILE C:\\PCB\\PCBOARD.SYS"},
-      {SetupStage::DorinfoDef, 24, "ERRROR WITH DORINFOx.DEF FILE C:\\PCB\\PCBOARD.SYS"},
-      {SetupStage::RbbsRecord, 64, "ERRROR WITH RBBS's MESSAGE FILE C:\\PCB\\PCBOARD.SYS"},
-      {SetupStage::Door32Sys, 62, "ERROR WITH DOOR32.SYS FILE C:\\PCB\\PCBOARD.SYS"},
+      {std::nullopt, 53, "ERROR WITH DOOR's DEF FILE"},
+      {std::nullopt, 71, "DISK NOT READY"},
+      {DropFileKind::PcboardSys, 53, "ERROR WITH PCBoard.SYS FILE: C:\\PCB\\PCBOARD.SYS"},
+      {DropFileKind::CallinfoBbs, 62,
+       "ERROR WITH WILDCAT'S CALLINFO.BBS FILE C:\\PCB\\PCBOARD.SYS"},
+      {DropFileKind::DorinfoDef, 24, "ERRROR WITH DORINFOx.DEF FILE C:\\PCB\\PCBOARD.SYS"},
+      {DropFileKind::RbbsRecord, 64, "ERRROR WITH RBBS's MESSAGE FILE C:\\PCB\\PCBOARD.SYS"},
+      {DropFileKind::Door32Sys, 62, "ERROR WITH DOOR32.SYS FILE C:\\PCB\\PCBOARD.SYS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     freshCase();
     doorConfig.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
     doorConfig.modemControlPort = 1020;
-    setupStage = c.stage;
+    setupStage = c.kind ? dropFileStage(*c.kind) : SetupStage::DoorDef;
     EXPECT_TRUE(endsDoor([&] { handleError(c.code); }));
     EXPECT_EQ(console.written, std::string(c.message) + "\n");
     EXPECT_EQ(line.sent, "");
@@ -264,6 +267,7 @@ TEST_F(ErrorTrapTest, DoorDefMissingOrUnreadableOrShort) {
 
   // Not readable (a directory): the code's own message.
   console.written.clear();
+  resetCallState();  // the next run, which reads DOOR.DEF again
   std::filesystem::create_directory(directory / "DOOR.DEF");
   EXPECT_TRUE(runsToTheEnd());
   EXPECT_EQ(console.written, "PATH/FILE ACCESS ERROR\n");

@@ -8,6 +8,7 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "platform/time_of_day.h"
+#include "setup/drop_files.h"
 #include "support/door_fixture.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
@@ -352,11 +353,11 @@ TEST_F(HotKeysTest, AKeyWhoseActionFailedStillWorks) {
 
 TEST_F(HotKeysTest, AnActionDuringSetUpRunsWithoutTheSetUpStage) {
   startCall(true);
-  setupStage = SetupStage::RbbsRecord;
+  setupStage = dropFileStage(DropFileKind::RbbsRecord);
   console.pressHotKey(HotKey::F10);
   console.type("\x1b", 1);
   pollingPoint();
-  EXPECT_EQ(setupStage, SetupStage::RbbsRecord);  // given back after the action
+  EXPECT_EQ(setupStage, dropFileStage(DropFileKind::RbbsRecord));  // given back after the action
 
   console.pressHotKey(HotKey::F10);
   line.beforeSend = [](std::string_view) { throw DoorFailure(code::DeviceTimeout); };

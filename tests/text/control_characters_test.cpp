@@ -1,6 +1,6 @@
 // Outside text made safe for a log line or a note: every C0 and C1 control becomes
 // '?', in its 8-bit and its UTF-8 form, and every other letter is kept.
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 #include <gtest/gtest.h>
 

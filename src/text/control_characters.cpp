@@ -1,4 +1,4 @@
-#include "text/plain_text.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 

@@ -7,6 +7,7 @@
 #include "call/call.h"
 #include "core/door_state.h"
 #include "core/failure.h"
+#include "setup/drop_files.h"
 #include "support/door_fixture.h"
 #include "term/terminal_state.h"
 
@@ -173,7 +174,7 @@ TEST_F(FinishSetupTest, FailuresReportAsTheRbbsStage) {
       finishSetup();
       ADD_FAILURE() << "no failure";
     } catch (const DoorFailure&) {
-      EXPECT_EQ(setupStage, SetupStage::RbbsRecord);
+      EXPECT_EQ(setupStage, dropFileStage(DropFileKind::RbbsRecord));
     }
   }
 }
