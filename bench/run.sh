@@ -2,7 +2,8 @@
 # Builds the door and the reference programs in Release (build/bench), and the door
 # linked dynamically (build/bench-dynamic) for the start-up row, and prints the
 # benchmark table: every figure of the door beside a reference measured in the same run;
-# then the news importer's figures (bench/news_bench.py).
+# then the news importer's figures (bench/news_bench.py) and the news view's beside the
+# plain pager's (bench/news_view_bench.py).
 set -e
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZAQ_BENCH=ON >/dev/null
@@ -11,3 +12,4 @@ cmake -S . -B build/bench-dynamic -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build build/bench-dynamic --parallel "$(nproc)" --target zaqreader >/dev/null
 python3 bench/door_bench.py --build build/bench --dynamic-door build/bench-dynamic/zaqreader
 python3 bench/news_bench.py --build build/bench
+python3 bench/news_view_bench.py --build build/bench

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "news/markup_limits.h"
 #include "support/fuzz_support.h"
 #include "text/to_code_page_437.h"
 
@@ -12,7 +13,12 @@ using namespace zaq;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string html(reinterpret_cast<const char*>(data), size);
-  std::string text = htmlToText(html);
+  std::string text;
+  try {
+    text = htmlToText(html);
+  } catch (const MarkupLimitExceeded&) {
+    return 0;  // an element of too many attributes: refused whole
+  }
   if (text.empty()) return 0;
   fuzz::require(text.front() != '\n' && text.back() != '\n', "no line feed at either end");
   for (std::size_t at = 0; at < text.size(); ++at) {

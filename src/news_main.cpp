@@ -16,6 +16,7 @@
 
 #include "files/call_log.h"
 #include "files/paths.h"
+#include "files/sysop_notes.h"
 #include "files/whole_file.h"
 #include "news/news_options.h"
 #include "news/news_run.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   zaq::SystemClock clock;
   zaq::platform.clock = &clock;
   zaq::callLog.node = "zaqnews";  // the call log's node field says which program wrote the line
+  zaq::setNoteProgramName("zaqnews");
   zaq::FetchLimits limits;
   takeTestLimits(limits);
   curl_global_init(CURL_GLOBAL_DEFAULT);

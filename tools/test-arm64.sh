@@ -15,6 +15,7 @@ arm64_packages=(crossbuild-essential-arm64 qemu-user file libncurses-dev:arm64 l
                 libgtest-dev:arm64 libgmock-dev:arm64)
 arm64_packages+=(libcurl4-openssl-dev:arm64 libxml2-dev:arm64)  # zaqnews's libraries (and
 # nlohmann-json, which has no architecture: tools/install-deps.sh installs it)
+arm64_packages+=(libsqlite3-dev:arm64)  # the news store, in both programs
 zaq_install_missing "${arm64_packages[@]}"
 
 build=build/arm64

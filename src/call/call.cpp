@@ -120,6 +120,7 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words,
     return 2;
   }
   if (commandLine.charset) doorConfig.charset = *commandLine.charset;
+  doorConfig.plainBulletins = commandLine.plainBulletins;
   if (commandLine.check) return runCheck(commandLine);
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "files/open_files.h"
 #include "files/sysop_notes.h"
 #include "platform/end_signals.h"
+#include "reader/news_view.h"
 #include "reader/reader.h"
 #include "setup/door_def.h"
 #include "sysop/hot_keys.h"
@@ -31,6 +32,7 @@ void resetCallState() {
   timeLimit = TimeLimit{};
   resetHotKeys();
   readerState = ReaderState{};
+  newsViewState = NewsViewState{};
 }
 
 }  // namespace zaq

@@ -8,11 +8,12 @@
 //   terminalState, callerCharset,          term/terminal_state.h, caller_charset.h,
 //   inputState                             input.h
 //   timeLimit, the hot keys                sysop/time_limit.h, hot_keys.h
-//   readerState                            reader/reader.h
+//   readerState, newsViewState             reader/reader.h, news_view.h
 //
 // The door time's start (platform/time_of_day.h) is set by startClockDays, which needs
 // the clock installed first. Not a call's state, so never reset here: the Platform
-// record (the services main or a test installs), the output checks (the hooks of
+// record (the services main or a test installs), the program name the sysop notes
+// give (set by zaqnews), the output checks (the hooks of
 // installCallHooks), the line set-up made (setup/line_choice.cpp, kept until the next
 // one), the end signals' wake pipe and the terminals kept for restore (the process's),
 // and the caches that only spare work (the code page 437 tables, the colour sequence,

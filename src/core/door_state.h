@@ -53,6 +53,7 @@ struct DoorConfig {
   std::string doorName = "ZAQ Reader";
   CharsetSetting charset = CharsetSetting::Cp437;
   int sendTimeoutMs = defaultSendTimeoutMs;  // --send-timeout, for the line set-up makes
+  bool plainBulletins = false;               // --plain-bulletins: never the news view
 };
 
 struct CallerRecord {

@@ -57,11 +57,13 @@ void writeNote(const std::string& line) {
   }
 }
 
+std::string_view programName = "zaqreader";
+
 // One line "zaqreader: " + text, written now, held while the sysop's screen has the
 // terminal, or left out where standard error is the caller's line.
 void note(std::string_view text) {
   if (standardErrorIsCallersLine()) return;
-  std::string line = "zaqreader: " + std::string(text) + "\n";
+  std::string line = std::string(programName) + ": " + std::string(text) + "\n";
   if (notes.held)
     notes.waiting.push_back(std::move(line));
   else
@@ -69,6 +71,8 @@ void note(std::string_view text) {
 }
 
 }  // namespace
+
+void setNoteProgramName(std::string_view name) { programName = name; }
 
 void noteLostRecord(std::string_view why, std::string_view record) {
   note(controlsAsQuestionMarks(why) + "; record lost: " + controlsAsQuestionMarks(record));

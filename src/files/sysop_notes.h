@@ -11,6 +11,10 @@
 
 namespace zaq {
 
+// The program a note names at its start: "zaqreader" unless the program says otherwise
+// (zaqnews does, once, before anything is logged).
+void setNoteProgramName(std::string_view name);
+
 // One line: "zaqreader: " + why + "; record lost: " + record. `why` names the file and
 // the reason ("ERRORS.DOR: No space left on device").
 void noteLostRecord(std::string_view why, std::string_view record);

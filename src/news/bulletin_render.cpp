@@ -5,8 +5,6 @@
 #include "news/bulletin_render.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -166,6 +164,14 @@ std::string headingText(std::string_view category, const std::vector<BulletinFee
 }
 
 }  // namespace
+
+std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
+  std::vector<std::size_t> newestOnly;
+  std::vector<BulletinItem> items;
+  for (const Chosen& chosen : chooseItems(feeds, now, newestOnly))
+    items.push_back({chosen.item, feeds[chosen.feed].feed});
+  return items;
+}
 
 Bulletin renderBulletin(std::string_view category, const std::vector<BulletinFeed>& feeds,
                         std::int64_t now) {

@@ -27,6 +27,16 @@ struct Bulletin {
   std::vector<std::size_t> newestOnly;
 };
 
+// One item a bulletin shows, and the feed it comes from.
+struct BulletinItem {
+  const FeedItem* item;
+  const Feed* feed;
+};
+
+// The items of the bulletin renderBulletin writes, in its order: chosen and merged as
+// it says below. The news store holds these.
+std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, std::int64_t now);
+
 // The heading, "CATEGORY - updated Thu 24 Dec 2026 15:05 - Feed One, Feed Two", gives
 // `now` (seconds since the epoch) in local time. Each feed gives its `maxItems` newest
 // items within `maxDays` (an undated item counts as new), or, when it has items but none

@@ -33,9 +33,10 @@ struct Feed {
 
 struct ParsedFeed {
   bool ok = false;
-  Feed feed;          // empty unless ok
-  std::string error;  // when not ok: "line 12: Opening and ending tag mismatch: ..." or
-                      // "not an RSS or Atom feed (root element <html>)"
+  bool outOfTime = false;  // not ok because the deadline passed
+  Feed feed;               // empty unless ok
+  std::string error;       // when not ok: "line 12: Opening and ending tag mismatch: ..." or
+                           // "not an RSS or Atom feed (root element <html>)"
 };
 
 // The order a bulletin shows items in: dated ones newest first, then undated ones. Used

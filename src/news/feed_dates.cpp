@@ -37,6 +37,11 @@ struct Scanner {
     }
     return value;
   }
+  // A second's fraction, whose value no date here needs: its digits, however many, are
+  // passed over without being summed into a number that could overflow.
+  void skipFraction() {
+    while (!done() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+  }
   std::string word() {
     std::string letters;
     while (!done() && std::isalpha(static_cast<unsigned char>(text[at])))
@@ -110,7 +115,7 @@ bool readClock(Scanner& s, DateTime& t, std::size_t leastHourDigits) {
     std::optional<int> second = s.number(2, 2);
     if (!second) return false;
     t.second = *second;
-    if (s.take('.') || s.take(',')) s.number(1, 64);
+    if (s.take('.') || s.take(',')) s.skipFraction();
   }
   return true;
 }

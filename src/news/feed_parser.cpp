@@ -1,7 +1,8 @@
-// The feed parser: libxml2's reader takes the document as a stream with the network off,
-// no DTD loaded, and an entity loader that refuses every external entity, so that
-// entities are substituted under libxml2's own amplification limits (an entity bomb fails
-// the parse) and nothing outside the document is ever read. Each item is read from its
+// The feed parser: a document past the limits of markup_limits.h (an entity declared in
+// its DTD among them) is refused before libxml2 reads it; libxml2's reader then takes it
+// as a stream with the network off, no DTD loaded, and an entity loader that refuses
+// every external entity, so that nothing outside the document is ever read, and the
+// deadline is checked at every step of the stream. Each item is read from its
 // own small tree by namespace URI and local name: RSS 0.9x/2.0 in the root's namespace
 // (none, as a rule), RSS 1.0 and 0.90 in theirs, Atom 1.0 and 0.3 in theirs, the modules
 // (content, Dublin Core, Atom inside RSS) in theirs, whatever the prefixes.
@@ -17,10 +18,12 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "news/feed_dates.h"
 #include "news/html_text.h"
 #include "news/json_feed.h"
+#include "news/markup_limits.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
 #include "text/utf8.h"
@@ -67,6 +70,7 @@ std::string attribute(const xmlNode* node, const char* name) {
 // loaded) read as the HTML entity of that name.
 void appendRawText(const xmlNode* node, std::string& out) {
   for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    if (out.size() >= longestSummary) return;
     switch (child->type) {
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
@@ -84,9 +88,11 @@ void appendRawText(const xmlNode* node, std::string& out) {
   }
 }
 
+// At most the first longestSummary bytes, cut where a character begins.
 std::string rawText(const xmlNode* node) {
   std::string text;
   appendRawText(node, text);
+  text.resize(summaryPart(text).size());
   return text;
 }
 
@@ -109,6 +115,14 @@ bool looksLikeMarkup(std::string_view text) {
 
 enum class TextKind { Plain, Html, Xhtml, Guess, Unreadable };
 
+// HTML kept for later: a summary past the markup limits fails its feed now, as it would
+// when it is read.
+FeedText htmlText(std::string html) {
+  if (std::string problem = htmlMarkupProblem(html); !problem.empty())
+    throw MarkupLimitExceeded("a summary's HTML: " + problem);
+  return {std::move(html), true};
+}
+
 // The text of an element as the item keeps it: HTML stays HTML until a bulletin shows
 // the item (turning it into text is most of a parse's work); plain text and XHTML,
 // whose tree is at hand, are read at once.
@@ -118,13 +132,13 @@ FeedText feedText(const xmlNode* node, TextKind kind) {
     case TextKind::Plain:
       return {plainParagraphs(rawText(node)), false};
     case TextKind::Html:
-      return {rawText(node), true};
+      return htmlText(rawText(node));
     case TextKind::Xhtml:
       return {markupToText(node->children), false};
     case TextKind::Guess:
       if (hasElementChildren(node)) return {markupToText(node->children), false};
       if (std::string raw = rawText(node); looksLikeMarkup(raw))
-        return {std::move(raw), true};
+        return htmlText(std::move(raw));
       else
         return {plainParagraphs(raw), false};
     case TextKind::Unreadable:
@@ -396,8 +410,9 @@ class FeedReader {
   // `ignoreDeclaredEncoding`: the bytes are read as `encoding`, whatever the XML
   // declaration says.
   FeedReader(std::string_view document, const char* encoding, int linesBefore,
-             bool ignoreDeclaredEncoding = false)
-      : blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
+             std::chrono::steady_clock::time_point deadline, bool ignoreDeclaredEncoding = false)
+      : deadline_(deadline),
+        blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
         reader_(xmlReaderForMemory(
                     document.data(), static_cast<int>(document.size()), nullptr, encoding,
                     XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
@@ -415,14 +430,14 @@ class FeedReader {
       return result;
     }
     int status = 1;
-    while ((status = xmlTextReaderRead(reader_.get())) == 1 &&
+    while ((status = step()) == 1 &&
            xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
     }
     if (status == 1) {
       std::optional<Format> format = rootFormat();
       // A feed inside another document (an XHTML page) is read where it stands.
       std::string root = rootName();
-      while (!format && (status = xmlTextReaderRead(reader_.get())) == 1)
+      while (!format && (status = step()) == 1)
         if (xmlTextReaderNodeType(reader_.get()) == XML_READER_TYPE_ELEMENT) format = rootFormat();
       if (!format && status == 0) {
         result.error = "not an RSS or Atom feed (root element <" + root + ">)";
@@ -433,7 +448,19 @@ class FeedReader {
       rootDepth_ = xmlTextReaderDepth(reader_.get());
       format_ = *rootFormat();
       core_ = namespaceHere();
-      status = readFeed(result.feed);
+      try {
+        status = readFeed(result.feed);
+      } catch (const MarkupLimitExceeded& limit) {
+        result.feed = Feed{};
+        result.error = limit.what();
+        return result;
+      }
+    }
+    if (outOfTime_) {
+      result.feed = Feed{};
+      result.outOfTime = true;
+      result.error = "reading it took longer than the time a feed has";
+      return result;
     }
     if (status != 0) {
       result.feed = Feed{};
@@ -449,12 +476,24 @@ class FeedReader {
   int errorCode() const { return error_.code; }
 
  private:
+  std::chrono::steady_clock::time_point deadline_;
+  bool outOfTime_ = false;
   bool blank_;  // nothing but white space, which libxml2's reader reports obscurely
   std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader_;
   ReadError error_;
   Format format_ = Format::Rss;
   int rootDepth_ = 0;  // of the feed's root element: 0 unless the feed stands inside a page
   std::string core_;   // the namespace of RSS's own elements: the root's, or RSS 1.0's
+
+  // A step of the stream (into the next node, or past the current one's subtree), or -1
+  // once the deadline has passed.
+  int step(int (*move)(xmlTextReaderPtr) = xmlTextReaderRead) {
+    if (std::chrono::steady_clock::now() > deadline_) {
+      outOfTime_ = true;
+      return -1;
+    }
+    return move(reader_.get());
+  }
 
   std::string_view localName() { return view(xmlTextReaderConstLocalName(reader_.get())); }
   std::string namespaceHere() {
@@ -480,15 +519,15 @@ class FeedReader {
   // Reads to the end of the document; 0 there, -1 on an error.
   int readFeed(Feed& feed) {
     bool titleRead = false;
-    int status = xmlTextReaderRead(reader_.get());
+    int status = step();
     while (status == 1) {
       if (xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
-        status = xmlTextReaderRead(reader_.get());
+        status = step();
         continue;
       }
       int depth = xmlTextReaderDepth(reader_.get()) - rootDepth_;
       if (depth <= 0 && rootDepth_ > 0) {  // the page around the feed, after it
-        status = xmlTextReaderNext(reader_.get());
+        status = step(xmlTextReaderNext);
         continue;
       }
       if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
@@ -499,7 +538,7 @@ class FeedReader {
         core_ = rss090Namespace;
 
       if (format_ == Format::Rss && depth == 1 && at(core_, "channel")) {
-        status = xmlTextReaderRead(reader_.get());  // into the channel
+        status = step();  // into the channel
         continue;
       }
       bool channelChild =
@@ -521,7 +560,7 @@ class FeedReader {
                                                                 : textOf(title, TextKind::Guess));
         titleRead = true;
       }
-      status = depth == 0 ? xmlTextReaderRead(reader_.get()) : xmlTextReaderNext(reader_.get());
+      status = step(depth == 0 ? xmlTextReaderRead : xmlTextReaderNext);
     }
     return status;
   }
@@ -548,19 +587,6 @@ Start documentStart(std::string_view document) {
   start.offset = at;
   start.lines = static_cast<int>(std::count(document.begin(), document.begin() + at, '\n'));
   return start;
-}
-
-// The encoding="..." of the XML declaration; empty when there is none.
-std::string declaredEncoding(std::string_view document) {
-  if (!document.starts_with("<?xml")) return {};
-  std::string_view declaration = document.substr(0, document.find("?>"));
-  std::size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos) return {};
-  at = declaration.find_first_of("\"'", at);
-  if (at == std::string_view::npos) return {};
-  std::size_t end = declaration.find(declaration[at], at + 1);
-  if (end == std::string_view::npos) return {};
-  return std::string(declaration.substr(at + 1, end - at - 1));
 }
 
 bool isSingleByteWesternLabel(const std::string& label) {
@@ -659,7 +685,8 @@ std::string summaryText(const FeedItem& item) {
   return summary.empty() ? plainText(item.content) : summary;
 }
 
-ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
+ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset,
+                     std::chrono::steady_clock::time_point deadline) {
   if (document.size() > static_cast<std::size_t>(INT_MAX)) {
     ParsedFeed tooLarge;
     tooLarge.error = "too large to parse";
@@ -678,6 +705,12 @@ ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
   bool named = start.byteOrderMark || documentNamesEncoding(document);
   std::string declared = start.byteOrderMark ? "UTF-8" : declaredEncoding(document);
   if (named || !knownEncoding(charset)) charset.clear();
+  if (std::string problem = xmlMarkupProblem(document, named ? declared : charset);
+      !problem.empty()) {
+    ParsedFeed refused;
+    refused.error = std::move(problem);
+    return refused;
+  }
   // UTF-8 that a declaration or the server calls ISO-8859-1 or Windows-1252 is read as
   // UTF-8, as feed readers do; so is a document after a byte-order mark, whatever it says.
   std::string label = lowerAscii(declared.empty() ? charset : declared);
@@ -687,13 +720,13 @@ ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset) {
                     utf8              ? "UTF-8"
                     : charset.empty() ? nullptr
                                       : charset.c_str(),
-                    start.lines, utf8);
+                    start.lines, deadline, utf8);
   ParsedFeed parsed = reader.read();
   // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1
   // (and so, through the C1 fix-up, as Windows-1252), as feed readers do.
   if (!parsed.ok && !named && charset.empty() && reader.errorCode() == XML_ERR_INVALID_CHAR &&
       parsed.error.find("not proper UTF-8") != std::string::npos)
-    parsed = FeedReader(document, "ISO-8859-1", start.lines).read();
+    parsed = FeedReader(document, "ISO-8859-1", start.lines, deadline).read();
   return parsed;
 }
 

@@ -4,6 +4,7 @@
 // JSON Feed (json_feed.h).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,14 @@ namespace zaq {
 // document that nothing names an encoding for and that is not UTF-8 is read as
 // Windows-1252; so is the range 0x80..0x9F of one that says ISO-8859-1. Titles are one
 // line; summaries are paragraphs separated by '\n'; an item's fields are empty when the
-// feed lacks them (an RSS item may have no title).
-// Blank lines and a byte-order mark before the document are passed over; HTML's named
-// entities are read as HTML's; UTF-8 labelled ISO-8859-1 or Windows-1252 is read as UTF-8;
-// a feed inside an XHTML page is read where it stands.
-ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset);
+// feed lacks them (an RSS item may have no title). Blank lines and a byte-order mark
+// before the document are passed over; HTML's named entities are read as HTML's; UTF-8
+// labelled ISO-8859-1 or Windows-1252 is read as UTF-8; a feed inside an XHTML page is read
+// where it stands. A document past the limits of markup_limits.h fails, and so does one
+// still being read at `deadline`.
+ParsedFeed parseFeed(
+    std::string_view document, std::string_view httpCharset,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 // A feed's text as plain UTF-8 paragraphs separated by '\n', HTML turned into text.
 std::string plainText(const FeedText& text);

@@ -7,9 +7,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <list>
+#include <map>
 #include <memory>
 
 #include "files/whole_file.h"
@@ -113,21 +116,21 @@ size_t takeHeader(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-// A Retry-After of seconds or of an HTTP date, as a time no further than a day ahead,
-// so that a wrong answer cannot shut a feed off for good.
+// A Retry-After of seconds or of an HTTP date, as a time no further than
+// longestWaitSeconds ahead.
 std::optional<std::int64_t> retryAfterTime(const std::string& text) {
   if (text.empty()) return std::nullopt;
   std::int64_t now = std::time(nullptr);
   std::int64_t at = 0;
   if (text.find_first_not_of("0123456789") == std::string::npos) {
-    at = now + (text.size() > 6 ? 86400 : std::stoll(text));
+    at = now + (text.size() > 6 ? longestWaitSeconds : std::stoll(text));
   } else {
     std::time_t date = curl_getdate(text.c_str(), nullptr);
     if (date < 0) return std::nullopt;
     at = date;
   }
   if (at <= now) return std::nullopt;
-  return at < now + 86400 ? at : now + 86400;
+  return std::min(at, now + longestWaitSeconds);
 }
 
 void setUp(Transfer& transfer, const FetchRequest& request, const FetchLimits& limits,
@@ -237,6 +240,58 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
   if (result.outcome != FetchResult::Outcome::Fetched) std::string().swap(result.body);
 }
 
+// The host of an address as libcurl counts connections: its name and its port.
+std::string hostOf(const std::string& address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+    return address;
+  std::string host;
+  for (CURLUPart part : {CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), part, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) host += text;
+    host += ':';
+    curl_free(text);
+  }
+  return host;
+}
+
+// The transfers in their order, each started when its host has fewer than
+// maxConnectionsPerHost under way and fewer than maxConnections are under way in all.
+class ConnectionQueue {
+ public:
+  explicit ConnectionQueue(const std::vector<FetchRequest>& requests) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      hosts_.push_back(hostOf(requests[i].address));
+      waiting_.push_back(i);
+    }
+  }
+  bool waiting() const { return !waiting_.empty(); }
+  // The next transfer that may start now, taken off the queue.
+  std::optional<std::size_t> next() {
+    if (underWay_ >= maxConnections) return std::nullopt;
+    for (auto at = waiting_.begin(); at != waiting_.end(); ++at) {
+      int& busy = busyOf_[hosts_[*at]];
+      if (busy >= maxConnectionsPerHost) continue;
+      ++busy;
+      ++underWay_;
+      std::size_t index = *at;
+      waiting_.erase(at);
+      return index;
+    }
+    return std::nullopt;
+  }
+  void finished(std::size_t index) {
+    --busyOf_[hosts_[index]];
+    --underWay_;
+  }
+
+ private:
+  std::vector<std::string> hosts_;
+  std::list<std::size_t> waiting_;
+  std::map<std::string, int> busyOf_;
+  int underWay_ = 0;
+};
+
 }  // namespace
 
 std::string userAgent() { return "zaqnews/" ZAQ_VERSION; }
@@ -247,20 +302,32 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   std::vector<Transfer> transfers(requests.size());
   std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
   curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  // Polite to each server and within the descriptors a cron job has. libcurl's own caps
+  // hold for redirects to other hosts too; the queue below keeps a transfer out of the
+  // multi handle until its host has room, since libcurl counts a transfer's time from
+  // when it was added, waiting included.
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, long{maxConnectionsPerHost});
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxConnections});
   std::string agent = userAgent();
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    transfers[i].easy = curl_easy_init();
-    if (!transfers[i].easy) {
-      transfers[i].result.error = "out of memory";
-      transfers[i].done = true;
-      onDone(i, transfers[i].result);
-      continue;
+  ConnectionQueue queue(requests);
+  auto startWaiting = [&] {
+    while (std::optional<std::size_t> next = queue.next()) {
+      Transfer& transfer = transfers[*next];
+      transfer.easy = curl_easy_init();
+      if (!transfer.easy) {
+        transfer.result.error = "out of memory";
+        transfer.done = true;
+        queue.finished(*next);
+        onDone(*next, transfer.result);
+        continue;
+      }
+      setUp(transfer, requests[*next], limits, agent);
+      curl_multi_add_handle(multi.get(), transfer.easy);
     }
-    setUp(transfers[i], requests[i], limits, agent);
-    curl_multi_add_handle(multi.get(), transfers[i].easy);
-  }
+  };
+  startWaiting();
   int running = 1;
-  while (running > 0) {
+  while (running > 0 || queue.waiting()) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
@@ -269,8 +336,11 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
       finish(*transfer, message->data.result, limits);
       transfer->done = true;
-      onDone(static_cast<std::size_t>(transfer - transfers.data()), transfer->result);
+      auto index = static_cast<std::size_t>(transfer - transfers.data());
+      queue.finished(index);
+      onDone(index, transfer->result);
     }
+    startWaiting();
     if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
   }
   for (std::size_t i = 0; i < transfers.size(); ++i) {

@@ -12,6 +12,13 @@
 
 namespace zaq {
 
+// The longest a server's Retry-After, or a wait kept from it, may hold a feed back: a
+// wrong answer or a planted state must not shut a feed off for good.
+inline constexpr std::int64_t longestWaitSeconds = 86400;
+
+// Connections open at once: to one host (its name and port), and in all.
+inline constexpr int maxConnectionsPerHost = 4, maxConnections = 64;
+
 struct FetchLimits {
   long connectMs = 10000;                  // to connect
   long feedMs = 30000;                     // for a whole feed, redirects included

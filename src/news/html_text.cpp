@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "news/markup_limits.h"
+
 namespace zaq {
 
 namespace {
@@ -82,6 +84,8 @@ Role roleOf(const xmlNode* element) {
       {"noscript", Role::Skip},    {"template", Role::Skip},    {"iframe", Role::Skip},
       {"object", Role::Skip},      {"svg", Role::Skip},         {"math", Role::Skip},
       {"select", Role::Skip},      {"textarea", Role::Skip},    {"img", Role::Image},
+      {"select", Role::Skip},      {"textarea", Role::Skip},    {"title", Role::Skip},
+      {"meta", Role::Skip},        {"link", Role::Skip},        {"base", Role::Skip},
   };
   for (const Named& entry : named)
     if (xmlStrcasecmp(element->name, reinterpret_cast<const xmlChar*>(entry.name)) == 0)
@@ -209,7 +213,8 @@ std::string markupToText(const xmlNode* first) {
   Walk walk;
   const xmlNode* top = first != nullptr ? first->parent : nullptr;
   const xmlNode* node = first;
-  while (node != nullptr) {
+  while (node != nullptr &&
+         walk.paragraphs.text.size() + walk.paragraphs.paragraph.size() < longestSummary) {
     if (walk.enter(node) && node->children != nullptr) {
       node = node->children;
       continue;
@@ -257,7 +262,10 @@ std::string plainParagraphs(std::string_view text) {
 }
 
 std::string htmlToText(std::string_view html) {
-  if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  html = summaryPart(html);
+  if (html.empty()) return {};
+  if (std::string problem = htmlMarkupProblem(html); !problem.empty())
+    throw MarkupLimitExceeded("a summary's HTML: " + problem);
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
       htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |

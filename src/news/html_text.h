@@ -1,6 +1,7 @@
 // HTML (a fragment or a whole page) to plain UTF-8 text, through libxml2's HTML parser:
 // tags dropped, entities decoded, paragraphs, divisions, headings and <br> as line
-// breaks, list items as "- ", nothing from <script>, <style> or comments. The same walk
+// breaks, list items as "- ", nothing from <script>, <style>, comments or the elements
+// of a page's head (<title> among them), wherever they stand. The same walk
 // reads the XHTML of an Atom feed, already parsed as part of its XML.
 #pragma once
 
@@ -13,10 +14,13 @@ namespace zaq {
 
 // Paragraphs separated by '\n'; inside a paragraph every run of white space (control
 // characters and no-break spaces included) is one blank; no blank at a paragraph's start
-// or end, no empty paragraph, no '\n' at the end.
+// or end, no empty paragraph, no '\n' at the end. Only the first longestSummary bytes
+// are read; HTML with an element of more than mostAttributes attributes throws
+// MarkupLimitExceeded (markup_limits.h).
 std::string htmlToText(std::string_view html);
 
-// The same text from `first` and the siblings after it, with their subtrees: elements
+// The same text from `first` and the siblings after it, with their subtrees, until about
+// longestSummary bytes are gathered: elements
 // known by their local name whatever their namespace, an entity the document left
 // undefined read as the HTML entity of that name.
 std::string markupToText(const xmlNode* first);

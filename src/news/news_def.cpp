@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/menu_entries.h"
+#include "files/text_file.h"
 #include "text/control_characters.h"
 #include "text/text_lines.h"
 
@@ -102,6 +103,17 @@ NewsDef parseNewsDef(std::string_view text) {
   int number = 0;
   for (const std::string_view line : textLines(text)) {
     ++number;
+    // Whole lines only: a cut line or one cut at a NUL would name another address.
+    if (line.size() > longestLine) {
+      def.problems.push_back({number, "is longer than " + std::to_string(longestLine) + " bytes",
+                              "write one feed per line: its bulletin, its address, its settings"});
+      continue;
+    }
+    if (line.find('\0') != std::string_view::npos) {
+      def.problems.push_back(
+          {number, "holds a NUL byte", "remove it: NEWS.DEF is a text file of plain lines"});
+      continue;
+    }
     std::vector<std::string_view> words = wordsOf(line);
     if (words.empty() || words[0][0] == '#') continue;
     FeedSource source;

@@ -1,7 +1,8 @@
 // NEWS.DEF in the door directory: which feeds fill which bulletins. A line holds a
 // bulletin's file name (one of the menu's nineteen, any letter case), blanks, a feed's
 // address and optional settings items=N, days=N and every=MINUTES; blank lines and lines
-// beginning with '#' are skipped. Every wrong line is a problem with its line number,
+// beginning with '#' are skipped; a line longer than the door's longest line, or one
+// that holds a NUL, is wrong whatever it holds. Every wrong line is a problem with its line number,
 // what is wrong and how to mend it, and a NEWS.DEF with any problem is not used at all.
 #pragma once
 

@@ -1,8 +1,9 @@
 // The run in its steps: NEWS.DEF, the lock, the feeds (file: ones read first, then every
 // due web feed at once), then the bulletins. A feed is known by its address: two lines
-// of one address are asked once. A bulletin is rebuilt when one of its feeds brought a
-// new copy, when it is missing, or when NEWS.DEF is newer than it; it is built from the
-// newest good copy of each of its feeds, and left as it is when none has one.
+// of one address are asked once. A bulletin is rebuilt when its record (built_from.h)
+// differs from its feeds' kept copies, whatever this run fetched, when it is missing or
+// empty, or when NEWS.DEF is newer than it; it is built from the newest good copy of each
+// of its feeds, and left as it is when none has one.
 #include "news/news_run.h"
 
 #include <sys/stat.h>
@@ -20,13 +21,16 @@
 #include "files/call_log.h"
 #include "files/file_lookup.h"
 #include "files/paths.h"
-#include "files/text_file.h"
+#include "files/whole_file.h"
+#include "news/built_from.h"
 #include "news/bulletin_render.h"
 #include "news/feed_address.h"
 #include "news/feed_parser.h"
+#include "news/future_dates.h"
 #include "news/news_def.h"
 #include "news/news_state.h"
 #include "news/replace_file.h"
+#include "news/stored_items.h"
 #include "platform/system_clock.h"
 #include "text/control_characters.h"
 #include "text/to_code_page_437.h"
@@ -96,20 +100,15 @@ void sayFailure(Run& run, const std::string& line) {
   std::fprintf(stderr, "zaqnews: %s\n", controlsAsQuestionMarks(line).c_str());
 }
 
+// NEWS.DEF as it stands, to its end or to a DOS end-of-file byte 26; its lines are
+// checked whole (news_def.h).
 std::optional<std::string> readNewsDefText(const std::string& name, std::string& error) {
-  try {
-    auto file = TextFile::openForReading(name);
-    std::string text, line;
-    while (!file->atEnd()) {
-      file->readLine(line);
-      text += line;
-      text += '\n';
-    }
-    return text;
-  } catch (const std::exception& failure) {
-    error = failure.what();
-    return std::nullopt;
-  }
+  constexpr std::size_t largestNewsDef = 1024 * 1024;
+  WholeFile file = readWholeFile(name, largestNewsDef, true);
+  if (file.tooLarge) error = "larger than 1 MiB, which no list of feeds needs";
+  if (!file.error.empty()) error = std::move(file.error);
+  if (!error.empty()) return std::nullopt;
+  return file.bytes.substr(0, file.bytes.find('\x1A'));
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {
@@ -160,6 +159,20 @@ void noteUnshowableTitles(const Run& run, const FeedWork& work) {
   logEvent("news feed unshowable: " + work.shown + ": " + note);
 }
 
+// A parse has the time a whole feed has, however long the fetch took, so that no
+// document, new or kept, holds a run up for longer.
+ParsedFeed parseWithin(const Run& run, std::string_view document, std::string_view charset) {
+  return parseFeed(document, charset,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(run.limits.feedMs));
+}
+
+std::string unusable(const Run& run, const ParsedFeed& parsed) {
+  if (!parsed.outOfTime) return "not a usable feed: " + parsed.error;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(run.limits.feedMs) / 1000);
+  return std::string("not a usable feed: reading it took longer than ") + seconds;
+}
+
 // A document that came whole: a new copy when it differs from the one kept and parses.
 void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   std::uint64_t hash = documentHash(result.body);
@@ -169,8 +182,8 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
     work.state.lastModified = result.lastModified;
     return;
   }
-  ParsedFeed parsed = parseFeed(result.body, result.charset);
-  if (!parsed.ok) return fail(run, work, "not a usable feed: " + parsed.error);
+  ParsedFeed parsed = parseWithin(run, result.body, result.charset);
+  if (!parsed.ok) return fail(run, work, unusable(run, parsed));
   std::string error = saveGoodCopy(run.stateDir, work.address, result.body);
   if (!error.empty()) return fail(run, work, "its copy cannot be kept: " + error);
   work.state.etag = result.etag;
@@ -178,9 +191,21 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   work.state.charset = result.charset;
   work.state.copyHash = hash;
   work.state.goodAt = run.now;
+  settleFutureDates(parsed.feed, work.state, run.now, true);
   work.feed = std::move(parsed.feed);
   work.outcome = Outcome::New;
   noteUnshowableTitles(run, work);
+}
+
+void saveChangedState(Run& run, FeedWork& work) {
+  if (work.state == work.keptState) return;
+  std::string error = saveFeedState(run.stateDir, work.address, work.state);
+  if (!error.empty()) {
+    sayFailure(run, "the state of " + work.shown + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.shown + ": " + error);
+    return;
+  }
+  work.keptState = work.state;
 }
 
 void takeResult(Run& run, FeedWork& work, FetchResult& result) {
@@ -221,12 +246,7 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
     }
     work.state.movedTo = result.movedTo;
   }
-  std::string error =
-      work.state == work.keptState ? "" : saveFeedState(run.stateDir, work.address, work.state);
-  if (!error.empty()) {
-    sayFailure(run, "the state of " + work.shown + " cannot be kept: " + error);
-    logEvent("news state not kept: " + work.shown + ": " + error);
-  }
+  saveChangedState(run, work);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)
@@ -256,16 +276,32 @@ bool due(Run& run, FeedWork& work) {
   return true;
 }
 
+// The feed's newest good copy, parsed: this run's, or the kept one. A kept copy that
+// cannot be read or parsed now (one kept before today's limits) is dropped, so that it is
+// never parsed again and the next request is unconditional.
 const Feed* feedFor(Run& run, FeedWork& work) {
   if (work.feed || work.keptCopyTried) return work.feed ? &*work.feed : nullptr;
   work.keptCopyTried = true;
   if (work.state.goodAt == 0) return nullptr;
   std::optional<std::string> copy = loadGoodCopy(run.stateDir, work.address);
-  if (!copy) return nullptr;
-  ParsedFeed parsed = parseFeed(*copy, work.state.charset);
-  if (!parsed.ok) return nullptr;
-  work.feed = std::move(parsed.feed);
-  return &*work.feed;
+  ParsedFeed parsed;
+  if (copy)
+    parsed = parseWithin(run, *copy, work.state.charset);
+  else
+    parsed.error = "it cannot be read";
+  if (parsed.ok) {
+    settleFutureDates(parsed.feed, work.state, run.now, false);
+    saveChangedState(run, work);
+    work.feed = std::move(parsed.feed);
+    return &*work.feed;
+  }
+  std::string cause = "its kept copy is dropped: " + unusable(run, parsed);
+  sayFailure(run, work.shown + " (" + joinedNames(work.bulletins) + "): " + cause);
+  logEvent("news feed failed: " + work.shown + ": " + cause);
+  dropGoodCopy(run.stateDir, work.address);
+  forgetGoodCopy(work.state);
+  saveChangedState(run, work);
+  return nullptr;
 }
 
 // In nanoseconds, so that a NEWS.DEF changed in the second its bulletin was written counts.
@@ -273,6 +309,12 @@ std::optional<std::int64_t> modifiedTime(const std::string& name) {
   struct stat status {};
   if (stat(name.c_str(), &status) != 0) return std::nullopt;
   return std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// A bulletin the door created empty when a caller picked it while it was missing.
+bool isEmptyFile(const std::string& name) {
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
 int reportNewsDefProblems(const Run& run, const NewsDef& def, const std::string& defName,
@@ -324,11 +366,13 @@ struct RunRecord {
   std::string defName;
   NewsDef def;
   const MenuEntry* printed = nullptr;  // --print's bulletin
-  int lock = -1;
+  OwnedFd lock;
   std::vector<FeedWork> works;  // once per address
   std::map<std::string, std::size_t> workOf;
   std::vector<std::string> bulletins;  // in NEWS.DEF's order
   std::vector<std::string> written;
+  bool noStore = false;                // no news store yet: every bulletin is written
+  std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
 };
 
 // How many feeds ended each way, for the run's summary.
@@ -404,14 +448,21 @@ std::optional<int> refusedSetUp(RunRecord& record) {
 // The state directory and the run lock: the exit status when the run cannot go on.
 std::optional<int> takeLock(RunRecord& record) {
   Run& run = record.run;
-  std::string error = makeStateDirectory(run.stateDir);
-  record.lock = error.empty() ? takeRunLock(run.stateDir, error) : -2;
-  if (record.lock == -2) {
+  std::string error = makeStateDirectory(run.stateDir), fix;
+  if (error.empty()) error = stateDirectoryProblem(run.stateDir, fix);
+  if (!error.empty() && !fix.empty()) {
+    sayFailure(run, error + "; nothing fetched");
+    std::fprintf(stderr, "  fix: %s\n", controlsAsQuestionMarks(fix).c_str());
+    logEvent("news run: " + error + "; nothing fetched");
+    return exitFeedFailed;
+  }
+  if (error.empty()) record.lock.reset(takeRunLock(run.stateDir, error).release());
+  if (!error.empty()) {
     sayFailure(run, error + "; nothing fetched");
     logEvent("news run: " + error + "; nothing fetched");
     return exitFeedFailed;
   }
-  if (record.lock == -1) {
+  if (record.lock.get() < 0) {
     if (!run.options.quiet)
       std::fprintf(
           run.progress,
@@ -423,8 +474,16 @@ std::optional<int> takeLock(RunRecord& record) {
   return std::nullopt;
 }
 
+// What a run cut short left: it is done with, whatever this run writes.
+void removeLeftovers(const RunRecord& record) {
+  for (const MenuEntry& entry : menuEntries)
+    if (!entry.fileName.empty()) removeLeftoverTemporaries(lookUpFile(std::string(entry.fileName)));
+  removeStateTemporaries(record.run.stateDir);
+}
+
 // The feeds, once per address, and the bulletins in NEWS.DEF's order.
 void gatherFeeds(RunRecord& record) {
+  const std::string& stateDir = record.run.stateDir;
   for (const FeedSource& source : record.def.feeds) {
     if (record.printed && source.bulletin != record.printed->fileName) continue;
     if (std::find(record.bulletins.begin(), record.bulletins.end(), source.bulletin) ==
@@ -439,7 +498,10 @@ void gatherFeeds(RunRecord& record) {
       work.intervalMinutes = source.intervalMinutes;
       work.maxItems = source.maxItems;
       work.maxDays = source.maxDays;
-      work.state = work.keptState = loadFeedState(record.run.stateDir, source.address);
+      work.state = work.keptState = loadFeedState(stateDir, source.address);
+      capLoadedWaits(work.state, record.run.now);
+      if (work.state.goodAt > 0 && goodCopyIdentity(stateDir, source.address).empty())
+        forgetGoodCopy(work.state);
     }
     FeedWork& work = record.works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
@@ -495,30 +557,40 @@ void fetchFeeds(RunRecord& record) {
   reportHostFailures(record);
 }
 
+// A bulletin is written again when it is missing or empty, when NEWS.DEF is newer, when
+// there is no news store yet (so that the store holds every bulletin), or when what its
+// feeds' kept copies are differs from what it was built from.
 void writeBulletin(RunRecord& record, const std::string& bulletin,
                    std::optional<std::int64_t> defTime) {
   Run& run = record.run;
+  const std::string& stateDir = run.stateDir;
   const MenuEntry* entry = menuEntryForBulletin(bulletin);
   std::string file = lookUpFile(bulletin);
   std::optional<std::int64_t> fileTime = modifiedTime(file);
-  bool rebuild = record.printed || !fileTime || (defTime && *defTime > *fileTime);
   std::vector<FeedWork*> its;
+  std::vector<BuiltFromLine> copies;  // what its feeds' kept copies are now
   for (const FeedSource& source : record.def.feeds) {
     if (source.bulletin != bulletin) continue;
     FeedWork& work = record.works[record.workOf[source.address]];
     its.push_back(&work);
-    rebuild = rebuild || work.outcome == Outcome::New;
+    copies.push_back({source.address, source.maxItems, source.maxDays,
+                      work.state.goodAt > 0 ? goodCopyIdentity(stateDir, work.address) : ""});
   }
+  bool rebuild = record.printed || record.noStore || !fileTime || isEmptyFile(file) ||
+                 (defTime && *defTime > *fileTime) ||
+                 loadBuiltFrom(stateDir, bulletin) != builtFromText(copies);
   if (!rebuild) return;
   std::vector<BulletinFeed> feeds;
   std::vector<const FeedWork*> feedWorks;  // beside feeds
   std::size_t line = 0;
   for (const FeedSource& source : record.def.feeds) {
     if (source.bulletin != bulletin) continue;
-    if (const Feed* feed = feedFor(run, *its[line])) {
+    const Feed* feed = feedFor(run, *its[line]);
+    if (feed) {
       feeds.push_back({feed, source.maxItems, source.maxDays});
       feedWorks.push_back(its[line]);
     }
+    copies[line].copy = feed ? goodCopyIdentity(stateDir, its[line]->address) : "";
     ++line;
   }
   if (feeds.empty() && record.printed) {
@@ -545,21 +617,38 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
     std::fflush(stdout);
     return;
   }
-  removeLeftoverTemporaries(file);
   std::string error = replaceFile(file, bytes);
   if (!error.empty()) {
     sayFailure(run, bulletin + " not written: " + error);
     logEvent("news bulletin not written: " + bulletin + ": " + error);
     return;
   }
+  if (std::string unkept = saveBuiltFrom(stateDir, bulletin, builtFromText(copies));
+      !unkept.empty()) {
+    sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " + unkept +
+                        " (the next run builds it again)");
+    logEvent("news state not kept: " + bulletin + ": " + unkept);
+  }
   record.written.push_back(bulletin);
+  record.stored.push_back(storedBulletin(bulletin, file, feeds, run.now));
   say(run, shown(run, file) + ": written, " + counted(rendered.items, "item") + " from " +
                std::to_string(rendered.feedsShown) + " of its " + counted(its.size(), "feed"));
 }
 
 void writeBulletins(RunRecord& record) {
   std::optional<std::int64_t> defTime = modifiedTime(record.defName);
+  record.noStore = !modifiedTime(lookUpFile(newsStoreName));
   for (const std::string& bulletin : record.bulletins) writeBulletin(record, bulletin, defTime);
+}
+
+// The news store's records of the bulletins written, for the door's news view.
+void writeStore(RunRecord& record) {
+  if (record.stored.empty()) return;
+  std::string error = writeNewsStore(lookUpFile(newsStoreName), record.stored);
+  if (!error.empty()) {
+    sayFailure(record.run, "the news store not written: " + error);
+    logEvent("news store not written: " + error);
+  }
 }
 
 // The run's one line in the call log, and on a terminal with its time.
@@ -599,11 +688,12 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   if (options.check) return checkNewsDef(run, record.def, record.defName);
   if (std::optional<int> status = refusedSetUp(record)) return *status;
   if (std::optional<int> status = takeLock(record)) return *status;
+  removeLeftovers(record);
   gatherFeeds(record);
   fetchFeeds(record);
   writeBulletins(record);
+  writeStore(record);
   reportRun(record);
-  close(record.lock);
   return run.failed ? exitFeedFailed : exitAllWell;
 }
 

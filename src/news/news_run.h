@@ -1,6 +1,6 @@
 // One run of zaqnews: NEWS.DEF read, the due feeds fetched at once, the new copies kept
-// in the state directory, and every bulletin with a new copy rebuilt from its feeds'
-// newest good copies and replaced whole. Each feed's outcome is shown on a terminal;
+// in the state directory, and every bulletin that is not what its feeds' kept copies
+// make rebuilt from them and replaced whole. Each feed's outcome is shown on a terminal;
 // without one only failures are printed, so that cron mails only those. Every run and
 // every failure goes to the call log.
 #pragma once

@@ -1,14 +1,18 @@
 // A feed's files are named by a hash of its address ("3f2a....feed" and "....state"),
 // and the state file repeats the address (its password hidden, as everywhere it is
 // written), so that two addresses of one hash are told apart (the second simply finds
-// no state). The state file is lines "name value".
+// no state). The state file is lines "name value" ("seen ITEM TIME" once for each item
+// dated ahead, future_dates.h).
 #include "news/news_state.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "files/paths.h"
 #include "files/whole_file.h"
 #include "news/feed_address.h"
+#include "news/fetch.h"
 #include "news/replace_file.h"
 #include "text/text_lines.h"
 
@@ -97,8 +102,16 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
       state.copyHash = numberOf<std::uint64_t>(value);
     else if (name == "moved-to")
       state.movedTo = value;
+    else if (name == "seen" && value.find(' ') != std::string_view::npos)
+      state.firstSeen[numberOf<std::uint64_t>(value.substr(0, value.find(' ')))] =
+          numberOf<std::int64_t>(value.substr(value.find(' ') + 1));
   }
   return ours ? state : FeedState();
+}
+
+void capLoadedWaits(FeedState& state, std::int64_t now) {
+  state.notBefore = std::min(state.notBefore, now + longestWaitSeconds);
+  state.asked = std::min(state.asked, now);
 }
 
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
@@ -114,9 +127,9 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
   if (!oneLineOrEmpty(state.movedTo).empty())
     text += "moved-to " + shownAddress(state.movedTo) + "\n";
-  std::string path = fileBase(stateDirectory, address) + ".state";
-  removeLeftoverTemporaries(path);
-  return replaceFile(path, text);
+  for (auto [item, at] : state.firstSeen)
+    text += "seen " + std::to_string(item) + " " + std::to_string(at) + "\n";
+  return replaceFile(fileBase(stateDirectory, address) + ".state", text);
 }
 
 std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
@@ -126,31 +139,90 @@ std::optional<std::string> loadGoodCopy(const std::string& stateDirectory,
 
 std::string saveGoodCopy(const std::string& stateDirectory, const std::string& address,
                          const std::string& bytes) {
-  std::string path = fileBase(stateDirectory, address) + ".feed";
-  removeLeftoverTemporaries(path);
-  return replaceFile(path, bytes);
+  return replaceFile(fileBase(stateDirectory, address) + ".feed", bytes);
+}
+
+std::string goodCopyIdentity(const std::string& stateDirectory, const std::string& address) {
+  struct stat status {};
+  if (lstat((fileBase(stateDirectory, address) + ".feed").c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode))
+    return "";
+  return std::to_string(status.st_ino) + "." +
+         std::to_string(std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec) +
+         "." + std::to_string(status.st_size);
+}
+
+void forgetGoodCopy(FeedState& state) {
+  state.etag.clear();
+  state.lastModified.clear();
+  state.charset.clear();
+  state.goodAt = 0;
+  state.copyHash = 0;
+}
+
+void dropGoodCopy(const std::string& stateDirectory, const std::string& address) {
+  unlink((fileBase(stateDirectory, address) + ".feed").c_str());
+}
+
+void removeStateTemporaries(const std::string& stateDirectory) {
+  DIR* entries = opendir(stateDirectory.c_str());
+  if (!entries) return;
+  while (dirent* entry = readdir(entries)) {
+    // ".NAME.XXXXXX" (replace_file.h), where NAME is a file the state directory keeps.
+    std::string_view name = entry->d_name;
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+    std::string_view of = name.substr(1, name.size() - 8);
+    if (of.ends_with(".feed") || of.ends_with(".state") || of.ends_with(".built"))
+      unlinkat(dirfd(entries), entry->d_name, 0);
+  }
+  closedir(entries);
 }
 
 std::string makeStateDirectory(const std::string& stateDirectory) {
-  if (mkdir(stateDirectory.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(stateDirectory)))
+  if (mkdir(stateDirectory.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(stateDirectory)))
     return "";
   if (errno == EEXIST) return "the state directory " + stateDirectory + " is not a directory";
   return "cannot make the state directory " + stateDirectory + ": " + std::strerror(errno);
 }
 
-int takeRunLock(const std::string& stateDirectory, std::string& error) {
-  std::string path = joinPath(stateDirectory, "lock");
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    error = "cannot open the lock " + path + ": " + std::strerror(errno);
-    return -2;
+namespace {
+
+std::string userName(uid_t uid) {
+  const passwd* entry = getpwuid(uid);
+  return entry ? std::string(entry->pw_name) : "uid " + std::to_string(uid);
+}
+
+}  // namespace
+
+std::string stateDirectoryProblem(const std::string& stateDirectory, std::string& fix) {
+  struct stat status {};
+  if (stat(stateDirectory.c_str(), &status) != 0)
+    return "cannot use the state directory " + stateDirectory + ": " + std::strerror(errno);
+  if (status.st_uid != geteuid()) {
+    fix = "run zaqnews as " + userName(status.st_uid) + ", or remove " + stateDirectory +
+          " (the next run makes it again and asks every feed afresh)";
+    return "the state directory " + stateDirectory + " belongs to " + userName(status.st_uid) +
+           ", not to " + userName(geteuid()) + " who runs zaqnews";
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  int why = errno;
-  close(fd);
-  if (why == EWOULDBLOCK) return -1;
-  error = "cannot lock " + path + ": " + std::strerror(why);
-  return -2;
+  if ((status.st_mode & 022) != 0) {
+    fix = "chmod go-w " + stateDirectory;
+    return "the state directory " + stateDirectory + " is writable by " +
+           ((status.st_mode & 020) != 0 ? "its group" : "others") +
+           ", who could stop or hold back the runs";
+  }
+  return "";
+}
+
+OwnedFd takeRunLock(const std::string& stateDirectory, std::string& error) {
+  std::string path = joinPath(stateDirectory, "lock");
+  OwnedFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (fd.get() < 0) {
+    error = "cannot open the lock " + path + ": " + std::strerror(errno);
+    return fd;
+  }
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+  if (errno != EWOULDBLOCK) error = "cannot lock " + path + ": " + std::strerror(errno);
+  return OwnedFd();
 }
 
 }  // namespace zaq

@@ -13,6 +13,7 @@
 
 #include "files/paths.h"
 #include "platform/file_kind.h"
+#include "platform/owned_fd.h"
 
 namespace zaq {
 
@@ -41,10 +42,8 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 void flushDirectory(const std::string& directory) {
-  int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  OwnedFd fd(open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) fsync(fd.get());
 }
 
 }  // namespace
@@ -58,21 +57,23 @@ std::string replaceFile(const std::string& path, std::string_view bytes) {
   if (!existed && errno != ENOENT) return systemError(path);
   std::string directory = directoryOf(path);
   std::string temporary = joinPath(directory, temporaryPrefix(path) + "XXXXXX");
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0)
+  OwnedFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0)
     return systemError("cannot create a temporary file in " +
                        (directory.empty() ? "." : directory));
   std::string error;
   // The owner where the user may give it (root), else the group where the user is in it;
-  // the mode alone decides whether the door can read and append to the file.
-  if (existed && fchown(fd, old.st_uid, old.st_gid) != 0 &&
-      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+  // the mode alone decides whether the door can read and append to the file. Set-ID and
+  // sticky bits are never copied: a bulletin is no program.
+  if (existed && fchown(fd.get(), old.st_uid, old.st_gid) != 0 &&
+      fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0)
     errno = 0;
-  if (fchmod(fd, existed ? old.st_mode & 07777 : defaultMode()) != 0)
+  if (fchmod(fd.get(), existed ? old.st_mode & 0777 : defaultMode()) != 0)
     error = systemError("cannot set the mode of " + temporary);
-  if (error.empty() && !writeAll(fd, bytes)) error = systemError("cannot write " + temporary);
-  if (error.empty() && fsync(fd) != 0) error = systemError("cannot flush " + temporary);
-  if (close(fd) != 0 && error.empty()) error = systemError("cannot write " + temporary);
+  if (error.empty() && !writeAll(fd.get(), bytes)) error = systemError("cannot write " + temporary);
+  if (error.empty() && fsync(fd.get()) != 0) error = systemError("cannot flush " + temporary);
+  // Closed here, not at the end of the scope: a write the file system defers fails here.
+  if (close(fd.release()) != 0 && error.empty()) error = systemError("cannot write " + temporary);
   if (error.empty() && rename(temporary.c_str(), path.c_str()) != 0)
     error = systemError("cannot rename " + temporary + " to " + path);
   if (!error.empty()) {

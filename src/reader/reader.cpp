@@ -10,6 +10,7 @@
 #include "files/create_if_missing.h"
 #include "files/open_files.h"
 #include "platform/time_of_day.h"
+#include "reader/news_view.h"
 #include "sysop/time_limit.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -126,6 +127,7 @@ void showBulletin(std::string_view fileName) {
   const std::string name(fileName);
   // Opening for appending creates a missing bulletin empty and fails on a read-only one.
   createIfMissing(name);
+  if (showNewsView(name)) return;
   clearScreen();
   readerState.pageLineCount = 0;
   openFiles.bulletinFile = TextFile::openForReading(name);

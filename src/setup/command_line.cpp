@@ -66,6 +66,11 @@ const Option options[] = {
        return "--send-timeout \"" + controlsAsQuestionMarks(v) +
               "\" is not a number of seconds from 1 to 3600";
      }},
+    {{"plain-bulletins", "", "show bulletins as plain pages, never as news items"},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.plainBulletins = true;
+       return "";
+     }},
     {{"check", "", "check DOOR.DEF, the drop file, line and files; exit"},
      [](CommandLine& c, const std::string&) -> std::string {
        c.check = true;

@@ -45,7 +45,10 @@ void runChecks(bool toCaller, Checks checks) {
   }
 }
 
-void output(std::string_view text, bool lineEnd, Checks checks) {
+// `utf8`, when given, is the text as a UTF-8 caller gets it; `text` is then its code
+// page 437 form, for the local screen and a code page 437 caller.
+void output(std::string_view text, bool lineEnd, Checks checks,
+            const std::string_view* utf8 = nullptr) {
   runHotKeys();
   if (terminalState.lastText != text) terminalState.lastText.assign(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
@@ -71,11 +74,15 @@ void output(std::string_view text, bool lineEnd, Checks checks) {
   if (toCaller) {
     if (positioned)
       outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
-    outgoing += text;
+    const bool asUtf8 = utf8 != nullptr && callerCharset.utf8;
+    outgoing += asUtf8 ? *utf8 : text;
     if (lineEnd) outgoing += '\r';
     if (terminalState.ansiColour) outgoing += resetSequence;
     if (lineEnd && terminalState.sendLineFeeds) outgoing += '\n';
-    if (!outgoing.empty()) {
+    if (asUtf8) {
+      // Colour, position and line end are ASCII, the same in both character sets.
+      platform.line->send(outgoing);
+    } else if (!outgoing.empty()) {
       // Handed over and taken back, so that the buffer is kept for the next output.
       outgoing = callerBytes(std::move(outgoing));
       platform.line->send(outgoing);
@@ -105,6 +112,12 @@ void printLine(std::string_view text) {
 
 void printText(std::string_view text) {
   writeText(text, false);
+  terminalState.cursorRow = 0;
+  terminalState.cursorColumn = 0;
+}
+
+void printLineInScripts(std::string_view codePage437, std::string_view utf8) {
+  output(codePage437, true, Checks::All, &utf8);
   terminalState.cursorRow = 0;
   terminalState.cursorColumn = 0;
 }

@@ -14,6 +14,9 @@ void writeTextWithoutTimeChecks(std::string_view text, bool lineEnd);
 void writeTextUnchecked(std::string_view text, bool lineEnd);
 void printLine(std::string_view text);
 void printText(std::string_view text);
+// printLine of a text from outside given in both forms: a UTF-8 caller gets `utf8`
+// as it is, the local screen and a code page 437 caller `codePage437`.
+void printLineInScripts(std::string_view codePage437, std::string_view utf8);
 void clearScreen();
 
 struct OutputCheck {

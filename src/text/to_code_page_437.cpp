@@ -256,6 +256,12 @@ bool appendGreekOrCyrillic(char32_t character, std::string& out) {
   out += greekLatin[letter - 0x0391];
   return true;
 }
+// The characters whose code page 437 bytes 0x90, 0x98, 0x9B, 0x9D, 0x9E and 0x9F a
+// terminal that takes 8-bit controls reads as DCS, SOS, CSI, OSC, PM and APC: feed text
+// never sends them, so that a title of "¢2J" cannot clear a caller's screen.
+constexpr Replacement eightBitControls[] = {
+    {0x00C9, "E"}, {0x00FF, "y"}, {0x00A2, "c"}, {0x00A5, "Y"}, {0x20A7, "Pts"}, {0x0192, "f"},
+};
 
 bool isBlankOrControl(char32_t character) {
   return character < 32 || (character >= 0x7F && character < 0xA0) ||
@@ -269,6 +275,11 @@ void appendCodePage437(char32_t character, std::string& out) {
   }
   if (character >= 0x0300 && character <= 0x036F) return;  // a combining accent
   for (const Replacement& r : punctuation)
+    if (r.character == character) {
+      out += r.text;
+      return;
+    }
+  for (const Replacement& r : eightBitControls)
     if (r.character == character) {
       out += r.text;
       return;

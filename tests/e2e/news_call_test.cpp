@@ -104,7 +104,7 @@ TEST_F(NewsCall, ABulletinFromFeedsReachesTheCallerPageByPage) {
     EXPECT_NE(joined.find(summaryOf("World", i)), std::string::npos) << i << "\n" << bulletin;
   EXPECT_NE(bulletin.find("World story 12"), std::string::npos);
 
-  DoorProcess process(door, {});
+  DoorProcess process(door, {"--plain-bulletins"});
   chooseHeadlines(process);
   std::string shown = readToTheMenu();
   EXPECT_TRUE(showsInOrder(shown, lines));
@@ -120,6 +120,31 @@ TEST_F(NewsCall, ABulletinFromFeedsReachesTheCallerPageByPage) {
   EXPECT_EQ(process.waitForExit(), 0);
 }
 
+// ¢ ¥ É ÿ ₧ ƒ are code page 437's bytes 0x9B 0x9D 0x90 0x98 0x9E 0x9F, which a terminal in
+// 8-bit mode takes for CSI, OSC, DCS, SOS, PM and APC: from a feed they reach the caller
+// as letters.
+TEST_F(NewsCall, NoEightBitControlReachesTheCallerFromAFeed) {
+  server.put(
+      "price.xml",
+      news_test::rssFeed(
+          "Prices", {{"Price \u00a22J \u00a50;PWNED\u00a3", "http://example.org/p",
+                      "\u00c9ire \u00ff \u20a7 \u0192 \u00a2[2J \u00e9", news_test::hoursAgo(1)}}));
+  door.write("NEWS.DEF", "HEADLINE.ZAQ " + server.url("/feeds/price.xml") + "\n");
+  news_test::NewsRun run = news_test::runZaqnews(door.path(), {});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  DoorProcess process(door, {"--plain-bulletins"});
+  chooseHeadlines(process);
+  std::string shown = readToTheMenu();
+  EXPECT_NE(shown.find("Price c2J Y0;PWNED\x9C"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Eire y Pts f c[2J \x82"), std::string::npos) << shown;
+  for (unsigned char control : {0x90, 0x98, 0x9B, 0x9D, 0x9E, 0x9F})
+    EXPECT_EQ(shown.find(static_cast<char>(control)), std::string::npos)
+        << std::hex << int{control};
+  caller.type("20\r");
+  EXPECT_EQ(process.waitForExit(), 0);
+}
+
 TEST_F(NewsCall, ABulletinReplacedWhileTheDoorShowsItStaysWholeOnThePage) {
   server.put("world.xml", news_test::rssFeed("World Desk", stories("Old", 30)));
   door.write("NEWS.DEF", "HEADLINE.ZAQ " + server.url("/feeds/world.xml") + "\n");
@@ -129,7 +154,7 @@ TEST_F(NewsCall, ABulletinReplacedWhileTheDoorShowsItStaysWholeOnThePage) {
   ASSERT_GT(door.read("HEADLINE.ZAQ").size(), 4096u);
   std::vector<std::string> oldLines = news_test::crLfLines(door.read("HEADLINE.ZAQ"));
 
-  DoorProcess process(door, {});
+  DoorProcess process(door, {"--plain-bulletins"});
   chooseHeadlines(process);
   ASSERT_TRUE(caller.waitFor(continuePrompt)) << caller.received();  // the first page is shown
   server.put("world.xml", news_test::rssFeed("World Desk", stories("New", 30)));

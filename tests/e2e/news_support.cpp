@@ -48,10 +48,22 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
   for (auto& stream : streams) close(stream.first);
 }
 
+[[noreturn]] void execZaqnews(const std::filesystem::path& directory,
+                              const std::vector<std::string>& words) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  setenv("ZAQNEWS_TEST_FEED_MS", "1500", 1);
+  std::vector<char*> argv{const_cast<char*>(ZAQNEWS_PATH)};
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execv(ZAQNEWS_PATH, argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
-FeedServer::FeedServer(bool tls) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
-  std::vector<std::string> words = {"python3", ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
+FeedServer::FeedServer(bool tls, int ports) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
+  std::vector<std::string> words = {"python3",      ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
+                                    "--ports",      std::to_string(ports),
                                     root_.string(), (root_ / "requests.log").string()};
   if (tls) {
     std::string cert = (root_ / "cert.pem").string(), key = (root_ / "key.pem").string();
@@ -83,8 +95,10 @@ FeedServer::FeedServer(bool tls) : root_(temporaryDirectory("zaqfeeds")), tls_(t
          read(out[0], &c, 1) == 1)
     first += c;
   close(out[0]);
-  port_ = std::atoi(first.c_str());
-  if (port_ <= 0) throw std::runtime_error("the feed server did not start");
+  std::istringstream numbers(first);
+  for (int port; numbers >> port;) ports_.push_back(port);
+  if (ports_.size() != static_cast<std::size_t>(ports))
+    throw std::runtime_error("the feed server did not start");
 }
 
 FeedServer::~FeedServer() {
@@ -96,8 +110,9 @@ FeedServer::~FeedServer() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-std::string FeedServer::url(const std::string& path) const {
-  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+std::string FeedServer::url(const std::string& path, std::size_t port) const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(ports_.at(port)) +
+         path;
 }
 
 void FeedServer::put(const std::string& name, const std::string& bytes) const {
@@ -133,13 +148,7 @@ NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
     }
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("ZAQNEWS_TEST_FEED_MS", "1500", 1);
-    std::vector<char*> argv{const_cast<char*>(ZAQNEWS_PATH)};
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(ZAQNEWS_PATH, argv.data());
-    _exit(127);
+    execZaqnews(directory, words);
   }
   auto deadline = start + std::chrono::seconds(20);
   if (onTerminal) {
@@ -161,6 +170,16 @@ NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
+}
+
+pid_t startZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    execZaqnews(directory, words);
+  }
+  return pid;
 }
 
 std::string rssFeed(const std::string& title, const std::vector<TestItem>& items) {

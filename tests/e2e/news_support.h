@@ -15,13 +15,14 @@ namespace zaq::news_test {
 class FeedServer {
  public:
   // Serves the files of a temporary directory of its own; over TLS with a certificate
-  // of its own making when `tls`, which no system's certificates vouch for.
-  explicit FeedServer(bool tls = false);
+  // of its own making when `tls`, which no system's certificates vouch for; on `ports`
+  // ports, which a client takes for as many hosts.
+  explicit FeedServer(bool tls = false, int ports = 1);
   ~FeedServer();
   FeedServer(const FeedServer&) = delete;
   FeedServer& operator=(const FeedServer&) = delete;
-  // "http://127.0.0.1:PORT" + path ("https:" over TLS).
-  std::string url(const std::string& path) const;
+  // "http://127.0.0.1:PORT" + path ("https:" over TLS), on the port of that index.
+  std::string url(const std::string& path, std::size_t port = 0) const;
   // Puts a feed file where /feeds/NAME serves it (a new ETag when its bytes change).
   void put(const std::string& name, const std::string& bytes) const;
   void remove(const std::string& name) const;
@@ -31,7 +32,7 @@ class FeedServer {
  private:
   std::filesystem::path root_;
   pid_t pid_ = -1;
-  int port_ = 0;
+  std::vector<int> ports_;
   bool tls_ = false;
 };
 
@@ -46,6 +47,10 @@ struct NewsRun {
 // The tests' limits: a feed times out after 1.5 s.
 NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words,
                    bool onTerminal = false);
+
+// zaqnews started as runZaqnews starts it, its input and output /dev/null, for a test
+// that ends it itself (kill and waitpid).
+pid_t startZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words);
 
 struct TestItem {
   std::string title, link, description;

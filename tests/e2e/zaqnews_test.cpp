@@ -5,13 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -394,6 +399,22 @@ TEST_F(ZaqnewsRun, AWrongNewsDefStopsTheRunWithItsLineAndAFix) {
                                            : ""));
   EXPECT_TRUE(server.requests().empty());
 
+  // A NUL or a line too long to read whole is a wrong line, never an address cut short.
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + "NEWS.ZAQ " +
+               server.url("/feeds/good.xml") + std::string(1, '\0') + ".evil\n" + "TRAVEL.ZAQ " +
+               server.url("/feeds/good.xml?") + std::string(70000, 'x') + "\n");
+  for (const char* words : {"--check", ""}) {
+    NewsRun wrong = run(std::string(words).empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{words});
+    EXPECT_EQ(wrong.status, 2) << words;
+    EXPECT_NE((wrong.out + wrong.err).find("NEWS.DEF line 2: holds a NUL byte\n  fix: "),
+              std::string::npos)
+        << wrong.out << wrong.err;
+    EXPECT_NE((wrong.out + wrong.err).find("NEWS.DEF line 3: is longer than 65536 bytes\n"),
+              std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+
   std::filesystem::remove(door.path() / "NEWS.DEF");
   NewsRun missing = run();
   EXPECT_EQ(missing.status, 2);
@@ -588,6 +609,281 @@ TEST_F(ZaqnewsRun, AStateDirectoryElsewhereHoldsTheCopiesAndTheLock) {
   for (const auto& entry : std::filesystem::directory_iterator(elsewhere.path()))
     kept += entry.path().extension() == ".feed";
   EXPECT_EQ(kept, 1u);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A state directory others may write in steers the runs: it is refused with its fix. And
+// what a state file says is trusted no further than a server's own answer.
+TEST_F(ZaqnewsRun, AStateDirectoryOthersMayWriteIsRefusedAndItsWaitsAreCapped) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  std::filesystem::path state = door.path() / ".zaqnews";
+  std::filesystem::create_directory(state);
+  ASSERT_EQ(chmod(state.c_str(), 0777), 0);
+  NewsRun open = run();
+  EXPECT_EQ(open.status, 1);
+  EXPECT_EQ(open.err,
+            "zaqnews: the state directory .zaqnews is writable by its group, who could "
+            "stop or hold back the runs; nothing fetched\n  fix: chmod go-w .zaqnews\n");
+  EXPECT_TRUE(server.requests().empty());
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(state.c_str(), 0755), 0);
+    ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0);
+    NewsRun others = run();
+    EXPECT_EQ(others.status, 1);
+    EXPECT_NE(others.err.find("zaqnews: the state directory .zaqnews belongs to "),
+              std::string::npos)
+        << others.err;
+    EXPECT_NE(others.err.find(", not to root who runs zaqnews; nothing fetched\n  fix: run "
+                              "zaqnews as "),
+              std::string::npos)
+        << others.err;
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_EQ(chown(state.c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(chmod(state.c_str(), 0700), 0);
+  ASSERT_EQ(run().status, 0);
+  ASSERT_EQ(server.requests().size(), 1u);
+
+  // A wait, then a request, planted a billion seconds ahead: a day's wait at most, and a
+  // request counts as made now.
+  std::filesystem::path kept;
+  for (const auto& entry : std::filesystem::directory_iterator(state))
+    if (entry.path().extension() == ".state") kept = entry.path();
+  const std::string good = fileText(kept);
+  auto plant = [&](const std::string& name, std::int64_t value) {
+    std::string text = good;
+    std::size_t at = text.find("\n" + name + " ") + name.size() + 2;
+    text.replace(at, text.find('\n', at) - at, std::to_string(value));
+    std::ofstream(kept) << text;
+  };
+  auto shownTimes = [](std::int64_t from, std::int64_t to) {
+    std::vector<std::string> times;
+    for (std::int64_t at = from; at <= to + 60; at += 60) {
+      std::time_t time = static_cast<std::time_t>(std::min(at, to));
+      std::tm parts{};
+      localtime_r(&time, &parts);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+      times.push_back(text);
+    }
+    return times;
+  };
+  auto showsOneOf = [](const std::string& out, const std::string& before,
+                       const std::vector<std::string>& times) {
+    for (const std::string& time : times)
+      if (out.find(before + time) != std::string::npos) return true;
+    return false;
+  };
+  for (const char* name : {"not-before", "asked"}) {
+    plant(name, std::time(nullptr) + 1000000000);
+    std::int64_t from = std::time(nullptr);
+    NewsRun held = run(name == std::string("asked") ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"--force"},
+                       true);
+    std::int64_t to = std::time(nullptr);
+    EXPECT_EQ(held.status, 0) << held.out;
+    if (name == std::string("not-before"))
+      EXPECT_TRUE(showsOneOf(held.out, ": not asked before ", shownTimes(from + 86400, to + 86400)))
+          << held.out;
+    else
+      EXPECT_TRUE(showsOneOf(held.out, "not due before ", shownTimes(from + 900, to + 900)))
+          << held.out;
+  }
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The kept copy that holds the text, if one does.
+std::filesystem::path keptCopyHolding(const std::filesystem::path& state, const std::string& text) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(state, ignored))
+    if (entry.path().extension() == ".feed" &&
+        fileText(entry.path()).find(text) != std::string::npos)
+      return entry.path();
+  return {};
+}
+
+// Whatever cut the last run short, the next one leaves every bulletin built from its
+// feeds' newest kept copies, whether or not it fetched anything.
+TEST_F(ZaqnewsRun, ABulletinFollowsItsKeptCopiesAfterAnyRunThatFellShort) {
+  server.put("other.xml",
+             rssFeed("Other", {{"Other news", "http://example.org/o", "", hoursAgo(1)}}));
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/delay/1000/other.xml"));
+  ASSERT_EQ(run().status, 0);
+  ino_t news = inodeOf("NEWS.ZAQ");
+  std::filesystem::path state = door.path() / ".zaqnews";
+  auto changeTo = [&](const std::string& title) {
+    server.put("good.xml",
+               rssFeed("Good Feed", {{title, "http://example.org/2", "", hoursAgo(0)}}));
+  };
+
+  // Killed after the new copy was kept, while the slower feed held the bulletins back.
+  changeTo("Better news now");
+  pid_t killed = startZaqnews(door.path(), {"--force"});
+  for (int i = 0; i < 500 && keptCopyHolding(state, "Better news now").empty(); ++i) usleep(10000);
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  ASSERT_FALSE(keptCopyHolding(state, "Better news now").empty());
+  ASSERT_EQ(door.read("HEADLINE.ZAQ").find("Better news now"), std::string::npos);
+  NewsRun after = run();  // nothing is due
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Better news now"), std::string::npos);
+  EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 2u);
+
+  // --print takes the new copy and leaves the file; the next run writes it.
+  changeTo("Printed news first");
+  NewsRun printed = run({"--print", "HEADLINE.ZAQ", "--force"});
+  EXPECT_NE(printed.out.find("Printed news first"), std::string::npos) << printed.err;
+  EXPECT_EQ(door.read("HEADLINE.ZAQ").find("Printed news first"), std::string::npos);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Printed news first"), std::string::npos);
+
+  // A bulletin the door made empty, when a caller picked it while it was missing.
+  door.write("HEADLINE.ZAQ", "");
+  EXPECT_EQ(run().status, 0);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Printed news first"), std::string::npos);
+
+  // A kept copy lost while its ETag is kept: asked without it, not answered 304 for ever.
+  std::filesystem::remove(keptCopyHolding(state, "Printed news first"));
+  NewsRun lost = run({"--force"});
+  EXPECT_EQ(lost.status, 0) << lost.err;
+  std::vector<std::string> asked = server.requests("/feeds/good.xml");
+  EXPECT_NE(asked.back().find("if-none-match= "), std::string::npos) << asked.back();
+  EXPECT_FALSE(keptCopyHolding(state, "Printed news first").empty());
+
+  // What a write cut short left goes at the start of the next run, whatever it writes.
+  door.write(".HEADLINE.ZAQ.a1B2c3", "cut");
+  door.write(".zaqnews/.0123456789abcdef.feed.a1B2c3", "cut");
+  door.write(".zaqnews/.HEADLINE.ZAQ.built.a1B2c3", "cut");
+  EXPECT_EQ(run().status, 0);
+  for (const char* name : {".HEADLINE.ZAQ.a1B2c3", ".zaqnews/.0123456789abcdef.feed.a1B2c3",
+                           ".zaqnews/.HEADLINE.ZAQ.built.a1B2c3"})
+    EXPECT_FALSE(door.exists(name)) << name;
+  EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
+}
+
+// A feed past a parse limit fails at once, saying which, and its last good copy stays;
+// a kept copy past the limits (kept before them) is dropped, never parsed again.
+TEST_F(ZaqnewsRun, AFeedPastAParseLimitFailsAndItsLastGoodCopyStays) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  ASSERT_EQ(run().status, 0);
+  const std::string bulletin = door.read("HEADLINE.ZAQ");
+  std::string hostile = "<rss version=\"2.0\"><channel><title>T</title><item";
+  for (int i = 0; i < 100000; ++i) hostile += " a" + std::to_string(i) + "=\"1\"";
+  hostile += "><title>x</title></item></channel></rss>";
+  server.put("good.xml", hostile);
+  NewsRun refused = run({"--force"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(" (HEADLINE.ZAQ): not a usable feed: an element has more than 256 "
+                             "attributes, more than any feed needs; the last good copy, of "),
+            std::string::npos)
+      << refused.err;
+  EXPECT_LT(refused.seconds, 5.0);
+  EXPECT_EQ(door.read("HEADLINE.ZAQ"), bulletin);
+
+  std::filesystem::path kept = keptCopyHolding(door.path() / ".zaqnews", "Good news today");
+  ASSERT_FALSE(kept.empty());
+  std::ofstream(kept, std::ios::binary) << hostile;
+  door.write("HEADLINE.ZAQ", "");  // so that it is built from its kept copy
+  NewsRun dropped = run();
+  EXPECT_EQ(dropped.status, 1);
+  EXPECT_NE(dropped.err.find(" (HEADLINE.ZAQ): its kept copy is dropped: not a usable feed: an "
+                             "element has more than 256 attributes"),
+            std::string::npos)
+      << dropped.err;
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(door.read("HEADLINE.ZAQ"), "");
+  NewsRun again = run();
+  EXPECT_EQ(again.status, 0) << again.err;  // nothing left to parse
+  server.put("good.xml", rssFeed("Good Feed", {{"Good news again", "", "", hoursAgo(0)}}));
+  EXPECT_EQ(run({"--force"}).status, 0);
+  EXPECT_NE(server.requests("/feeds/good.xml").back().find("if-none-match= "), std::string::npos);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Good news again"), std::string::npos);
+}
+
+TEST_F(ZaqnewsRun, ALostCallLogRecordIsSaidUnderItsOwnName) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  std::filesystem::create_directory(door.path() / "ZAQREAD.LOG");
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err.find("zaqreader"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(0, 36), "zaqnews: ZAQREAD.LOG: Is a directory") << result.err;
+  EXPECT_NE(result.err.find("; record lost: "), std::string::npos) << result.err;
+  EXPECT_TRUE(door.exists("HEADLINE.ZAQ"));
+}
+
+// A full disk stops a bulletin's write; once there is room, the next run writes it,
+// though nothing new came. The door directory is a small tmpfs of its own.
+TEST_F(ZaqnewsRun, ABulletinAFullDiskStoppedIsWrittenOnceThereIsRoom) {
+  DoorDirectory mountPoint, state;
+  if (mount("zaqtest", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    const std::filesystem::path& at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint.path()};
+  const std::filesystem::path& small = mountPoint.path();
+  std::ofstream(small / "NEWS.DEF") << line("HEADLINE.ZAQ", "/feeds/good.xml");
+  std::ofstream(small / "HEADLINE.ZAQ") << "THE OLD BULLETIN\r\n";
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (filler.write(block.data(), 4096) && filler.flush()) {
+    }
+  }
+  NewsRun full = runZaqnews(small, {"--state-dir", state.path().string()});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("HEADLINE.ZAQ not written: "), std::string::npos) << full.err;
+  EXPECT_EQ(fileText(small / "HEADLINE.ZAQ"), "THE OLD BULLETIN\r\n");
+  std::filesystem::remove(small / "filler");
+  NewsRun room = runZaqnews(small, {"--state-dir", state.path().string()});
+  EXPECT_EQ(room.status, 0) << room.err;
+  EXPECT_NE(fileText(small / "HEADLINE.ZAQ").find("Good news today"), std::string::npos);
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 1u);
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(small)) ++left;
+  EXPECT_EQ(left, 4u);  // NEWS.DEF, HEADLINE.ZAQ, ZAQNEWS.DB and ZAQREAD.LOG: no temporary
+}
+
+// The largest "busy-here=N" or "busy-all=N" of the logged requests.
+int mostBusy(const std::vector<std::string>& requests, const std::string& field) {
+  int most = 0;
+  for (const std::string& request : requests) {
+    std::size_t at = request.find(field + "=");
+    if (at != std::string::npos)
+      most = std::max(most, std::atoi(request.c_str() + at + field.size() + 1));
+  }
+  return most;
+}
+
+// 19 hosts (ports) of five slow feeds each: at most 4 connections to a host and 64 in
+// all, the rest waiting their turn within their time, and the hosts side by side.
+TEST_F(ZaqnewsRun, ConnectionsAreCappedPerHostAndInAllAndHostsGoOnTogether) {
+  FeedServer hosts(false, 19);
+  hosts.put("good.xml", rssFeed("Good Feed", {{"Good news today", "http://example.org/1",
+                                               "All is well.", hoursAgo(1)}}));
+  std::string def;
+  for (std::size_t host = 0; host < 19; ++host)
+    for (int feed = 0; feed < 5; ++feed)
+      def += std::string(menuEntries[host].fileName) + " " +
+             hosts.url("/delay/300/good.xml?" + std::to_string(feed), host) + "\n";
+  writeNewsDef(def);
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> asked = hosts.requests("/delay/");
+  EXPECT_EQ(asked.size(), 95u);
+  EXPECT_LE(mostBusy(asked, "busy-here"), 4);
+  EXPECT_LE(mostBusy(asked, "busy-all"), 64);
+  EXPECT_GT(mostBusy(asked, "busy-all"), 19);  // the hosts together, not one after another
+  EXPECT_LT(result.seconds, 10.0);
+  for (std::size_t host = 0; host < 19; ++host)
+    EXPECT_TRUE(door.exists(std::string(menuEntries[host].fileName))) << host;
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ TEST(FeedDates, Rfc3339AndIso8601) {
       {"2026-12-24T09:05:00-0500", christmasEve1405Utc},
       {"2026-12-24T16:05:00+02", christmasEve1405Utc},
       {"2026-12-24T14:05:00.123456Z", christmasEve1405Utc},
+      {"2026-12-24T14:05:00.999999999999999999999999999999999999999999999999999999999999999Z",
+       christmasEve1405Utc},
       {"2026-12-24T14:05Z", christmasEve1405Utc},
       {"2026-12-24 14:05:00", christmasEve1405Utc},  // no zone: UTC
       {"2026-12-24 14:05:00 UTC", christmasEve1405Utc},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -192,12 +194,13 @@ TEST(FeedParser, NoControlCharacterSurvivesFromTitlesOrSummaries) {
     }
 }
 
-TEST(FeedParser, ExternalEntitiesReadNothing) {
+// Entities declared in a DTD, external ones among them, are refused whole: nothing of
+// the file or the address they name is read, and no expansion is paid for.
+TEST(FeedParser, EntitiesDeclaredInTheDtdAreRefusedAndReadNothing) {
   ParsedFeed parsed = parseFeed(fixture("external-entity.xml"), "");
-  ASSERT_TRUE(parsed.ok) << parsed.error;
-  EXPECT_EQ(parsed.feed.title, "Example & Co");
-  ASSERT_EQ(parsed.feed.items.size(), 1u);
-  EXPECT_EQ(parsed.feed.items[0].title, "[][]");
+  EXPECT_FALSE(parsed.ok);
+  EXPECT_EQ(parsed.error, "its DTD declares entities or attribute defaults, which no feed needs");
+  EXPECT_TRUE(parsed.feed.title.empty() && parsed.feed.items.empty());
 }
 
 TEST(FeedParser, DocumentsThatFailWholeWithTheParsersMessage) {
@@ -205,7 +208,7 @@ TEST(FeedParser, DocumentsThatFailWholeWithTheParsersMessage) {
   struct Case {
     std::string name, document, error;
   } cases[] = {
-      {"entity bomb", fixture("entity-bomb.xml"), "line 14: Detected an entity reference loop"},
+      {"entity bomb", fixture("entity-bomb.xml"), "its DTD declares entities"},
       {"tag mismatch", fixture("mismatched-tag.xml"),
        "line 6: Opening and ending tag mismatch: title line 6 and titel"},
       {"HTML page", fixture("not-xml.html"),
@@ -311,6 +314,97 @@ TEST(FeedParser, JsonFeedsThatFail) {
     EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
   }
+}
+
+// The shapes whose cost grows faster than their size: refused, or read only in part,
+// each well within a time far below what they cost unbounded (minutes) and far above
+// what a feed of their size costs (milliseconds).
+TEST(FeedParser, CostlyShapesAreRefusedOrCutQuickly) {
+  auto attributes = [](int count, const char* form) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      char one[32];
+      std::snprintf(one, sizeof one, form, i);
+      text += one;
+    }
+    return text;
+  };
+  auto rss = [](const std::string& item) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel>"
+           "<title>T</title>" +
+           item + "</channel></rss>";
+  };
+  std::string utf16;
+  for (char c : rss("<item" + attributes(100000, " a%d='1'") + "><title>x</title></item>")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  utf16.replace(utf16.find("U\0T\0F\0-\0\x38\0"), 10, std::string("U\0T\0F\0-\0\x31\0\x36\0", 12));
+  struct Case {
+    std::string name, document, error;
+  } cases[] = {
+      {"100,000 attributes on an item",
+       rss("<item" + attributes(100000, " a%d=\"1\"") + "><title>x</title></item>"),
+       "an element has more than 256 attributes, more than any feed needs"},
+      {"257 attributes", rss("<item" + attributes(257, " a%d=\"1\"") + "><title>x</title></item>"),
+       "an element has more than 256 attributes"},
+      {"100,000 attributes in a summary's escaped HTML",
+       rss("<item><title>x</title><description>&lt;p" + attributes(100000, " a%d") +
+           "&gt;text</description></item>"),
+       "a summary's HTML: an element has more than 256 attributes"},
+      {"the same in CDATA",
+       rss("<item><title>x</title><description><![CDATA[<p" + attributes(100000, " a%d=1") +
+           ">text]]></description></item>"),
+       "a summary's HTML: an element has more than 256 attributes"},
+      {"entities in attribute values",
+       "<!DOCTYPE rss [<!ENTITY a \"" + std::string(10000, 'x') + "\">]><rss a=\"" +
+           attributes(100000, "&a;") + "\"/>",
+       "its DTD declares entities or attribute defaults"},
+      {"attribute defaults",
+       "<!DOCTYPE rss [<!ATTLIST item" + attributes(100000, " a%d CDATA 'x'") +
+           ">]><rss><channel><item/></channel></rss>",
+       "its DTD declares entities or attribute defaults"},
+      {"100,000 attributes in UTF-16", utf16, "an element has more than 256 attributes"},
+      {"UTF-7, where markup can hide",
+       "<?xml version=\"1.0\" encoding=\"UTF-7\"?><rss+ADw-item" + attributes(1000, " a%d='1'") +
+           "/>",
+       "it is written in UTF-7, which zaqnews does not read"},
+  };
+  for (const Case& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    ParsedFeed parsed = parseFeed(c.document, "");
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(parsed.ok) << c.name;
+    EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << c.name << ": " << parsed.error;
+    EXPECT_LT(seconds, 5.0) << c.name;
+  }
+
+  // As many attributes as the limit, and a summary of 1 MiB, are read; the summary's
+  // first 64 KiB of it.
+  ParsedFeed full =
+      parseFeed(rss("<item" + attributes(256, " a%d=\"1\"") + "><title>x</title><description>" +
+                    attributes(100000, "&lt;b&gt;word%d&lt;/b&gt; ") + "</description></item>"),
+                "");
+  ASSERT_TRUE(full.ok) << full.error;
+  ASSERT_EQ(full.feed.items.size(), 1u);
+  std::string summary = summaryText(full.feed.items[0]);
+  EXPECT_LE(summary.size(), 64u * 1024);
+  EXPECT_GT(summary.size(), 20u * 1024);
+  EXPECT_EQ(summary.substr(0, 18), "word0 word1 word2 ");
+}
+
+// A parse still under way at its deadline stops there and says so.
+TEST(FeedParser, AParseEndsAtItsDeadline) {
+  std::string document = fixture("rss2.xml");
+  ParsedFeed late = parseFeed(document, "", std::chrono::steady_clock::now());
+  EXPECT_FALSE(late.ok);
+  EXPECT_TRUE(late.outOfTime);
+  EXPECT_TRUE(late.feed.items.empty());
+  ParsedFeed inTime =
+      parseFeed(document, "", std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  EXPECT_TRUE(inTime.ok) << inTime.error;
+  EXPECT_FALSE(inTime.outOfTime);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 """The feed server of the zaqnews tests: serves the feed files of a directory on
 127.0.0.1 at a port the system picks, and the answers a feed reader must survive.
 
-Usage: feed_server.py ROOT LOG [CERT KEY]
+Usage: feed_server.py [--ports N] ROOT LOG [CERT KEY]
 
-Prints the port on its first line, then serves until it is ended (over TLS with that
-certificate and key when given). Every request is appended to LOG as one line: the
-path, the If-None-Match and User-Agent headers.
+Prints the port on its first line (with --ports, N ports, blank-separated: N servers of
+the same files, which a client takes for N hosts), then serves until it is ended (over
+TLS with that certificate and key when given). Every request is appended to LOG as one
+line: the path, the If-None-Match and User-Agent headers, and how many requests were
+being answered when it came, on its port and on all of them.
 
   /feeds/NAME            ROOT/NAME, with an ETag and Last-Modified; 304 when the
                          request's If-None-Match is the ETag
@@ -34,8 +36,13 @@ import threading
 import time
 from email.utils import formatdate
 
+PORTS = 1
+if sys.argv[1] == "--ports":
+    PORTS = int(sys.argv[2])
+    del sys.argv[1:3]
 ROOT, LOG = sys.argv[1], sys.argv[2]
 log_lock = threading.Lock()
+busy = {"all": 0}  # requests being answered: on all ports, and on each
 bomb = []  # made at its first request: most tests never ask for it
 
 
@@ -80,9 +87,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, body, headers)
 
     def do_GET(self):
+        port = self.server.server_address[1]
         with log_lock, open(LOG, "a") as log:
+            busy["all"] += 1
+            busy[port] = busy.get(port, 0) + 1
             log.write(f"{self.path} if-none-match={self.headers.get('If-None-Match', '')} "
-                      f"user-agent={self.headers.get('User-Agent', '')}\n")
+                      f"user-agent={self.headers.get('User-Agent', '')} "
+                      f"busy-here={busy[port]} busy-all={busy['all']}\n")
+        try:
+            self.answer_request()
+        finally:
+            with log_lock:
+                busy["all"] -= 1
+                busy[port] -= 1
+
+    def answer_request(self):
         parts = self.path.split("?")[0].strip("/").split("/")
         kind, rest = parts[0], parts[1:]
         if kind == "feeds" and rest:
@@ -131,10 +150,13 @@ class Server(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-server = Server(("127.0.0.1", 0), Handler)
+servers = [Server(("127.0.0.1", 0), Handler) for _ in range(PORTS)]
 if len(sys.argv) == 5:
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(sys.argv[3], sys.argv[4])
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
-server.serve_forever()
+    for server in servers:
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+print(" ".join(str(server.server_address[1]) for server in servers), flush=True)
+for server in servers[1:]:
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+servers[0].serve_forever()

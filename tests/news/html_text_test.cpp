@@ -35,6 +35,7 @@ TEST(HtmlText, TagsDroppedEntitiesDecodedBlocksBreakLines) {
       {"a<script>alert('x')</script>b<style>p{color:red}</style>c<!-- hidden -->d", "abcd"},
       {"<noscript>enable it</noscript><template>t</template>shown", "shown"},
       {"<html><head><title>Page</title></head><body><p>Body</p></body></html>", "Body"},
+      {"<p>Body</p><title>Not shown</title><meta name=a content=b><link rel=x>end", "Body\nend"},
       {"unclosed <b>bold <i>italic", "unclosed bold italic"},
       {"x < y and a&b", "x < y and a&b"},
       {"esc\x1b[31m red\x07", "esc[31m red"},
@@ -54,9 +55,12 @@ TEST(HtmlText, DeepNestingAndLargeInputsFinish) {
   };
   EXPECT_EQ(htmlToText(nested(250)), "bottom");
   EXPECT_LE(htmlToText(nested(200000)).size(), std::string("bottom").size());
+  // Of a large input, the first 64 KiB are read.
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "<p>word</p>";
-  EXPECT_EQ(htmlToText(many).size(), 20000 * 5 - 1);
+  std::string read = htmlToText(many);
+  EXPECT_EQ(read, htmlToText(many.substr(0, 64 * 1024)));
+  EXPECT_EQ(read.size(), 65536 / 11 * 5 + 4);
 }
 
 TEST(HtmlText, XhtmlNodesReadTheSameWhateverTheirPrefix) {

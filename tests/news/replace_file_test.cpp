@@ -39,6 +39,11 @@ TEST(ReplaceFile, AReaderOfTheOldFileReadsItWholeAndTheModeStays) {
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
   }
+  // Set-ID and sticky bits are not copied, whoever runs it.
+  ASSERT_EQ(chmod(path.c_str(), 07755), 0);
+  EXPECT_EQ(replaceFile(path, "newer\r\n"), "");
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
   // Nothing is left beside it.
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path()))

@@ -32,11 +32,11 @@ std::string utf8Of(char32_t c) {
 
 TEST(ToCodePage437, CharactersTheCodePageHasBecomeTheirBytes) {
   EXPECT_EQ(toCodePage437("Plain ASCII ~!"), "Plain ASCII ~!");
-  EXPECT_EQ(toCodePage437("café Über £5 ½ «oui» Straße ñ ÿ α π ° ±"),
+  EXPECT_EQ(toCodePage437("café Über £5 ½ «oui» Straße ñ α π ° ±"),
             "caf\x82 \x9A"
             "ber \x9C"
             "5 \xAB \xAEoui\xAF Stra\xE1"
-            "e \xA4 \x98 \xE0 \xE3 \xF8 \xF1");
+            "e \xA4 \xE0 \xE3 \xF8 \xF1");
 }
 
 TEST(ToCodePage437, LettersWhoseAccentIsMissingBecomeTheirBaseLetter) {
@@ -101,14 +101,19 @@ TEST(ToCodePage437, AnythingElseIsAQuestionMark) {
             "?x");
 }
 
+// Besides C0 and DEL, the bytes a terminal in 8-bit mode takes for DCS, SOS, CSI, OSC,
+// PM and APC: the six characters code page 437 has there become letters.
 TEST(ToCodePage437, NoCharacterEverGivesAControlByte) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c == 0xD800) c = 0xE000;
     for (char byte : toCodePage437(utf8Of(c))) {
       auto value = static_cast<unsigned char>(byte);
-      ASSERT_TRUE(value >= 32 && value != 127) << std::hex << static_cast<unsigned>(c);
+      ASSERT_TRUE(value >= 32 && value != 127 && value != 0x90 && value != 0x98 && value != 0x9B &&
+                  value != 0x9D && value != 0x9E && value != 0x9F)
+          << std::hex << static_cast<unsigned>(c);
     }
   }
+  EXPECT_EQ(toCodePage437("Price ¢2J ¥0;PWNED£ Éire ÿ ₧ ƒ"), "Price c2J Y0;PWNED\x9C Eire y Pts f");
   EXPECT_EQ(toCodePage437("\x1b[2J\x1b[31mred\ttab\r\nnext\x7f\u0085\u009b"),
             " [2J [31mred tab  next   ");
 }

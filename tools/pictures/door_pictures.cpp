@@ -4,19 +4,26 @@
 // clock fixed at 2026-12-23 14:05:09. The screen model then shows what the caller's
 // terminal shows; its 24 rows (row 25 is the sysop's status line) are written at the
 // title's prompt, the menu's and the first bulletin page's, as OUT/title.svg,
-// OUT/menu.svg and OUT/bulletin.svg.
+// OUT/menu.svg and OUT/bulletin.svg; and the news view of NEWS.ZAQ, from the news
+// store zaqnews writes of its sample feed, as OUT/news.svg (times in UTC).
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "call/call.h"
 #include "console/model_console.h"
 #include "core/failure.h"
+#include "files/news_store.h"
+#include "news/feed_parser.h"
+#include "news/stored_items.h"
 #include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "setup/line_choice.h"
@@ -193,11 +200,27 @@ int main(int argc, char** argv) {
       << "Pat\r\nSysop\r\nDOOR.SYS\r\nCOM1\r\nZAQ DEMO BBS\r\n5\r\n30\r\n";
   fs::current_path(door);
 
+  // The store zaqnews would write of NEWS.ZAQ's sample feed, at the clock's moment.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  std::stringstream feedText;
+  feedText << std::ifstream(samples / "feeds" / "news.xml").rdbuf();
+  zaq::ParsedFeed parsed = zaq::parseFeed(feedText.str(), "");
+  const std::int64_t fetched = 1'798'034'709;  // 2026-12-23 14:05:09 UTC
+  if (!parsed.ok || !zaq::writeNewsStore(zaq::newsStoreName,
+                                         {zaq::storedBulletin("NEWS.ZAQ", "NEWS.ZAQ",
+                                                              {{&parsed.feed, 30, 0}}, fetched)})
+                         .empty()) {
+    std::fprintf(stderr, "door_pictures: the news store of the sample feed cannot be made\n");
+    return 1;
+  }
+
   FixedClock clock;
   SinkLine line;
   zaq::platform.line = &line;
-  // The title, the menu's choice of 1, the first page's Q, the menu's 20.
-  PictureConsole console({"C\r", "1\r", "Q\r", "20\r"});
+  // The title, the menu's choice of 1, the first page's Q, the menu's 2, the news
+  // view's Q, the menu's 20.
+  PictureConsole console({"C\r", "1\r", "Q\r", "2\r", "Q\r", "20\r"});
   zaq::platform.clock = &clock;
   zaq::platform.console = &console;
   zaq::platform.connectLine = zaq::connectRemoteLink;
@@ -209,13 +232,15 @@ int main(int argc, char** argv) {
   }
   fs::current_path(out.parent_path());
   fs::remove_all(door);
-  if (console.screens.size() != 4) {
-    std::fprintf(stderr, "door_pictures: %zu prompts instead of 4\n", console.screens.size());
+  if (console.screens.size() != 6) {
+    std::fprintf(stderr, "door_pictures: %zu prompts instead of 6\n", console.screens.size());
     return 1;
   }
   fs::create_directories(out);
-  const char* const names[] = {"title.svg", "menu.svg", "bulletin.svg"};
-  for (int i = 0; i < 3; ++i)
-    std::ofstream(out / names[i], std::ios::binary) << svgOf(console.screens[i]);
+  const std::pair<const char*, int> pictures[] = {
+      {"title.svg", 0}, {"menu.svg", 1}, {"bulletin.svg", 2}, {"news.svg", 4}};
+  for (const auto& [name, screen] : pictures)
+    std::ofstream(out / name, std::ios::binary)
+        << svgOf(console.screens[static_cast<std::size_t>(screen)]);
   return 0;
 }

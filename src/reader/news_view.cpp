@@ -1,0 +1,173 @@
+// The news view's screens and prompts. Each page is cleared and drawn line by line
+// through the door's output, so every line passes the carrier and time checks; each
+// prompt is read with readLine, so it waits as the page prompt does (inactivity,
+// carrier, the time limit, the sysop's keys). The list's prompt takes C, P, Q or an
+// item's number; an item's own pages take C, P and Q, C on its last page leading back
+// to the list.
+#include "reader/news_view.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/door_state.h"
+#include "core/failure.h"
+#include "core/menu_entries.h"
+#include "files/call_log.h"
+#include "files/file_lookup.h"
+#include "files/news_store.h"
+#include "reader/news_pages.h"
+#include "term/caller_charset.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/prompts.h"
+#include "term/terminal_state.h"
+
+namespace zaq {
+
+NewsViewState newsViewState;
+
+namespace {
+
+constexpr int green = 2, yellow = 3, blue = 4, cyan = 6, white = 7;
+
+// Says in the call log why the plain pager shows a bulletin, once per call.
+void noteOnce(const std::string& note) {
+  std::vector<std::string>& notes = newsViewState.notes;
+  if (std::find(notes.begin(), notes.end(), note) != notes.end()) return;
+  notes.push_back(note);
+  logEvent("news view not used: " + note);
+}
+
+// The store's items for the bulletin, when the view may show them.
+std::optional<StoredBulletin> itemsToShow(const MenuEntry& entry) {
+  const std::string store = lookUpFile(newsStoreName);
+  struct stat status {};
+  if (lstat(store.c_str(), &status) != 0) return std::nullopt;  // no zaqnews here
+  NewsStoreRead read = readNewsStore(store, entry.fileName);
+  if (!read.problem.empty()) {
+    noteOnce(store + ": " + read.problem + "; the bulletins are shown plain");
+    return std::nullopt;
+  }
+  if (!read.bulletin || read.bulletin->items.empty()) return std::nullopt;
+  const std::string file = lookUpFile(std::string(entry.fileName));
+  if (stat(file.c_str(), &status) != 0 || status.st_size != read.bulletin->fileSize ||
+      std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec !=
+          read.bulletin->fileModifiedNs) {
+    noteOnce(file + " has changed since zaqnews wrote it; it is shown plain");
+    return std::nullopt;
+  }
+  return std::move(read.bulletin);
+}
+
+void setColour(int foreground, bool bright) {
+  TextStyle& style = terminalState.textStyle;
+  style.foreground = foreground;
+  style.background = blue;
+  style.bright = bright ? 1 : 0;
+  style.blink = 0;
+}
+
+void colourFor(NewsRole role) {
+  switch (role) {
+    case NewsRole::Heading:
+      return setColour(white, true);
+    case NewsRole::Title:
+      return setColour(yellow, true);
+    case NewsRole::Source:
+      return setColour(cyan, false);
+    case NewsRole::Text:
+      return setColour(white, false);
+    case NewsRole::Link:
+      return setColour(green, true);
+  }
+}
+
+void showPage(const NewsPage& page, const NewsLayout& layout) {
+  setColour(white, false);
+  clearScreen();
+  for (const NewsLine& line : page) {
+    colourFor(line.role);
+    if (layout.utf8)
+      printLineInScripts(localNewsLine(line.text, layout), line.text);
+    else
+      printLine(line.text);
+  }
+}
+
+enum class Move { Next, Previous, Item };
+
+struct Answer {
+  Move move;
+  std::size_t item = 0;  // 1-based, for Move::Item
+};
+
+// The prompt on the screen's last row, asked until the answer is one it takes: C, P,
+// Q (which leaves for the menu) or, when `items` is not 0, a number from 1 to items
+// written as the list shows it.
+Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items) {
+  const ScreenSize& screen = terminalState.screen;
+  const std::string& prompt =
+      static_cast<int>(longPrompt.size()) + 6 < screen.columns ? longPrompt : shortPrompt;
+  for (;;) {
+    setColour(white, true);
+    placedText(screen.rows, 1, prompt, false);
+    std::string answer = readLine();
+    if (answer == "C" || answer == "c") return {Move::Next};
+    if (answer == "P" || answer == "p") return {Move::Previous};
+    if (answer == "Q" || answer == "q") throw ReturnToMenu{};
+    if (items > 0 && !answer.empty() && answer.size() <= 3 && answer[0] != '0' &&
+        answer.find_first_not_of("0123456789") == std::string::npos) {
+      auto number = static_cast<std::size_t>(std::stoi(answer));
+      if (number <= items) return {Move::Item, number};
+    }
+  }
+}
+
+std::string pageOf(std::size_t at, std::size_t pages) {
+  return "page " + std::to_string(at + 1) + " of " + std::to_string(pages);
+}
+
+// Pages through `pages`: returns after C on the last one. `items` is the list's item
+// count (0 for one item's own pages), its numbers taken as answers.
+void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
+                 std::string_view what, std::size_t items, const StoredBulletin& bulletin) {
+  std::size_t at = 0;
+  for (;;) {
+    showPage(pages[at], layout);
+    std::string where = std::string(what) + pageOf(at, pages.size());
+    Answer answer = items > 0
+                        ? ask(where + " - (C)ontinue (P)revious (Q)uit or item 1-" +
+                                  std::to_string(items) + ": ",
+                              where + " C/P/Q/1-" + std::to_string(items) + ": ", items)
+                        : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
+    if (answer.move == Move::Next) {
+      if (at + 1 == pages.size()) return;
+      ++at;
+    } else if (answer.move == Move::Previous) {
+      if (at > 0) --at;
+    } else {
+      std::size_t index = answer.item - 1;
+      pageThrough(newsItemPages(bulletin, index, layout), layout,
+                  "item " + std::to_string(answer.item) + ", ", 0, bulletin);
+    }
+  }
+}
+
+}  // namespace
+
+bool showNewsView(const std::string& fileName) {
+  if (doorConfig.plainBulletins) return false;
+  const MenuEntry* entry = menuEntryForBulletin(fileName);
+  if (entry == nullptr) return false;
+  std::optional<StoredBulletin> bulletin = itemsToShow(*entry);
+  if (!bulletin) return false;
+  const NewsLayout layout{terminalState.screen, callerCharset.utf8};
+  pageThrough(newsListPages(*bulletin, categoryTitle(*entry), layout), layout, "",
+              bulletin->items.size(), *bulletin);
+  return true;
+}
+
+}  // namespace zaq
