@@ -16,8 +16,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 step="the format check"
 bash tools/check-format.sh
 step="the sanitized build"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZAQ_SANITIZE=ON -DZAQ_WERROR=ON >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZAQ_SANITIZE=ON -DZAQ_WERROR=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
+step="clang-tidy"
+bash tools/clang-tidy.sh build/test
 step="the tests"
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 120
 step="the Debian package"

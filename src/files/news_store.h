@@ -62,6 +62,6 @@ struct NewsStoreRead {
 // The door: the bulletin's record and items, every text as stored (the caller must
 // still make it safe to show), each field within NewsStoreLimits. Waits a moment at
 // most for a lock.
-NewsStoreRead readNewsStore(const std::string& path, std::string_view bulletin);
+NewsStoreRead readNewsStore(const std::string& path, std::string_view name);
 
 }  // namespace zaq

@@ -14,6 +14,7 @@
 #include "core/wall_time_text.h"
 #include "news/feed_parser.h"
 #include "platform/system_clock.h"
+#include "text/text_lines.h"
 #include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
 
@@ -116,16 +117,15 @@ std::vector<std::string> wrappedLines(std::string_view paragraphs, std::size_t m
                                       std::size_t columns = width) {
   std::vector<std::string> lines;
   bool cut = false;
-  while (!paragraphs.empty() && !cut) {
-    std::size_t end = std::min(paragraphs.find('\n'), paragraphs.size());
-    for (std::string& line : wrapWords(toCodePage437(paragraphs.substr(0, end)), columns)) {
+  for (const std::string_view paragraph : textLines(paragraphs)) {
+    for (std::string& line : wrapWords(toCodePage437(paragraph), columns)) {
       if (lines.size() == most) {
         cut = true;
         break;
       }
       lines.push_back(std::move(line));
     }
-    paragraphs.remove_prefix(std::min(end + 1, paragraphs.size()));
+    if (cut) break;
   }
   if (cut) {
     std::string& last = lines.back();

@@ -10,6 +10,7 @@
 #include "core/wall_time_text.h"
 #include "platform/system_clock.h"
 #include "text/terminal_text.h"
+#include "text/text_lines.h"
 #include "text/to_code_page_437.h"
 #include "text/word_wrap.h"
 
@@ -64,11 +65,8 @@ std::vector<std::string> wrapped(std::string_view paragraph, std::size_t width,
 // The paragraphs of a stored text (separated by '\n'), the empty ones left out.
 std::vector<std::string_view> paragraphsOf(std::string_view text) {
   std::vector<std::string_view> paragraphs;
-  while (!text.empty()) {
-    std::size_t end = std::min(text.find('\n'), text.size());
-    if (end > 0) paragraphs.push_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
+  for (const std::string_view line : textLines(text))
+    if (!line.empty()) paragraphs.push_back(line);
   return paragraphs;
 }
 

@@ -144,7 +144,7 @@ void waitOnePass(const double* deadline) {
     double wholeSeconds = std::floor(*deadline) - doorTime();
     if (wholeSeconds < 0)
       timeoutMs = 0;
-    else if (wholeSeconds < longestPauseMs / 1000 - 1)
+    else if (wholeSeconds < longestPauseMs / 1000.0 - 1)
       timeoutMs =
           static_cast<int>(wholeSeconds) * 1000 + platform.clock->millisecondsToNextSecond();
   }

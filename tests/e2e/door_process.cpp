@@ -77,7 +77,7 @@ std::string zaqreaderPath() { return ZAQREADER_PATH; }
 std::filesystem::path gconvFolder() {
   for (const char* libraries :
        {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"}) {
-    const std::filesystem::path folder = std::filesystem::path(libraries) / "gconv";
+    std::filesystem::path folder = std::filesystem::path(libraries) / "gconv";
     if (std::filesystem::exists(folder / "gconv-modules")) return folder;
   }
   return {};
@@ -265,6 +265,7 @@ DoorProcess::DoorProcess(const DoorDirectory& directory, const std::vector<std::
     std::vector<std::string> args{door};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());

@@ -31,6 +31,7 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
            std::chrono::steady_clock::time_point deadline) {
   while (!streams.empty() && std::chrono::steady_clock::now() < deadline) {
     std::vector<pollfd> fds;
+    fds.reserve(streams.size());
     for (auto& stream : streams) fds.push_back({stream.first, POLLIN, 0});
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
     for (std::size_t i = fds.size(); i-- > 0;) {
@@ -62,9 +63,10 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
 }  // namespace
 
 FeedServer::FeedServer(bool tls, int ports) : root_(temporaryDirectory("zaqfeeds")), tls_(tls) {
-  std::vector<std::string> words = {"python3",      ZAQ_SOURCE_DIR "/tests/news/feed_server.py",
-                                    "--ports",      std::to_string(ports),
-                                    root_.string(), (root_ / "requests.log").string()};
+  std::vector<std::string> words = {
+      "python3",      std::string(ZAQ_SOURCE_DIR) + "/tests/news/feed_server.py",
+      "--ports",      std::to_string(ports),
+      root_.string(), (root_ / "requests.log").string()};
   if (tls) {
     std::string cert = (root_ / "cert.pem").string(), key = (root_ / "key.pem").string();
     std::string make =
@@ -82,6 +84,7 @@ FeedServer::FeedServer(bool tls, int ports) : root_(temporaryDirectory("zaqfeeds
     close(out[0]);
     close(out[1]);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     execvp("python3", argv.data());

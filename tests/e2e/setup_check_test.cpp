@@ -38,7 +38,7 @@ class SetupCheck : public ::testing::Test {
   }
   // Runs the check; its exit status, with the lines it printed in `lines`.
   int check(std::vector<std::string>& lines, DoorProcess::User user = DoorProcess::User::Same,
-            std::vector<std::string> arguments = {"--check", "1"}) {
+            const std::vector<std::string>& arguments = {"--check", "1"}) {
     directory.write("check.out",
                     "");  // for a check run as nobody, and in a directory it may not write
     chmod((directory.path() / "check.out").c_str(), 0666);

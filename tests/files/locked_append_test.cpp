@@ -31,6 +31,7 @@ TEST_F(LockedAppendTest, AppendsCreateTheFileAndAddAtTheEnd) {
 TEST_F(LockedAppendTest, AppendsOfSeveralWritersNeverInterleave) {
   constexpr int writers = 4, records = 200;
   std::vector<std::thread> threads;
+  threads.reserve(writers);
   for (int w = 0; w < writers; ++w) {
     threads.emplace_back([w] {
       // Each writer opens the file for every record, as each node of a BBS would.

@@ -11,7 +11,7 @@ namespace {
 constexpr std::int64_t now = 1798070400, hour = 3600, day = 86400;
 constexpr std::int64_t year9999 = 253402300799;
 
-Feed feedOf(std::vector<std::pair<std::string, std::optional<std::int64_t>>> items) {
+Feed feedOf(const std::vector<std::pair<std::string, std::optional<std::int64_t>>>& items) {
   Feed feed;
   for (auto& [title, published] : items) {
     FeedItem& item = feed.items.emplace_back();

@@ -61,7 +61,7 @@ TEST(NewsDef, EachWrongLineIsAProblemOfItsLine) {
       {"HEADLINE.ZAQ https://a.example/ \x1b[2J", "\"?[2J\" after the address is not a setting"},
       {"HEADLINE.ZAQ https://a.example/" + std::string(65536, 'x'), "is longer than 65536 bytes"},
       {"# a comment" + std::string(65536, ' '), "is longer than 65536 bytes"},
-      {std::string("HEADLINE.ZAQ https://a.example/\0.evil.example/", 47), "holds a NUL byte"},
+      {std::string("HEADLINE.ZAQ https://a.example/\0.evil.example/", 46), "holds a NUL byte"},
       {std::string("# \0", 3), "holds a NUL byte"},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,7 @@ TEST_F(TelnetWaitTest, NamesThatCannotBeOpened) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   listen(taken, 1);
   socklen_t size = sizeof address;
   getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
