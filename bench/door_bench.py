@@ -37,6 +37,7 @@ START_RUNS = 50
 SILENT_CLIENT_RUNS = 5
 BULLETIN_BYTES = 10 * 1024 * 1024
 BULLETIN_RUNS = 5  # of the door and of the reference each, alternating
+INSTRUCTION_LINES = (1000, 5000)  # the two bulletins whose calls callgrind counts
 LINE_BYTES = 80  # 78 characters and CR LF
 CROWD = 500
 CROWD_RUNS = 3
@@ -301,9 +302,10 @@ class SyscallCounter:
 
 
 class Bench:
-    def __init__(self, build, work, dynamic_door=None):
+    def __init__(self, build, work, dynamic_door=None, trained_door=None):
         self.door = os.path.join(build, "zaqreader")
         self.dynamic_door = dynamic_door
+        self.trained_door = trained_door
         self.reference = os.path.join(build, "same_protocol")
         self.raw_echo = os.path.join(build, "raw_echo")
         self.work = work
@@ -325,12 +327,17 @@ class Bench:
         os.symlink(bulletin, os.path.join(directory, "HEADLINE.ZAQ"))
         return directory
 
-    def start(self, program, line, bulletin):
-        """The door, started as a BBS starts it, or its reference on the same kind of line."""
-        if program == "door":
-            return spawn(self.door, [], self.door_directory(line, bulletin))
-        waiting = ["--poll"] if program == "polling reference" else []
-        return spawn(self.reference, waiting + [line.path, bulletin, BBS_NAME])
+    def start(self, program, line, bulletin, under=()):
+        """The door (or the trained door), started as a BBS starts it, or its reference on
+        the same kind of line; under is a program that runs it (valgrind)."""
+        if program in ("door", "trained door"):
+            command = [self.door if program == "door" else self.trained_door]
+            directory = self.door_directory(line, bulletin)
+        else:
+            waiting = ["--poll"] if program == "polling reference" else []
+            command, directory = [self.reference] + waiting + [line.path, bulletin, BBS_NAME], None
+        command = list(under) + command
+        return spawn(command[0], command[1:], directory)
 
     def bulletin(self, name, lines):
         path = os.path.join(self.work, name)
@@ -348,14 +355,14 @@ class Bench:
 
     # ---- one call: title, menu, the bulletin, the return ----
 
-    def call(self, program, bulletin, lines, at_menu=None, count_syscalls=False):
+    def call(self, program, bulletin, lines, at_menu=None, count_syscalls=False, under=()):
         """One whole call of the door or of its reference, reading the bulletin to its
         end. The bulletin's figures are taken at the menu prompt before it is chosen
         and at the menu prompt after its end, where the program waits and has sent all
         it wrote. at_menu(pid, line) runs at the first menu prompt. Returns the figures
         and the bytes the caller received, the menu's date and time masked."""
         line = Line()
-        pid = self.start(program, line, bulletin)
+        pid = self.start(program, line, bulletin, under)
         figures = {"lines": lines}
         counter = SyscallCounter(self.work) if count_syscalls else None
 
@@ -418,9 +425,10 @@ class Bench:
         costs the traced program time, so those calls give no CPU figures)."""
         lines = BULLETIN_BYTES // LINE_BYTES
         bulletin = self.bulletin("big.zaq", lines)
-        runs = {"door": [], "reference": []}
+        programs = ["door", "reference"] + (["trained door"] if self.trained_door else [])
+        runs = {program: [] for program in programs}
         for number in range(BULLETIN_RUNS):
-            order = ["door", "reference"] if number % 2 == 0 else ["reference", "door"]
+            order = programs if number % 2 == 0 else programs[::-1]
             for program in order:
                 runs[program].append(self.call(program, bulletin, lines)[0])
         if self.count_syscalls:
@@ -428,6 +436,26 @@ class Bench:
                 figures, _ = self.call(program, bulletin, lines, count_syscalls=True)
                 runs[program + " syscalls"] = figures["syscalls"]
         return runs
+
+    def instructions_per_line(self):
+        """The instructions a bulletin line costs each program in user space, counted by
+        callgrind (which counts the same on a busy machine as on an idle one): the whole
+        call with a bulletin of INSTRUCTION_LINES[1] lines less the same call with one of
+        INSTRUCTION_LINES[0], divided by the lines between. None without valgrind."""
+        if not shutil.which("valgrind"):
+            return None
+        programs = ["door", "reference"] + (["trained door"] if self.trained_door else [])
+        counts = {}
+        for program in programs:
+            totals = []
+            for lines in INSTRUCTION_LINES:
+                out = os.path.join(self.work, f"callgrind-{len(counts)}-{lines}")
+                under = [shutil.which("valgrind"), "-q", "--tool=callgrind", "--callgrind-out-file=" + out]
+                self.call(program, self.bulletin(f"lines-{lines}.zaq", lines), lines, under=under)
+                with open(out) as profile:
+                    totals.append(next(int(row.split()[1]) for row in profile if row.startswith(("summary:", "totals:"))))
+            counts[program] = (totals[1] - totals[0]) / (INSTRUCTION_LINES[1] - INSTRUCTION_LINES[0])
+        return counts
 
     def same_bytes(self):
         """The reference is fair only if it sends what the door sends: one call each
@@ -664,8 +692,12 @@ class Bench:
     def run(self):
         progress("the door and its reference: the same bytes for the same call")
         same = self.same_bytes()
-        progress(f"{BULLETIN_RUNS} calls each of the door and its reference with the 10 MiB bulletin")
+        progress(f"{BULLETIN_RUNS} calls each of the door{', the trained door' if self.trained_door else ''} "
+                 "and its reference with the 10 MiB bulletin")
         calls = self.bulletin_calls()
+        progress("instructions per bulletin line under callgrind" if shutil.which("valgrind")
+                 else "no valgrind here: the instruction lines are left out")
+        instructions = self.instructions_per_line()
         progress(f"{WAIT_SECONDS} s at a prompt beside the reference, then key echo beside the raw and poll echoes")
         prompt = self.prompt_figures()
         progress("start-up against /bin/true, linked statically" + (" and dynamically" if self.dynamic_door else ""))
@@ -687,9 +719,19 @@ class Bench:
             f"{door_cpu * 1e6:.2f} us",
             f"{ref_cpu * 1e6:.2f} us",
             ratio(door_cpu, ref_cpu),
-            "<= 1.3x reference",
-            door_cpu <= 1.3 * ref_cpu,
+            "<= 1.2x reference",
+            door_cpu <= 1.2 * ref_cpu,
         )
+        if "trained door" in calls:
+            trained_cpu = per_line(calls["trained door"], "cpu")
+            self.row(
+                "  the same, the trained build (ZAQ_PGO=ON)",
+                f"{trained_cpu * 1e6:.2f} us",
+                f"{ref_cpu * 1e6:.2f} us",
+                ratio(trained_cpu, ref_cpu),
+                "<= 1.1x reference",
+                trained_cpu <= 1.1 * ref_cpu,
+            )
         for key, name in (("user", "user"), ("sys", "system")):
             door_part, ref_part = per_line(door, key), per_line(reference, key)
             self.row(
@@ -700,6 +742,18 @@ class Bench:
                 "(none given)",
                 None,
             )
+        if instructions:
+            for program, measure in (("door", "bulletin: instructions per line (callgrind)"),
+                                     ("trained door", "  the same, the trained build")):
+                if program in instructions:
+                    self.row(
+                        measure,
+                        f"{instructions[program]:.0f}",
+                        f"{instructions['reference']:.0f}",
+                        ratio(instructions[program], instructions["reference"]),
+                        "(none given)",
+                        None,
+                    )
         if self.count_syscalls:
             door_calls, ref_calls = calls["door syscalls"] / lines, calls["reference syscalls"] / lines
             self.row(
@@ -889,6 +943,8 @@ class Bench:
         )
         if not self.count_syscalls:
             self.notes.append("System calls: perf cannot count them on this machine; those lines are left out.")
+        if not instructions:
+            self.notes.append("Instructions: valgrind is not installed here; those lines are left out.")
 
     def print_table(self):
         header = ("measure", "door", "reference", "ratio", "goal", "verdict")
@@ -936,6 +992,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="the build directory with zaqreader and the reference programs")
     parser.add_argument("--dynamic-door", help="a zaqreader linked dynamically, for the start-up row")
+    parser.add_argument("--trained-door", help="a zaqreader built with ZAQ_PGO=ON, for the bulletin rows")
     arguments = parser.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     wanted = 4 * CROWD + 64  # two ends of every line and the driver's own
@@ -943,7 +1000,8 @@ def main():
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
     with tempfile.TemporaryDirectory(prefix="zaqbench-") as work:
         dynamic_door = os.path.abspath(arguments.dynamic_door) if arguments.dynamic_door else None
-        bench = Bench(os.path.abspath(arguments.build), work, dynamic_door)
+        trained_door = os.path.abspath(arguments.trained_door) if arguments.trained_door else None
+        bench = Bench(os.path.abspath(arguments.build), work, dynamic_door, trained_door)
         try:
             bench.run()
         except BenchError as error:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The news importer's benchmark figures, each beside a reference measured in the same
 run: zaqnews's parse and render speed on a large feed against the feedparser Python
-library on the same file, a run of 19 feeds that each answer after 1 s against a run of
+library on the same file and against a bare libxml2 reader (bench/news_reference), a
+whole run on a tiny feed against the bare reader's, a run of 19 feeds that each answer after 1 s against a run of
 one such feed, and zaqnews's peak memory on an 8 MiB feed against feedparser's. Each
 time is the median of its repetitions; runs of zaqnews and of the reference alternate."""
 
@@ -89,6 +90,13 @@ def peak_kib(command):
         return int(report.read().split()[-1])
 
 
+def run_bare(bare, feed):
+    """Wall seconds of one run of the bare libxml2 reader."""
+    start = time.perf_counter()
+    subprocess.run([bare, feed], check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
 def run_zaqnews(zaqnews, door, words):
     """Wall seconds of one run; fails on a status other than 0."""
     start = time.perf_counter()
@@ -110,22 +118,44 @@ def progress(text):
     print(f"... {text}", file=sys.stderr, flush=True)
 
 
-def parse_speed(zaqnews, work, rows):
+def parse_speed(zaqnews, bare, work, rows):
     feed = os.path.join(work, "large.xml")
     items = large_feed(feed, LARGE_FEED_BYTES)
     megabytes = os.path.getsize(feed) / 1e6
     door = door_directory(os.path.join(work, "parse"), [f"HEADLINE.ZAQ file://{feed} days=0"])
     run_zaqnews(zaqnews, door, ["--print", "HEADLINE.ZAQ"])  # keeps the copy: later runs only compare it
-    ours, theirs = [], []
+    ours, theirs, bares = [], [], []
     progress(f"parse and render: {megabytes:.1f} MB, {items} items, {RUNS} runs each")
     for _ in range(RUNS):
         ours.append(run_zaqnews(zaqnews, door, ["--print", "HEADLINE.ZAQ"]))
         theirs.append(feedparser_seconds(feed))
+        bares.append(run_bare(bare, feed))
     ours_speed = megabytes / statistics.median(ours)
     theirs_speed = megabytes / statistics.median(theirs)
+    bare_speed = megabytes / statistics.median(bares)
     rows.append(("Parse and render a large feed, one core", f"{ours_speed:.1f} MB/s",
                  f"feedparser (parse only): {theirs_speed:.2f} MB/s",
-                 f"{ours_speed / theirs_speed:.0f}x faster (goal: 20x)"))
+                 f"{ours_speed / theirs_speed:.0f}x faster (goal: 50x)"))
+    rows.append(("  the same beside a bare libxml2 reader", f"{ours_speed:.1f} MB/s",
+                 f"bare libxml2 reader (whole run): {bare_speed:.1f} MB/s",
+                 f"{bare_speed / ours_speed:.2f}x its time (goal: within 2x)"))
+
+
+def fixed_cost(zaqnews, bare, work, rows):
+    """A whole run on a feed of a few items, whose time is nearly all the program's
+    fixed cost (loading its libraries, setting up, the state directory)."""
+    feed = os.path.join(work, "tiny.xml")
+    large_feed(feed, 2 * 1024)
+    door = door_directory(os.path.join(work, "tiny"), [f"HEADLINE.ZAQ file://{feed} days=0"])
+    run_zaqnews(zaqnews, door, ["--print", "HEADLINE.ZAQ"])
+    ours, bares = [], []
+    progress(f"a tiny feed, {5 * RUNS} runs each")
+    for _ in range(5 * RUNS):
+        ours.append(run_zaqnews(zaqnews, door, ["--print", "HEADLINE.ZAQ"]))
+        bares.append(run_bare(bare, feed))
+    ours_ms, bare_ms = statistics.median(ours) * 1e3, statistics.median(bares) * 1e3
+    rows.append(("A tiny file: feed, start to end", f"{ours_ms:.2f} ms",
+                 f"bare libxml2 reader: {bare_ms:.2f} ms", f"{ours_ms / bare_ms:.2f}x its time"))
 
 
 def nineteen_feeds(zaqnews, work, rows):
@@ -174,10 +204,12 @@ def main():
     parser.add_argument("--build", required=True, help="the build directory of zaqnews")
     options = parser.parse_args()
     zaqnews = os.path.abspath(os.path.join(options.build, "zaqnews"))
+    bare = os.path.abspath(os.path.join(options.build, "bare_libxml2"))
     rows = []
     work = tempfile.mkdtemp(prefix="zaqnews-bench-")
     try:
-        parse_speed(zaqnews, work, rows)
+        parse_speed(zaqnews, bare, work, rows)
+        fixed_cost(zaqnews, bare, work, rows)
         nineteen_feeds(zaqnews, work, rows)
         peak_memory(zaqnews, work, rows)
     finally:
@@ -189,7 +221,8 @@ def main():
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
     print()
     print("zaqnews times are whole runs of the program (start, read, parse, render, write);")
-    print("feedparser's parse time excludes starting Python and reading the file.")
+    print("feedparser's parse time excludes starting Python and reading the file;")
+    print("the bare libxml2 reader's times are whole runs too.")
 
 
 if __name__ == "__main__":

@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
   zaq::setNoteProgramName("zaqnews");
   zaq::FetchLimits limits;
   takeTestLimits(limits);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  xmlInitParser();
+  xmlInitParser();  // libcurl is set up by the first fetch (news/fetch.cpp)
   int status = zaq::runNews(options, stateDir, options.doorDir, limits);
   xmlCleanupParser();
   curl_global_cleanup();

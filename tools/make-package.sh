@@ -13,7 +13,7 @@ build=build/package
 # The flags Debian builds its own packages with, hardening included (CMake takes no
 # CPPFLAGS, so the preprocessor's go with the compiler's).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DZAQ_STATIC_LINK=OFF -DBUILD_TESTING=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DZAQ_STATIC_LINK=OFF -DBUILD_TESTING=OFF -DZAQ_PGO=ON \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j4 >/dev/null

@@ -19,7 +19,10 @@ arm64_packages+=(libsqlite3-dev:arm64)  # the news store, in both programs
 zaq_install_missing "${arm64_packages[@]}"
 
 build=build/arm64
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+# ZAQ_PGO as a package build asks for it: a cross build cannot run the training call,
+# so the build says so and goes on without a profile.
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release -DZAQ_PGO=ON \
+  | grep "ZAQ_PGO"
 targets=(zaqreader zaqnews zaq_unit_tests)
 cmake --build "$build" -j4 --target "${targets[@]}" >/dev/null
 file "$build/zaqreader" | grep -q "ARM aarch64"

@@ -4,6 +4,7 @@
 // (system_clock.cpp) reads the local time of day and CLOCK_MONOTONIC and sleeps in poll().
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace zaq {
@@ -20,6 +21,10 @@ class Clock {
   virtual WallTime now() = 0;
   // Seconds from an arbitrary origin, never set back.
   virtual double monotonicSeconds() = 0;
+  // A reading that stays the same only while now() shows the same time: the door reads
+  // the time after every output, and while the tick has not moved it needs no more.
+  // -1 for a clock that cannot tell (every reading then asks now()).
+  virtual std::int64_t tick() { return -1; }
   // Milliseconds until now() shows a second after the one it showed last (the one a
   // wait has judged its deadline by): up to 1000, 0 when it does already, and a clock
   // that reads a coarse time adds its tick.

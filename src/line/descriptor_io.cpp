@@ -75,10 +75,9 @@ bool farEndPresent(int inFd, int outFd) {
 }
 
 bool CarrierLooks::startLookIfDue() {
-  constexpr double lookEverySeconds = 0.001;
-  const double now = coarseMonotonicNow();
-  if (lastLook_ >= 0 && now - lastLook_ < lookEverySeconds) return false;
-  lastLook_ = now;
+  const std::int64_t now = coarseMonotonicNs();
+  if (lastLookNs_ >= 0 && now - lastLookNs_ < lookEveryNs) return false;
+  lastLookNs_ = now;
   return true;
 }
 

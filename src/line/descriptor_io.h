@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace zaq {
@@ -97,11 +98,14 @@ class CarrierLooks {
   // Starts a look and says so (true) when the coarse clock has moved a millisecond or
   // more since the last one; false while it has not.
   bool startLookIfDue();
+  // When the next look is due, in coarseMonotonicNs(); 0 when the next check looks.
+  std::int64_t nextLookNs() const { return lastLookNs_ < 0 ? 0 : lastLookNs_ + lookEveryNs; }
   // The next check looks, however soon it comes: a send has failed.
-  void lookNext() { lastLook_ = -1; }
+  void lookNext() { lastLookNs_ = -1; }
 
  private:
-  double lastLook_ = -1;  // coarseMonotonicNow() of the last look; none yet
+  static constexpr std::int64_t lookEveryNs = 1'000'000;
+  std::int64_t lastLookNs_ = -1;  // coarseMonotonicNs() of the last look; none yet
 };
 
 enum class SendEnd {

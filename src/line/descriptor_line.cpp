@@ -6,13 +6,19 @@ void DescriptorLine::send(std::string_view bytes) {
   if (!open_ || farEndGone_) return;
   const SendEnd end = sendAll(outFd_, outIsSocket_, bytes, sendTimeoutMs_).end;
   if (end == SendEnd::CallerGone) farEndGone_ = true;
-  if (end != SendEnd::AllSent) looks_.lookNext();
+  if (end != SendEnd::AllSent) {
+    looks_.lookNext();
+    carrierSteadyUntilNs_ = 0;
+  }
 }
 
 void DescriptorLine::fill() {
   if (!open_ || farEndGone_) return;
   const Received got = input_.queue.fillFrom(inFd_);
-  if (got.callerGone) farEndGone_ = true;
+  if (got.callerGone) {
+    farEndGone_ = true;
+    carrierSteadyUntilNs_ = 0;
+  }
   input_.tookRead(got);
 }
 
@@ -38,13 +44,15 @@ std::optional<int> DescriptorLine::currentModemLines() {
 // On one connection a look is a read: once the far end has gone it gives the end of
 // input or an error, as a poll would, and a key it finds is the one the door takes next.
 // Otherwise (two pipes, say, where a read would not see the reader of output gone), and
-// before the line is open or with the receive queue full, the look polls both.
+// before the line is open or with the receive queue full, the look polls both. Once
+// open, a look that found the far end there stands until the next is due.
 bool DescriptorLine::carrierPresent() {
   if (!farEndGone_ && looks_.startLookIfDue()) {
     if (open_ && oneConnection_ && input_.queue.wantsMore())
       fill();
     else if (!farEndPresent(inFd_, outFd_))
       farEndGone_ = true;
+    carrierSteadyUntilNs_ = open_ && !farEndGone_ ? looks_.nextLookNs() : 0;
   }
   return !farEndGone_;
 }
@@ -52,7 +60,8 @@ bool DescriptorLine::carrierPresent() {
 std::uint8_t DescriptorLine::readIoPort(std::uint16_t address) {
   const bool status = isModemStatusAddress(address);
   if (!status && !isModemControlAddress(address)) return 0xFF;
-  if (!descriptorsReady()) return 0;
+  // An open line has its descriptors: the check after every output asks nothing more.
+  if (!open_ && !descriptorsReady()) return 0;
   if (!hasModemLines()) {
     if (status) return carrierPresent() ? 0xB0 : 0x00;
     return dtr_ ? modemControlDtr : 0;

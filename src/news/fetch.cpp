@@ -299,6 +299,10 @@ std::string userAgent() { return "zaqnews/" ZAQ_VERSION; }
 void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
               const std::function<void(std::size_t, FetchResult&)>& onDone) {
   if (requests.empty()) return;
+  // libcurl is set up once a run has something to fetch: a run of file: feeds only, or
+  // of none due, loads no TLS library settings. (Its result was never looked at: a
+  // failure shows in the transfers.) zaqnews is single-threaded, as this needs.
+  [[maybe_unused]] static const CURLcode curlSetUp = curl_global_init(CURL_GLOBAL_DEFAULT);
   std::vector<Transfer> transfers(requests.size());
   std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
   curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);

@@ -55,6 +55,15 @@ class RemoteLink {
   // How often a wait must wake to look at the carrier, in milliseconds; -1 when a
   // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
   virtual int carrierPollMs() const { return 1000; }
+
+  // Whether the carrier is known to be there at coarseMonotonicNs() `now` without
+  // asking the line: the check after every output asks readIoPort only when this is
+  // false. A line that answers from a look made now and then says until when that
+  // answer stands; finding its far end gone, it withdraws it.
+  bool carrierSteadyAt(std::int64_t now) const { return now < carrierSteadyUntilNs_; }
+
+ protected:
+  std::int64_t carrierSteadyUntilNs_ = 0;  // none: every check asks the line
 };
 
 }  // namespace zaq

@@ -21,11 +21,21 @@ double monotonicNow();
 // The same clock as the kernel last ticked it (up to a tick behind), cheaper to read:
 // for what runs after every output and needs no finer time.
 double coarseMonotonicNow();
+// The same in whole nanoseconds, for a due test that needs no conversion; inline, as
+// the checks after every output read it.
+inline std::int64_t coarseMonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 class SystemClock : public Clock {
  public:
   WallTime now() override;
   double monotonicSeconds() override;
+  // coarseMonotonicNs(): the coarse wall clock that now() reads moves on the same
+  // kernel tick (a clock set between two ticks shows at the next).
+  std::int64_t tick() override { return coarseMonotonicNs(); }
   int millisecondsToNextSecond() override;
   // Returns early when a descriptor is readable or hung up, or when an end signal or a
   // resized terminal (wakeSleepsOnResize) has come; any other signal cuts the

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/door_state.h"
 #include "core/numbers.h"
@@ -160,11 +161,11 @@ class ChatPause {
   ChatPause& operator=(const ChatPause&) = delete;
 };
 
-}  // namespace
-
-void pollingPoint() {
-  if (!platform.console) return;
-  for (HotKey key : platform.console->takeHotKeyPresses()) {
+// The presses since the last polling point taken, and the actions run.
+void runPressedKeys() {
+  std::vector<HotKey> presses = platform.console->takeHotKeyPresses();
+  if (presses.empty() && hotKeys.waiting.empty()) return;
+  for (HotKey key : presses) {
     if (hotKeys.running[slot(key)])
       hotKeys.held[slot(key)] = true;
     else
@@ -172,6 +173,15 @@ void pollingPoint() {
   }
   HotKey key;
   while (takeRunnable(key)) runAction(key);
+}
+
+}  // namespace
+
+void pollingPoint() {
+  // Every output passes here: without a keyboard no key is ever pressed, and with
+  // none waiting nothing is to run.
+  if (platform.console && (!hotKeys.waiting.empty() || platform.console->hasKeyboard()))
+    runPressedKeys();
 }
 
 void forceOff() {

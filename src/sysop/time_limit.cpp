@@ -29,9 +29,11 @@ void startTimeLimit() {
   armTimeWarning();
 }
 
-void checkTimeLimit(double now) {
-  if (!timeLimit.started) return;
-  if (secondsLeftAt(now) >= 0) return;  // the deadline's own second is the caller's
+namespace {
+
+// The end of a call whose time is over, and the warning: apart from the checks after
+// every output, which pass them by nearly always. Cold: laid out away from them.
+[[gnu::cold, noreturn]] void endForTimeLimit() {
   std::string minutes = numberText(doorConfig.doorMinutes);
   if (minutes.front() == ' ') minutes.erase(0, 1);
   logCallEnd(timeLimit.setBySysop
@@ -41,17 +43,27 @@ void checkTimeLimit(double now) {
   endDoor();
 }
 
-void checkTimeWarning(double now) {
-  if (!timeLimit.warningArmed || !timeLimit.started) return;
-  double left = secondsLeftAt(now);
-  if (left >= 180) return;
-  double minutesLeft = std::floor(left / 60);
-  if (minutesLeft >= timeLimit.warnMinutes) return;
+[[gnu::cold]] void warnOfTime(double minutesLeft) {
   if (callerConnected()) platform.line->send("\x07\r");
   // Updated before the warning's own output, which runs this check again.
   timeLimit.warnMinutes = minutesLeft;
   timeLimit.warningArmed = false;
   writeText("** YOU HAVE" + numberText(minutesLeft) + " MINUTES REMAINING!! **", true);
+}
+
+}  // namespace
+
+void checkTimeLimit(double now) {
+  // The deadline's own second is the caller's.
+  if (timeLimit.started && secondsLeftAt(now) < 0) endForTimeLimit();
+}
+
+void checkTimeWarning(double now) {
+  if (!timeLimit.warningArmed || !timeLimit.started) return;
+  double left = secondsLeftAt(now);
+  if (left >= 180) return;
+  double minutesLeft = std::floor(left / 60);
+  if (minutesLeft < timeLimit.warnMinutes) warnOfTime(minutesLeft);
 }
 
 void armTimeWarning() { timeLimit.warningArmed = true; }

@@ -42,6 +42,8 @@ extern CallerCharset callerCharset;
 // The bytes that show the door's text on the caller's terminal: the text itself, or
 // its UTF-8 form with escape sequences unchanged and a form feed as home and erase.
 std::string callerBytes(std::string text);
+// Whether callerBytes changes anything: a code page 437 caller gets the text as it is.
+inline bool callerBytesTranslate() { return callerCharset.utf8; }
 
 // The next key from the caller, in code page 437, taken from the bytes waiting on the
 // line; nothing while no whole key has arrived.

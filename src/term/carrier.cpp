@@ -10,6 +10,7 @@
 #include "files/sysop_notes.h"
 #include "platform/end_signals.h"
 #include "platform/platform.h"
+#include "platform/system_clock.h"
 
 namespace zaq {
 
@@ -29,9 +30,8 @@ std::string carrierLostReason() {
   return "";
 }
 
-}  // namespace
-
-void checkCarrier() {
+// Out of line, so that the check after every output stays a few instructions.
+[[gnu::noinline]] void endIfCarrierLost() {
   std::string reason = carrierLostReason();
   if (reason.empty()) return;
   if (callerRecord.localMode && !endSignal)
@@ -46,6 +46,16 @@ void checkCarrier() {
     platform.console->newLine();
   }
   endDoor();
+}
+
+}  // namespace
+
+void checkCarrier() {
+  // After most outputs the line's last look still stands: nothing to ask.
+  if (!endSignal && !callerRecord.localMode && platform.line &&
+      platform.line->carrierSteadyAt(coarseMonotonicNs()))
+    return;
+  endIfCarrierLost();
 }
 
 void endDoor() {

@@ -70,12 +70,26 @@ void queueAfterSemicolon() {
   endDoor();
 }
 
+// DOOR.DEF's inactivity minutes, parsed again only when its text has changed: every
+// prompt asks for them.
+double inactivitySeconds() {
+  static std::string parsedText;
+  static double seconds = 0;
+  static bool parsed = false;
+  if (!parsed || parsedText != doorConfig.inactivityMinutesText) {
+    parsedText = doorConfig.inactivityMinutesText;
+    parsed = true;
+    seconds = leadingNumber(parsedText) * 60;
+  }
+  return seconds;
+}
+
 }  // namespace
 
 std::string readLine() {
   std::string& buffer = inputState.lineBuffer;
   buffer.clear();
-  inputState.inactivityDeadline = doorTime() + leadingNumber(doorConfig.inactivityMinutesText) * 60;
+  inputState.inactivityDeadline = doorTime() + inactivitySeconds();
   for (;;) {
     if (!callerRecord.localMode && doorTime() > inputState.inactivityDeadline) inactivityTimeOut();
     std::string key = takeKey();

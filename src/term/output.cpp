@@ -25,6 +25,16 @@ std::vector<OutputCheck> outputChecks;
 // output allocates nothing once the buffer has grown to the longest line.
 std::string outgoing;
 
+// What follows an output's text, in this order: the CR of a line end, the colour reset,
+// the LF of a line end.
+std::string_view lineEndBytes(bool lineEnd, bool reset, bool lineFeed) {
+  constexpr std::string_view all = "\r\x1b[0m\n";
+  static_assert(all.substr(1, 4) == resetSequence);
+  if (reset) return lineEnd ? all.substr(0, lineFeed ? 6 : 5) : all.substr(1, 4);
+  if (!lineEnd) return "";
+  return lineFeed ? "\r\n" : "\r";
+}
+
 enum class Checks { All, NoTimeChecks, None };
 
 void runChecks(bool toCaller, Checks checks) {
@@ -50,7 +60,7 @@ void runChecks(bool toCaller, Checks checks) {
 void output(std::string_view text, bool lineEnd, Checks checks,
             const std::string_view* utf8 = nullptr) {
   runHotKeys();
-  if (terminalState.lastText != text) terminalState.lastText.assign(text);
+  terminalState.lastText.assign(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.
   bool toCaller = callerConnected();
@@ -76,15 +86,13 @@ void output(std::string_view text, bool lineEnd, Checks checks,
       outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
     const bool asUtf8 = utf8 != nullptr && callerCharset.utf8;
     outgoing += asUtf8 ? *utf8 : text;
-    if (lineEnd) outgoing += '\r';
-    if (terminalState.ansiColour) outgoing += resetSequence;
-    if (lineEnd && terminalState.sendLineFeeds) outgoing += '\n';
+    outgoing += lineEndBytes(lineEnd, terminalState.ansiColour, terminalState.sendLineFeeds);
     if (asUtf8) {
       // Colour, position and line end are ASCII, the same in both character sets.
       platform.line->send(outgoing);
     } else if (!outgoing.empty()) {
       // Handed over and taken back, so that the buffer is kept for the next output.
-      outgoing = callerBytes(std::move(outgoing));
+      if (callerBytesTranslate()) outgoing = callerBytes(std::move(outgoing));
       platform.line->send(outgoing);
     }
   }

@@ -3,6 +3,7 @@
 #include "term/status_line.h"
 
 #include <algorithm>
+#include <string>
 
 #include "console/screen_model.h"
 #include "core/door_state.h"
@@ -18,8 +19,15 @@ void drawStatusLine() {
   int column = std::min(console.screen().cursorColumn(), ScreenModel::columns);
   console.setColours(11, 1);  // light cyan on blue, PC colour numbers
   console.moveCursor(25, 1);
-  console.write("   " + callerRecord.firstName + " " + callerRecord.lastName +
-                " * [F8] ForceOff   [F9] Snoop   [F10] Chat * On at: " + callerRecord.timeOn);
+  // Built in a kept string: every page of a bulletin draws the line again.
+  static std::string line;
+  line.assign("   ");
+  line += callerRecord.firstName;
+  line += ' ';
+  line += callerRecord.lastName;
+  line += " * [F8] ForceOff   [F9] Snoop   [F10] Chat * On at: ";
+  line += callerRecord.timeOn;
+  console.write(line);
   console.newLine();
   console.setColours(7, 0);
   console.moveCursor(row, column);

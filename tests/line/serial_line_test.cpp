@@ -13,6 +13,7 @@
 #include "core/door_state.h"
 #include "core/failure.h"
 #include "line/line_speed.h"
+#include "platform/system_clock.h"
 #include "setup/finish_setup.h"
 #include "setup/line_choice.h"
 #include "support/door_fixture.h"
@@ -97,6 +98,35 @@ TEST_F(PseudoTerminalLine, AHangUpJustAfterALookShowsAtTheNextSend) {
   EXPECT_TRUE(carrier(*line));
   hangUp();
   line->send("HEADLINE\r\n");
+  EXPECT_FALSE(carrier(*line));
+}
+
+// Between looks the check after an output takes the last look's answer without asking
+// the line; whatever shows the caller gone (a send that fails, a read at the end of
+// input) withdraws it, so the next check asks the line and sees the loss.
+TEST_F(PseudoTerminalLine, ALookStandsUntilTheNextIsDueOrTheCallerIsSeenGone) {
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
+  EXPECT_FALSE(line->carrierSteadyAt(coarseMonotonicNs()));  // not open: always asked
+  line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  EXPECT_FALSE(line->carrierSteadyAt(coarseMonotonicNs()));  // no look yet
+  EXPECT_TRUE(carrier(*line));
+  const std::int64_t lookedAt = coarseMonotonicNs();
+  EXPECT_TRUE(line->carrierSteadyAt(lookedAt));
+  EXPECT_FALSE(line->carrierSteadyAt(lookedAt + 1'000'000));  // a millisecond on: due
+  hangUp();
+  line->send("HEADLINE\r\n");
+  EXPECT_FALSE(line->carrierSteadyAt(lookedAt));
+  EXPECT_FALSE(carrier(*line));
+}
+
+TEST_F(PseudoTerminalLine, AReadThatFindsTheCallerGoneWithdrawsTheLastLook) {
+  std::unique_ptr<RemoteLink> line = makeRemoteLink(parseLineName(slavePath_));
+  line->open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  EXPECT_TRUE(carrier(*line));
+  hangUp();
+  line->receiveFdWoke();  // as a wait on the line wakes for the hang-up
+  EXPECT_EQ(line->bytesWaiting(), 0);
+  EXPECT_FALSE(line->carrierSteadyAt(coarseMonotonicNs()));
   EXPECT_FALSE(carrier(*line));
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "platform/platform.h"
 #include "support/door_fixture.h"
 
 namespace zaq {
@@ -37,6 +40,24 @@ TEST_F(DoorTest, DoorTimeCountsMidnightsButNotClockSettings) {
   EXPECT_EQ(doorTime(), 60 - 120);
   clock.setWallClockOnly(1, 1, 0);  // set forward an hour
   EXPECT_EQ(doorTime(), 3660);
+}
+
+// A clock that tells its tick: within one tick the last door time stands without a
+// reading of the time of day; the next tick reads it again.
+TEST_F(DoorTest, DoorTimeIsReadAgainOnlyOnceTheClockHasTicked) {
+  struct TickingClock : test::FakeClock {
+    std::int64_t tick() override { return ticks; }
+    std::int64_t ticks = 1;
+  } ticking;
+  ticking.setTime(10, 0, 0);
+  Clock* saved = std::exchange(platform.clock, &ticking);
+  startClockDays();
+  EXPECT_EQ(doorTime(), 36000);
+  ticking.advance(2);  // moved between two ticks of the kernel's: not yet seen
+  EXPECT_EQ(doorTime(), 36000);
+  ticking.ticks = 2;
+  EXPECT_EQ(doorTime(), 36002);
+  platform.clock = saved;
 }
 
 }  // namespace
