@@ -12,6 +12,7 @@
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
 #include "term/input.h"
+#include "term/output.h"
 #include "term/terminal_state.h"
 
 namespace zaq {
@@ -30,6 +31,7 @@ void resetCallState() {
   callerCharset = CallerCharset{};
   inputState = InputState{};
   timeLimit = TimeLimit{};
+  timeLimitChanged();
   resetHotKeys();
   readerState = ReaderState{};
   newsViewState = NewsViewState{};
