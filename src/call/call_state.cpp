@@ -13,6 +13,7 @@
 #include "term/caller_charset.h"
 #include "term/caller_screen.h"
 #include "term/input.h"
+#include "term/output.h"
 #include "term/terminal_state.h"
 
 namespace zaq {
@@ -32,6 +33,7 @@ void resetCallState() {
   callerScreen = CallerScreen{};
   inputState = InputState{};
   timeLimit = TimeLimit{};
+  timeLimitChanged();
   resetHotKeys();
   readerState = ReaderState{};
   newsViewState = NewsViewState{};

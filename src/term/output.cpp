@@ -4,6 +4,7 @@
 #include "term/output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,15 +51,23 @@ std::string_view lineEndBytes(bool lineEnd, bool reset, bool lineFeed) {
 
 enum class Checks { All, NoTimeChecks, None };
 
+// The clock's tick (Clock::tick) at which the time checks last ran and passed: while it
+// has not moved and the time limit has not changed (timeLimitChanged), door time and the
+// limit are what they were then, so the checks would pass again. -1: they run.
+std::int64_t timeChecksPassedAt = -1;
+
 void runChecks(bool toCaller, Checks checks) {
   if (checks == Checks::None) return;
+  const bool timeChecks = checks == Checks::All;
+  const std::int64_t tick = timeChecks ? platform.clock->tick() : -1;
+  const bool timeAsBefore = tick >= 0 && tick == timeChecksPassedAt;
   // The clock is read once, for all the time checks of this output.
   double now = 0;
   bool timeRead = false;
   for (const OutputCheck& check : outputChecks) {
     if (check.afterLineOutputOnly && !toCaller) continue;
     if (check.timeCheck) {
-      if (checks == Checks::NoTimeChecks) continue;
+      if (!timeChecks || timeAsBefore) continue;
       if (!timeRead) {
         now = doorTime();
         timeRead = true;
@@ -66,6 +75,7 @@ void runChecks(bool toCaller, Checks checks) {
     }
     check.run(now);
   }
+  if (timeRead) timeChecksPassedAt = tick;
 }
 
 // `utf8`, when given, is the text as a UTF-8 caller gets it; `text` is then its code
@@ -151,8 +161,16 @@ void clearScreen() {
   if (callerRecord.snoop) drawStatusLine();
 }
 
-void addOutputCheck(OutputCheck check) { outputChecks.push_back(check); }
+void addOutputCheck(OutputCheck check) {
+  outputChecks.push_back(check);
+  timeLimitChanged();
+}
 
-void clearOutputChecks() { outputChecks.clear(); }
+void clearOutputChecks() {
+  outputChecks.clear();
+  timeLimitChanged();
+}
+
+void timeLimitChanged() { timeChecksPassedAt = -1; }
 
 }  // namespace zaq
