@@ -40,8 +40,8 @@ or standard input and output) and on the sysop's local screen, and supervises
 the call: carrier loss, inactivity, time limit and the sysop's hot keys.")
 string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 .
-zaqnews, run by cron or a systemd timer, fetches RSS and Atom news feeds and
-writes them as the door's bulletins.
+zaqnews, run by cron or a systemd timer, fetches RSS, Atom and JSON news
+feeds and writes them as the door's bulletins.
 .
 Samples of DOOR.DEF, a drop file, bulletins, NEWS.DEF, feeds, and a systemd
 service and timer for zaqnews are in /usr/share/doc/zaqreader/examples.")

@@ -12,18 +12,6 @@
 
 using namespace zaq;
 
-namespace {
-
-bool hasControl(const std::string& text, bool lineBreaks) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte < 32 && !(lineBreaks && c == '\n')) || byte == 127) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   constexpr const char* charsets[] = {"", "utf-8", "ISO-8859-1", "windows-1252", "UTF-16", "bogus"};
@@ -31,20 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string document(reinterpret_cast<const char*>(data + 1), size - 1);
 
   ParsedFeed parsed = parseFeed(document, charset);
-  if (!parsed.ok) {
-    fuzz::require(!parsed.error.empty(), "a failure names its cause");
-    fuzz::require(parsed.error.find('\n') == std::string::npos, "the cause is one line");
-    fuzz::require(parsed.feed.title.empty() && parsed.feed.items.empty(),
-                  "a failure leaves no feed");
-    return 0;
-  }
-  fuzz::require(!hasControl(parsed.feed.title, false), "the feed's title is one clean line");
-  for (const FeedItem& item : parsed.feed.items) {
-    fuzz::require(!hasControl(item.title, false), "an item's title is one clean line");
-    fuzz::require(!hasControl(item.summary, true), "a summary holds no control character");
-  }
+  fuzz::requireSoundFeed(parsed);
+  if (!parsed.ok) return 0;
 
-  std::string bulletin = renderBulletin("FUZZ", {{&parsed.feed, 30, 0}}, 1798121100);
+  std::string bulletin = renderBulletin("FUZZ", {{&parsed.feed, 30, 0}}, 1798121100).bytes;
   std::size_t column = 0;
   for (std::size_t at = 0; at < bulletin.size(); ++at) {
     char c = bulletin[at];

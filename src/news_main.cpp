@@ -1,6 +1,7 @@
 // zaqnews: fills the door's bulletins from the feeds that NEWS.DEF names. main reads the
 // command line, enters the door directory (the call log and the bulletins are found
-// there, as the door finds them) and runs once.
+// there, as the door finds them) and runs once; or, with --import-opml, prints NEWS.DEF
+// lines for an OPML file and touches nothing.
 #include <curl/curl.h>
 #include <libxml/parser.h>
 #include <unistd.h>
@@ -16,9 +17,11 @@
 #include "files/call_log.h"
 #include "files/paths.h"
 #include "files/sysop_notes.h"
+#include "files/whole_file.h"
 #include "news/news_options.h"
 #include "news/news_run.h"
 #include "news/news_state.h"
+#include "news/opml_import.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 #include "text/control_characters.h"
@@ -39,6 +42,33 @@ void takeTestLimits(zaq::FetchLimits& limits) {
   shorten("ZAQNEWS_TEST_FEED_MS", limits.feedMs);
 }
 
+// --import-opml: the NEWS.DEF lines on standard output; a file that cannot be read or is
+// no OPML is a wrong command line.
+int importOpmlFile(const std::string& path) {
+  constexpr std::size_t mostBytes = 8 * 1024 * 1024;
+  zaq::WholeFile file = zaq::readWholeFile(path, mostBytes, true);
+  std::string shownPath = zaq::controlsAsQuestionMarks(path);
+  if (file.tooLarge) {
+    std::fprintf(stderr, "zaqnews: --import-opml %s: larger than 8 MiB\n", shownPath.c_str());
+    return zaq::exitUsage;
+  }
+  if (!file.error.empty()) {
+    std::fprintf(stderr, "zaqnews: --import-opml: %s\n",
+                 zaq::controlsAsQuestionMarks(file.error).c_str());
+    return zaq::exitUsage;
+  }
+  xmlInitParser();
+  zaq::OpmlImport import = zaq::importOpml(file.bytes);
+  xmlCleanupParser();
+  if (!import.ok) {
+    std::fprintf(stderr, "zaqnews: --import-opml %s: %s\n", shownPath.c_str(),
+                 import.error.c_str());
+    return zaq::exitUsage;
+  }
+  std::fputs(import.lines.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? zaq::exitAllWell : zaq::exitFeedFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +85,7 @@ int main(int argc, char** argv) {
     std::fputs(zaq::newsVersionText().c_str(), stdout);
     return zaq::exitAllWell;
   }
+  if (options.importOpml) return importOpmlFile(*options.importOpml);
   std::string stateDir =
       options.stateDir.empty() ? zaq::defaultStateDirectory : zaq::absolutePath(options.stateDir);
   if (!options.doorDir.empty() && chdir(options.doorDir.c_str()) != 0) {

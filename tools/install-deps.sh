@@ -3,7 +3,7 @@
 # Sourced by tools/run-demo.sh, tools/test.sh, tools/make-package.sh and
 # tools/test-arm64.sh; the last two install their own packages with zaq_install_missing.
 zaq_packages=(cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgtest-dev libgmock-dev
-              libcurl4-openssl-dev libxml2-dev libsqlite3-dev python3-feedparser
+              libcurl4-openssl-dev libxml2-dev nlohmann-json3-dev libsqlite3-dev python3-feedparser
               tmux telnet python3 python3-pyte man-db groff-base clang clang-format clang-tidy libclang-rt-14-dev time openssl)
 zaq_install_missing() {
   local package missing=() sudo=()

@@ -13,7 +13,8 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 fi
 arm64_packages=(crossbuild-essential-arm64 qemu-user file libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
                 libgtest-dev:arm64 libgmock-dev:arm64)
-arm64_packages+=(libcurl4-openssl-dev:arm64 libxml2-dev:arm64)  # zaqnews's libraries
+arm64_packages+=(libcurl4-openssl-dev:arm64 libxml2-dev:arm64)  # zaqnews's libraries (and
+# nlohmann-json, which has no architecture: tools/install-deps.sh installs it)
 arm64_packages+=(libsqlite3-dev:arm64)  # the news store, in both programs
 zaq_install_missing "${arm64_packages[@]}"
 

@@ -8,6 +8,7 @@
 
 #include "call/call_state.h"
 #include "core/failure.h"
+#include "news/feed_parser.h"
 #include "platform/platform.h"
 
 namespace zaq::fuzz {
@@ -68,6 +69,30 @@ void require(bool holds, const char* rule) {
   if (holds) return;
   std::fprintf(stderr, "broken rule: %s\n", rule);
   std::abort();
+}
+
+bool hasControlByte(const std::string& text, bool lineFeeds) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 32 && !(lineFeeds && c == '\n')) || byte == 127) return true;
+  }
+  return false;
+}
+
+void requireSoundFeed(const ParsedFeed& parsed) {
+  if (!parsed.ok) {
+    require(!parsed.error.empty(), "a failure names its cause");
+    require(parsed.error.find('\n') == std::string::npos, "the cause is one line");
+    require(parsed.feed.title.empty() && parsed.feed.items.empty(), "a failure leaves no feed");
+    return;
+  }
+  require(!hasControlByte(parsed.feed.title, false), "the feed's title is one clean line");
+  for (const FeedItem& item : parsed.feed.items) {
+    require(!hasControlByte(item.title, false), "an item's title is one clean line");
+    require(!item.title.empty() || !item.summary.text.empty() || !item.content.text.empty(),
+            "no item with nothing to show");
+    require(!hasControlByte(summaryText(item), true), "a summary holds no control character");
+  }
 }
 
 }  // namespace zaq::fuzz

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "news/feed.h"
 #include "support/fakes.h"
 
 namespace zaq::fuzz {
@@ -39,5 +40,13 @@ bool runsThrough(const std::function<void()>& step);
 
 // Aborts with the rule when it does not hold, so libFuzzer keeps the input as a crash.
 void require(bool holds, const char* rule);
+
+// Whether the text holds a byte below 32 (line feeds allowed when `lineFeeds`) or 127.
+bool hasControlByte(const std::string& text, bool lineFeeds);
+
+// The rules of a feed's parse: a failure names its cause on one line (a message shows
+// its control characters as '?') and leaves no feed; a feed read has one-line titles, no
+// item with nothing to show, and no control character in what a bulletin shows of an item.
+void requireSoundFeed(const ParsedFeed& parsed);
 
 }  // namespace zaq::fuzz

@@ -12,7 +12,9 @@
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
+#include "term/caller_screen.h"
 #include "term/input.h"
+#include "term/output.h"
 #include "term/terminal_state.h"
 
 namespace zaq {
@@ -29,8 +31,10 @@ void resetCallState() {
   resetSysopNotes();
   terminalState = TerminalState{};
   callerCharset = CallerCharset{};
+  callerScreen = CallerScreen{};
   inputState = InputState{};
   timeLimit = TimeLimit{};
+  timeLimitChanged();
   resetHotKeys();
   readerState = ReaderState{};
   newsViewState = NewsViewState{};

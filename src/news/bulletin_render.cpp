@@ -5,10 +5,14 @@
 #include "news/bulletin_render.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "core/wall_time_text.h"
+#include "news/feed_parser.h"
 #include "platform/system_clock.h"
 #include "text/text_lines.h"
 #include "text/to_code_page_437.h"
@@ -21,50 +25,85 @@ namespace {
 constexpr std::size_t width = 79;
 constexpr std::size_t mostItems = 30;
 constexpr std::size_t headingLines = 3;
-constexpr std::size_t titleLines = 3;
 constexpr std::size_t summaryLines = 4;
+constexpr std::size_t newestWhenAllOld = 5;
 constexpr std::string_view lineEnd = "\r\n";
 
-bool itemNewerFirst(const BulletinItem& a, const BulletinItem& b) {
-  return newerFirst(*a.item, *b.item);
+struct Chosen {
+  const FeedItem* item;
+  std::size_t feed;  // its index in the bulletin's feeds
+};
+
+bool newerFirst(const Chosen& a, const Chosen& b) { return newerFirst(*a.item, *b.item); }
+
+bool isEmpty(const FeedItem& item) {
+  return item.title.empty() && item.summary.text.empty() && item.content.text.empty();
 }
 
-}  // namespace
-
-std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
-  std::vector<BulletinItem> all;
-  for (const BulletinFeed& source : feeds) {
-    if (source.feed == nullptr) continue;
-    std::vector<BulletinItem> fromFeed;
-    for (const FeedItem& item : source.feed->items) {
-      bool tooOld = source.maxDays > 0 && item.published.has_value() &&
-                    *item.published < now - static_cast<std::int64_t>(source.maxDays) * 86400;
-      bool empty = item.title.empty() && item.summary.empty();
-      if (!tooOld && !empty) fromFeed.push_back({&item, source.feed});
-    }
-    std::stable_sort(fromFeed.begin(), fromFeed.end(), itemNewerFirst);
-    std::size_t taken =
-        std::min(fromFeed.size(), static_cast<std::size_t>(std::max(source.maxItems, 0)));
-    all.insert(all.end(), fromFeed.begin(), fromFeed.begin() + static_cast<std::ptrdiff_t>(taken));
+// A feed's items without its repeats: one item per guid, and of items without one, one
+// per link and title (a podcast may link every episode to its home page).
+std::vector<Chosen> withoutRepeats(const BulletinFeed& source, std::size_t index) {
+  std::vector<Chosen> items;
+  std::set<std::string> guids;
+  std::set<std::pair<std::string, std::string>> linksAndTitles;
+  for (const FeedItem& item : source.feed->items) {
+    if (isEmpty(item)) continue;
+    bool repeat = !item.guid.empty() ? !guids.insert(item.guid).second
+                                     : (!item.link.empty() || !item.title.empty()) &&
+                                           !linksAndTitles.insert({item.link, item.title}).second;
+    if (!repeat) items.push_back({&item, index});
   }
-  std::stable_sort(all.begin(), all.end(), itemNewerFirst);
+  return items;
+}
 
-  std::vector<BulletinItem> kept;
-  std::set<std::string> links, titles;
-  for (const BulletinItem& chosen : all) {
+// Each feed's newest items within its age, or its few newest when none is; then all of
+// them newest first, an item whose guid or link an earlier one of another feed has left
+// out, at most mostItems.
+std::vector<Chosen> chooseItems(const std::vector<BulletinFeed>& feeds, std::int64_t now,
+                                std::vector<std::size_t>& newestOnly) {
+  std::vector<Chosen> all;
+  for (std::size_t index = 0; index < feeds.size(); ++index) {
+    const BulletinFeed& source = feeds[index];
+    if (source.feed == nullptr) continue;
+    std::vector<Chosen> items = withoutRepeats(source, index);
+    std::stable_sort(items.begin(), items.end(), newerFirst);
+    auto limit = static_cast<std::size_t>(std::max(source.maxItems, 0));
+    auto tooOld = [&](const Chosen& chosen) {
+      return source.maxDays > 0 && chosen.item->published.has_value() &&
+             *chosen.item->published < now - static_cast<std::int64_t>(source.maxDays) * 86400;
+    };
+    std::vector<Chosen> recent;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(recent),
+                 [&](const Chosen& chosen) { return !tooOld(chosen); });
+    if (recent.empty() && !items.empty() && limit > 0) {
+      newestOnly.push_back(index);
+      recent.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                       {items.size(), newestWhenAllOld, limit})));
+    }
+    all.insert(all.end(), recent.begin(),
+               recent.begin() + static_cast<std::ptrdiff_t>(std::min(recent.size(), limit)));
+  }
+  std::stable_sort(all.begin(), all.end(), newerFirst);
+
+  std::vector<Chosen> kept;
+  std::map<std::string, std::size_t> guids, links;  // and the feed that showed it
+  auto shownByAnother = [](const std::map<std::string, std::size_t>& seen, const std::string& key,
+                           std::size_t feed) {
+    auto at = seen.find(key);
+    return !key.empty() && at != seen.end() && at->second != feed;
+  };
+  for (const Chosen& chosen : all) {
     if (kept.size() == mostItems) break;
-    const std::string& link = chosen.item->link;
-    const std::string& title = chosen.item->title;
-    if ((!link.empty() && links.contains(link)) || (!title.empty() && titles.contains(title)))
+    const FeedItem& item = *chosen.item;
+    if (shownByAnother(guids, item.guid, chosen.feed) ||
+        shownByAnother(links, item.link, chosen.feed))
       continue;
-    if (!link.empty()) links.insert(link);
-    if (!title.empty()) titles.insert(title);
+    if (!item.guid.empty()) guids.emplace(item.guid, chosen.feed);
+    if (!item.link.empty()) links.emplace(item.link, chosen.feed);
     kept.push_back(chosen);
   }
   return kept;
 }
-
-namespace {
 
 // "Thu 24 Dec 2026 15:05" in local time.
 std::string localTimeText(std::int64_t seconds) {
@@ -94,6 +133,8 @@ std::vector<std::string> wrappedLines(std::string_view paragraphs, std::size_t m
       std::size_t blank = last.rfind(' ');
       last.resize(blank == std::string::npos || blank == 0 ? columns - 3 : blank);
     }
+    // One ellipsis, where the text had its own at the cut.
+    while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
     last += "...";
   }
   return lines;
@@ -124,28 +165,44 @@ std::string headingText(std::string_view category, const std::vector<BulletinFee
 
 }  // namespace
 
-std::string renderBulletin(std::string_view category, const std::vector<BulletinFeed>& feeds,
-                           std::int64_t now) {
-  std::string out;
+std::vector<BulletinItem> bulletinItems(const std::vector<BulletinFeed>& feeds, std::int64_t now) {
+  std::vector<std::size_t> newestOnly;
+  std::vector<BulletinItem> items;
+  for (const Chosen& chosen : chooseItems(feeds, now, newestOnly))
+    items.push_back({chosen.item, feeds[chosen.feed].feed});
+  return items;
+}
+
+Bulletin renderBulletin(std::string_view category, const std::vector<BulletinFeed>& feeds,
+                        std::int64_t now) {
+  Bulletin bulletin;
+  std::string& out = bulletin.bytes;
   appendLines(wrappedLines(headingText(category, feeds, now), headingLines), out);
-  std::vector<BulletinItem> items = bulletinItems(feeds, now);
+  std::vector<Chosen> items = chooseItems(feeds, now, bulletin.newestOnly);
+  bulletin.items = items.size();
+  std::set<std::size_t> feedsShown;
+  for (const Chosen& chosen : items) feedsShown.insert(chosen.feed);
+  bulletin.feedsShown = feedsShown.size();
   if (items.empty()) {
     out += lineEnd;
     appendLines(wrappedLines("No news at present.", 1), out);
   }
-  for (const BulletinItem& chosen : items) {
+  for (const Chosen& chosen : items) {
     out += lineEnd;
     const FeedItem& item = *chosen.item;
-    appendLines(wrappedLines(item.title, titleLines), out);
+    const Feed& feed = *feeds[chosen.feed].feed;
+    appendLines(wrappedLines(item.title, std::numeric_limits<std::size_t>::max()), out);
     // The source's name cut so that the date always fits.
     std::string date = item.published ? localTimeText(*item.published) : std::string();
     std::vector<std::string> source =
-        wrappedLines(chosen.feed->title, 1, date.empty() ? width : width - date.size() - 3);
+        wrappedLines(feed.title, 1, date.empty() ? width : width - date.size() - 3);
     if (!date.empty()) source = {source.empty() ? date : source[0] + " - " + date};
     appendLines(source, out);
-    if (item.summary != item.title) appendLines(wrappedLines(item.summary, summaryLines), out);
+    // Only the items shown are turned from HTML into text.
+    if (std::string summary = summaryText(item); summary != item.title)
+      appendLines(wrappedLines(summary, summaryLines), out);
   }
-  return out;
+  return bulletin;
 }
 
 }  // namespace zaq

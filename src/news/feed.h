@@ -1,5 +1,6 @@
-// One feed as read from RSS or Atom: its title and its items, every text already plain
-// UTF-8 (markup dropped, entities decoded), for the bulletin writer to merge and render.
+// One feed as read from RSS, Atom or JSON Feed: its title and its items. Titles are plain
+// UTF-8 at once; a summary or full text may still be HTML, which is turned into text
+// (plainText in feed_parser.h) only for the items a bulletin shows.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +10,33 @@
 
 namespace zaq {
 
+// A text as the feed gives it: plain UTF-8 (paragraphs separated by '\n'), or HTML.
+struct FeedText {
+  std::string text;
+  bool html = false;
+  bool operator==(const FeedText&) const = default;
+};
+
 struct FeedItem {
-  std::string title;                      // one line
+  std::string title;                      // one line, plain
   std::string link;                       // the item's address, as the feed gives it
-  std::string summary;                    // paragraphs separated by '\n'
+  std::string guid;                       // RSS guid, Atom id, JSON Feed id; empty when none
+  FeedText summary;                       // its summary or description
+  FeedText content;                       // its full text, where the feed gives one apart
   std::optional<std::int64_t> published;  // seconds since the epoch (UTC); none when undated
-  std::string guid{};                     // RSS guid, Atom id: the item's own name; empty when none
-  std::string fullText{};  // content:encoded or Atom content beside a summary; paragraphs
 };
 
 struct Feed {
   std::string title;
   std::vector<FeedItem> items;  // in the feed's order; of a very long feed, its newest (parser)
+};
+
+struct ParsedFeed {
+  bool ok = false;
+  bool outOfTime = false;  // not ok because the deadline passed
+  Feed feed;               // empty unless ok
+  std::string error;       // when not ok: "line 12: Opening and ending tag mismatch: ..." or
+                           // "not an RSS or Atom feed (root element <html>)"
 };
 
 // The order a bulletin shows items in: dated ones newest first, then undated ones. Used

@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "text/ascii_case.h"
 
@@ -84,6 +86,32 @@ FeedAddress parseFeedAddress(std::string_view address) {
   if (scheme.empty())
     return invalid("is not an address: begin it with https://, http:// or file://");
   return invalid("uses " + scheme + ":, but only https:, http: and file: feeds are read");
+}
+
+std::string shownAddress(std::string_view address) {
+  std::size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return std::string(address);
+  std::size_t start = scheme + 3;
+  std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
+  std::size_t at = address.substr(0, end).rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(address);
+  std::size_t colon = address.substr(0, at).find(':', start);
+  if (colon == std::string_view::npos) return std::string(address);
+  return std::string(address.substr(0, colon + 1)) + "***" + std::string(address.substr(at));
+}
+
+std::string hostOf(std::string_view address) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+  std::string copy(address);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return {};
+  std::string host;
+  for (auto [part, prefix] : {std::pair{CURLUPART_HOST, ""}, std::pair{CURLUPART_PORT, ":"}}) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), part, &text, 0) == CURLUE_OK && text)
+      host += prefix + std::string(text);
+    curl_free(text);
+  }
+  return host;
 }
 
 }  // namespace zaq

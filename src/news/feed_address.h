@@ -17,4 +17,12 @@ struct FeedAddress {
 
 FeedAddress parseFeedAddress(std::string_view address);
 
+// The address as messages, the call log and the state directory write it: a password
+// given in it ("https://user:secret@host/") shown as "user:***".
+std::string shownAddress(std::string_view address);
+
+// The host an http: or https: address names ("news.example.org", "[::1]:8080" with its
+// port when it gives one); empty for any other.
+std::string hostOf(std::string_view address);
+
 }  // namespace zaq

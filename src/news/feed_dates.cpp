@@ -179,17 +179,52 @@ std::optional<int> zoneNamed(const std::string& name) {
     const char* name;
     int hours;
   };
-  constexpr Zone zones[] = {{"gmt", 0},  {"ut", 0},   {"utc", 0},  {"z", 0},
-                            {"est", -5}, {"edt", -4}, {"cst", -6}, {"cdt", -5},
-                            {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}};
+  constexpr Zone zones[] = {{"gmt", 0},  {"ut", 0},   {"utc", 0},  {"z", 0},    {"ast", -4},
+                            {"adt", -3}, {"at", -4},  {"est", -5}, {"edt", -4}, {"et", -5},
+                            {"cst", -6}, {"cdt", -5}, {"ct", -6},  {"mst", -7}, {"mdt", -6},
+                            {"mt", -7},  {"pst", -8}, {"pdt", -7}, {"pt", -8}};
   for (const Zone& zone : zones)
     if (name == zone.name) return zone.hours * 3600;
   return std::nullopt;
 }
 
-// [weekday[,]] day month year [hh:mm[:ss]] [zone], with '-' or blanks between day, month
-// and year, and "Dec 24, 2026" with the month first. A zone it does not know counts as
-// UTC; what follows the zone (a comment such as "(UTC)") is ignored.
+// A 12-hour clock's "AM" or "PM" after the time; false when the hour cannot have one.
+bool takeHalfDay(Scanner& s, DateTime& t) {
+  std::size_t start = s.at;
+  std::string word = s.word();
+  if (word != "am" && word != "pm") {
+    s.at = start;
+    return true;
+  }
+  if (t.hour < 1 || t.hour > 12) return false;
+  t.hour = t.hour % 12 + (word == "pm" ? 12 : 0);
+  s.skipBlanks();
+  return true;
+}
+
+// Digits and a ':' ahead: a time of day.
+bool clockAhead(const Scanner& s) {
+  std::size_t at = s.at;
+  while (at < s.text.size() && std::isdigit(static_cast<unsigned char>(s.text[at]))) ++at;
+  return at > s.at && at < s.text.size() && s.text[at] == ':';
+}
+
+// The time of day, its AM or PM, and its zone; false when they are broken.
+bool readTimeAndZone(Scanner& s, DateTime& t) {
+  if (!readClock(s, t, 1)) return false;
+  s.skipBlanks();
+  if (!takeHalfDay(s, t)) return false;
+  if (std::optional<int> offset = numericOffset(s))
+    t.offsetSeconds = *offset;
+  else
+    t.offsetSeconds = zoneNamed(s.word()).value_or(0);
+  return true;
+}
+
+// [weekday[,]] day month year [hh:mm[:ss] [AM|PM]] [zone], with '-' or blanks between day,
+// month and year; the month first, "[weekday,] Dec 24[,] 2026 ..."; and C's form, "Thu
+// Dec 24 14:05:00 2026". A zone it does not know counts as UTC; what follows the zone (a
+// comment such as "(UTC)") is ignored.
 std::optional<std::int64_t> rfc822Date(std::string_view text) {
   Scanner s{text};
   s.skipBlanks();
@@ -208,6 +243,15 @@ std::optional<std::int64_t> rfc822Date(std::string_view text) {
     } else if (isWeekday(first)) {
       s.take(',');
       s.take('.');
+      s.skipBlanks();
+      if (std::isalpha(static_cast<unsigned char>(s.peek()))) {
+        std::optional<int> named = monthNamed(s.word());
+        std::optional<int> day = named ? (s.skipBlanks(), s.number(1, 2)) : std::nullopt;
+        if (!day) return std::nullopt;
+        s.take(',');
+        t.month = *named;
+        t.day = *day;
+      }
     } else {
       return std::nullopt;
     }
@@ -227,20 +271,21 @@ std::optional<std::int64_t> rfc822Date(std::string_view text) {
     if (!s.take('-')) s.skipBlanks();
   } else {
     s.skipBlanks();
+    if (clockAhead(s)) {  // C's form: the time before the year
+      if (!readTimeAndZone(s, t)) return std::nullopt;
+      s.skipBlanks();
+      std::optional<int> year = s.number(4, 4);
+      if (!year) return std::nullopt;
+      t.year = *year;
+      return secondsOf(t);
+    }
   }
   std::size_t yearStart = s.at;
   std::optional<int> year = s.number(2, 4);
   if (!year || s.at - yearStart == 3) return std::nullopt;
   t.year = s.at - yearStart == 4 ? *year : *year < 50 ? 2000 + *year : 1900 + *year;
   s.skipBlanks();
-  if (s.peek() >= '0' && s.peek() <= '9') {
-    if (!readClock(s, t, 1)) return std::nullopt;
-    s.skipBlanks();
-    if (std::optional<int> offset = numericOffset(s))
-      t.offsetSeconds = *offset;
-    else
-      t.offsetSeconds = zoneNamed(s.word()).value_or(0);
-  }
+  if (s.peek() >= '0' && s.peek() <= '9' && !readTimeAndZone(s, t)) return std::nullopt;
   return secondsOf(t);
 }
 

@@ -14,6 +14,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -21,9 +22,11 @@
 
 #include "news/feed_dates.h"
 #include "news/html_text.h"
+#include "news/json_feed.h"
 #include "news/markup_limits.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
+#include "text/utf8.h"
 
 namespace zaq {
 
@@ -37,6 +40,7 @@ constexpr const char* rss090Namespace = "http://my.netscape.com/rdf/simple/0.9/"
 constexpr const char* contentNamespace = "http://purl.org/rss/1.0/modules/content/";
 constexpr const char* dublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
 constexpr const char* dublinCoreTermsNamespace = "http://purl.org/dc/terms/";
+constexpr const char* mediaNamespace = "http://search.yahoo.com/mrss/";
 
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 std::string_view view(const xmlChar* text) {
@@ -98,34 +102,6 @@ bool hasElementChildren(const xmlNode* node) {
   return false;
 }
 
-// Plain text: lines that hold nothing but blanks end paragraphs, other line breaks and
-// every run of blanks are one blank.
-std::string plainText(std::string_view text) {
-  std::string paragraphs, paragraph;
-  bool blank = false;
-  std::size_t lineBreaks = 0;
-  auto endParagraph = [&] {
-    if (paragraph.empty()) return;
-    if (!paragraphs.empty()) paragraphs += '\n';
-    paragraphs += paragraph;
-    paragraph.clear();
-  };
-  for (char c : text) {
-    if (c == '\n') ++lineBreaks;
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
-      blank = true;
-      continue;
-    }
-    if (lineBreaks >= 2) endParagraph();
-    if (blank && !paragraph.empty()) paragraph += ' ';
-    blank = false;
-    lineBreaks = 0;
-    paragraph += c;
-  }
-  endParagraph();
-  return paragraphs;
-}
-
 // Text that holds a tag or an entity reference, and so is read as HTML.
 bool looksLikeMarkup(std::string_view text) {
   for (std::size_t at = 0; at + 1 < text.size(); ++at) {
@@ -139,26 +115,39 @@ bool looksLikeMarkup(std::string_view text) {
 
 enum class TextKind { Plain, Html, Xhtml, Guess, Unreadable };
 
-std::string textOf(const xmlNode* node, TextKind kind) {
+// HTML kept for later: a summary past the markup limits fails its feed now, as it would
+// when it is read.
+FeedText htmlText(std::string html) {
+  if (std::string problem = htmlMarkupProblem(html); !problem.empty())
+    throw MarkupLimitExceeded("a summary's HTML: " + problem);
+  return {std::move(html), true};
+}
+
+// The text of an element as the item keeps it: HTML stays HTML until a bulletin shows
+// the item (turning it into text is most of a parse's work); plain text and XHTML,
+// whose tree is at hand, are read at once.
+FeedText feedText(const xmlNode* node, TextKind kind) {
   if (node == nullptr) return {};
   switch (kind) {
     case TextKind::Plain:
-      return plainText(rawText(node));
+      return {plainParagraphs(rawText(node)), false};
     case TextKind::Html:
-      return htmlToText(rawText(node));
+      return htmlText(rawText(node));
     case TextKind::Xhtml:
-      return markupToText(node->children);
+      return {markupToText(node->children), false};
     case TextKind::Guess:
-      if (hasElementChildren(node)) return markupToText(node->children);
+      if (hasElementChildren(node)) return {markupToText(node->children), false};
       if (std::string raw = rawText(node); looksLikeMarkup(raw))
-        return htmlToText(raw);
+        return htmlText(std::move(raw));
       else
-        return plainText(raw);
+        return {plainParagraphs(raw), false};
     case TextKind::Unreadable:
       break;
   }
   return {};
 }
+
+std::string textOf(const xmlNode* node, TextKind kind) { return plainText(feedText(node, kind)); }
 
 // Atom's text constructs: type="text", "html" or "xhtml" (or a MIME type, for content),
 // and Atom 0.3's mode="escaped", "xml" or "base64".
@@ -178,6 +167,37 @@ TextKind atomTextKind(const xmlNode* node) {
 }
 
 std::string atomText(const xmlNode* node) { return textOf(node, atomTextKind(node)); }
+
+// Media RSS's type="plain" (the default) or "html".
+TextKind mediaTextKind(const xmlNode* node) {
+  return lowerAscii(withoutWhiteSpaceAround(attribute(node, "type"))) == "html" ? TextKind::Html
+                                                                                : TextKind::Plain;
+}
+
+// A Media RSS element of the item, or of its media:group or media:content (YouTube and
+// many podcasts give titles and descriptions only there).
+const xmlNode* mediaElement(const xmlNode* item, const char* name) {
+  const xmlChar* media = xml(mediaNamespace);
+  if (const xmlNode* direct = firstChild(item, media, name)) return direct;
+  for (const xmlNode* child = item->children; child != nullptr; child = child->next)
+    if (isElement(child, media, "group") || isElement(child, media, "content")) {
+      if (const xmlNode* inside = firstChild(child, media, name)) return inside;
+      for (const xmlNode* content = child->children; content != nullptr; content = content->next)
+        if (isElement(content, media, "content"))
+          if (const xmlNode* deeper = firstChild(content, media, name)) return deeper;
+    }
+  return nullptr;
+}
+
+std::string mediaTitle(const xmlNode* item) {
+  const xmlNode* title = mediaElement(item, "title");
+  return title == nullptr ? std::string() : textOf(title, mediaTextKind(title));
+}
+
+FeedText mediaDescription(const xmlNode* item) {
+  const xmlNode* description = mediaElement(item, "description");
+  return description == nullptr ? FeedText{} : feedText(description, mediaTextKind(description));
+}
 
 std::string lineBreaksAsBlanks(std::string text) {
   for (char& c : text)
@@ -220,7 +240,7 @@ std::string windows1252ForControls(std::string text) {
 constexpr std::size_t itemsKept = 500;
 
 void keepItem(Feed& feed, FeedItem item) {
-  if (item.title.empty() && item.summary.empty()) return;
+  if (item.title.empty() && item.summary.text.empty() && item.content.text.empty()) return;
   feed.items.push_back(std::move(item));
   if (feed.items.size() < 2 * itemsKept) return;
   std::stable_sort(feed.items.begin(), feed.items.end(),
@@ -232,8 +252,8 @@ void cleanUp(Feed& feed) {
   feed.title = windows1252ForControls(std::move(feed.title));
   for (FeedItem& item : feed.items) {
     item.title = windows1252ForControls(std::move(item.title));
-    item.summary = windows1252ForControls(std::move(item.summary));
-    item.fullText = windows1252ForControls(std::move(item.fullText));
+    item.summary.text = windows1252ForControls(std::move(item.summary.text));
+    item.content.text = windows1252ForControls(std::move(item.content.text));
   }
 }
 
@@ -264,24 +284,25 @@ std::string atomLink(const xmlNode* entry, const xmlChar* ns) {
 FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   FeedItem read;
   read.title = lineBreaksAsBlanks(textOf(firstChild(item, core, "title"), TextKind::Guess));
+  if (read.title.empty())
+    read.title = lineBreaksAsBlanks(
+        textOf(firstChild(item, xml(dublinCoreNamespace), "title"), TextKind::Guess));
+  if (read.title.empty()) read.title = lineBreaksAsBlanks(mediaTitle(item));
   if (const xmlNode* link = firstChild(item, core, "link"))
     read.link = withoutWhiteSpaceAround(rawText(link));
   if (read.link.empty()) read.link = atomLink(item, xml(atomNamespace));
-  if (read.link.empty())
-    if (const xmlNode* guid = firstChild(item, core, "guid");
-        guid != nullptr &&
-        lowerAscii(withoutWhiteSpaceAround(attribute(guid, "isPermaLink"))) != "false")
-      read.link = withoutWhiteSpaceAround(rawText(guid));
-  if (const xmlNode* guid = firstChild(item, core, "guid"))
-    read.guid = withoutWhiteSpaceAround(rawText(guid));
-  for (const xmlNode* summary :
-       {firstChild(item, core, "description"), firstChild(item, xml(contentNamespace), "encoded"),
-        firstChild(item, xml(dublinCoreNamespace), "description")})
-    if (summary != nullptr && !(read.summary = textOf(summary, TextKind::Guess)).empty()) break;
-  // The whole text, when the feed gives one beside its summary.
-  if (const xmlNode* full = firstChild(item, xml(contentNamespace), "encoded"))
-    if (std::string text = textOf(full, TextKind::Guess); text != read.summary)
-      read.fullText = std::move(text);
+  const xmlNode* guid = firstChild(item, core, "guid");
+  if (guid != nullptr) read.guid = withoutWhiteSpaceAround(rawText(guid));
+  if (read.guid.empty()) read.guid = withoutWhiteSpaceAround(attribute(item, "about"));
+  if (read.link.empty() && guid != nullptr &&
+      lowerAscii(withoutWhiteSpaceAround(attribute(guid, "isPermaLink"))) != "false")
+    read.link = withoutWhiteSpaceAround(rawText(guid));
+  for (const xmlNode* summary : {firstChild(item, core, "description"),
+                                 firstChild(item, xml(dublinCoreNamespace), "description")})
+    if (summary != nullptr && !(read.summary = feedText(summary, TextKind::Guess)).text.empty())
+      break;
+  if (read.summary.text.empty()) read.summary = mediaDescription(item);
+  read.content = feedText(firstChild(item, xml(contentNamespace), "encoded"), TextKind::Guess);
   read.published = firstDate(item, {{core, "pubDate"},
                                     {xml(dublinCoreNamespace), "date"},
                                     {xml(dublinCoreTermsNamespace), "issued"},
@@ -295,13 +316,15 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
 FeedItem atomEntry(const xmlNode* entry, const xmlChar* ns) {
   FeedItem read;
   read.title = lineBreaksAsBlanks(atomText(firstChild(entry, ns, "title")));
+  if (read.title.empty()) read.title = lineBreaksAsBlanks(mediaTitle(entry));
   read.link = atomLink(entry, ns);
   if (const xmlNode* id = firstChild(entry, ns, "id"))
     read.guid = withoutWhiteSpaceAround(rawText(id));
-  read.summary = atomText(firstChild(entry, ns, "summary"));
-  read.fullText = atomText(firstChild(entry, ns, "content"));
-  if (read.summary.empty()) read.summary = std::exchange(read.fullText, {});
-  if (read.fullText == read.summary) read.fullText.clear();
+  const xmlNode* summary = firstChild(entry, ns, "summary");
+  read.summary = feedText(summary, atomTextKind(summary));
+  if (read.summary.text.empty()) read.summary = mediaDescription(entry);
+  const xmlNode* content = firstChild(entry, ns, "content");
+  read.content = feedText(content, atomTextKind(content));
   read.published = firstDate(entry, {{ns, "published"},
                                      {ns, "issued"},
                                      {ns, "updated"},
@@ -361,6 +384,7 @@ struct ReadError {
   std::string text;
   int code = 0;
   bool fatal = false;
+  int linesBefore = 0;  // the blank lines taken off before the document's start
 };
 
 void keepError(void* kept, xmlErrorPtr error) {
@@ -370,7 +394,7 @@ void keepError(void* kept, xmlErrorPtr error) {
     return;
   last.fatal = error->level == XML_ERR_FATAL;
   last.code = error->code;
-  last.text = "line " + std::to_string(error->line) + ": " +
+  last.text = "line " + std::to_string(error->line + last.linesBefore) + ": " +
               lineBreaksAsBlanks(withoutWhiteSpaceAround(
                   error->message != nullptr ? error->message : "not well-formed XML"));
 }
@@ -383,15 +407,18 @@ enum class Format { Rss, Rdf, Atom };
 // item still fails the feed.
 class FeedReader {
  public:
-  FeedReader(std::string_view document, const char* encoding,
-             std::chrono::steady_clock::time_point deadline)
+  // `ignoreDeclaredEncoding`: the bytes are read as `encoding`, whatever the XML
+  // declaration says.
+  FeedReader(std::string_view document, const char* encoding, int linesBefore,
+             std::chrono::steady_clock::time_point deadline, bool ignoreDeclaredEncoding = false)
       : deadline_(deadline),
         blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
-        reader_(xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
-                                   encoding,
-                                   XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
-                                       XML_PARSE_NOWARNING | XML_PARSE_NOCDATA),
+        reader_(xmlReaderForMemory(
+                    document.data(), static_cast<int>(document.size()), nullptr, encoding,
+                    XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                        XML_PARSE_NOCDATA | (ignoreDeclaredEncoding ? XML_PARSE_IGNORE_ENC : 0)),
                 xmlFreeTextReader) {
+    error_.linesBefore = linesBefore;
     if (reader_ != nullptr)
       xmlTextReaderSetStructuredErrorHandler(reader_.get(), keepError, &error_);
   }
@@ -408,11 +435,18 @@ class FeedReader {
     }
     if (status == 1) {
       std::optional<Format> format = rootFormat();
-      if (!format) {
-        result.error = "not an RSS or Atom feed (root element <" + rootName() + ">)";
+      // A feed inside another document (an XHTML page) is read where it stands.
+      std::string root = rootName();
+      while (!format && (status = step()) == 1)
+        if (xmlTextReaderNodeType(reader_.get()) == XML_READER_TYPE_ELEMENT) format = rootFormat();
+      if (!format && status == 0) {
+        result.error = "not an RSS or Atom feed (root element <" + root + ">)";
         return result;
       }
-      format_ = *format;
+    }
+    if (status == 1) {
+      rootDepth_ = xmlTextReaderDepth(reader_.get());
+      format_ = *rootFormat();
       core_ = namespaceHere();
       try {
         status = readFeed(result.feed);
@@ -448,7 +482,8 @@ class FeedReader {
   std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader_;
   ReadError error_;
   Format format_ = Format::Rss;
-  std::string core_;  // the namespace of RSS's own elements: the root's, or RSS 1.0's
+  int rootDepth_ = 0;  // of the feed's root element: 0 unless the feed stands inside a page
+  std::string core_;   // the namespace of RSS's own elements: the root's, or RSS 1.0's
 
   // A step of the stream (into the next node, or past the current one's subtree), or -1
   // once the deadline has passed.
@@ -490,7 +525,11 @@ class FeedReader {
         status = step();
         continue;
       }
-      int depth = xmlTextReaderDepth(reader_.get());
+      int depth = xmlTextReaderDepth(reader_.get()) - rootDepth_;
+      if (depth <= 0 && rootDepth_ > 0) {  // the page around the feed, after it
+        status = step(xmlTextReaderNext);
+        continue;
+      }
       if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
           (at(rss10Namespace, "channel") || at(rss10Namespace, "item")))
         core_ = rss10Namespace;
@@ -527,7 +566,124 @@ class FeedReader {
   }
 };
 
+// Where the document begins: blank lines and a UTF-8 byte-order mark before the XML
+// declaration (or a JSON Feed's brace) are passed over, as every feed reader does;
+// libxml2 refuses them.
+struct Start {
+  std::size_t offset = 0;
+  int lines = 0;  // line breaks passed over, for the parser's line numbers
+  bool byteOrderMark = false;
+};
+
+Start documentStart(std::string_view document) {
+  constexpr std::string_view blanks = " \t\r\n";
+  Start start;
+  std::size_t at = std::min(document.find_first_not_of(blanks), document.size());
+  if (document.substr(at).starts_with("\xEF\xBB\xBF")) {
+    start.byteOrderMark = true;
+    at = std::min(document.find_first_not_of(blanks, at + 3), document.size());
+  }
+  if (at == document.size() || (document[at] != '<' && document[at] != '{')) return {};
+  start.offset = at;
+  start.lines = static_cast<int>(std::count(document.begin(), document.begin() + at, '\n'));
+  return start;
+}
+
+bool isSingleByteWesternLabel(const std::string& label) {
+  for (const char* name : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1",
+                           "iso-8859-15", "windows-1252", "cp1252", "us-ascii", "ascii"})
+    if (label == name) return true;
+  return false;
+}
+
+// Sound UTF-8 throughout, with at least one character beyond ASCII.
+bool isUtf8Beyond7Bits(std::string_view bytes) {
+  Utf8Decoder decoder;
+  bool beyond = false;
+  for (char byte : bytes) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value < 0x80 && decoder.pendingBytes == 0) continue;
+    bool inside = decoder.pendingBytes > 0;
+    std::optional<char32_t> character = feedUtf8(decoder, value);
+    if (character) {
+      if (inside && value < 0x80) return false;
+      beyond = true;
+    } else if (decoder.pendingBytes == 0 || (inside && value >= 0xC0)) {
+      return false;
+    }
+  }
+  return beyond && decoder.pendingBytes == 0;
+}
+
+// HTML's named entities (the HTML 4 set: &nbsp;, &eacute;, ...), which XML does not
+// know, written as character references, as feed readers read them; none is touched
+// where the document declares an entity of that name. None when there is no such name.
+std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
+  if (document.starts_with(std::string_view("<\0", 2))) return std::nullopt;  // UTF-16
+  std::optional<std::string> changed;
+  std::size_t copied = 0;
+  bool declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
+  std::size_t cdata = document.find("<![CDATA[");
+  for (std::size_t at = document.find('&'); at != std::string_view::npos;
+       at = document.find('&', at + 1)) {
+    // CDATA holds no references (HTML inside it is read as HTML later), and passing it
+    // by spares most feeds the copy.
+    bool inside = false;
+    while (cdata < at) {
+      std::size_t end = document.find("]]>", cdata);
+      cdata = end == std::string_view::npos ? end : document.find("<![CDATA[", end);
+      if (end == std::string_view::npos || end > at) {
+        inside = true;
+        at = end;
+        break;
+      }
+    }
+    if (at == std::string_view::npos) break;
+    if (inside) continue;  // the next '&' is looked for after the section
+    std::size_t end = at + 1;
+    while (end < document.size() && end - at <= 10 &&
+           std::isalnum(static_cast<unsigned char>(document[end])))
+      ++end;
+    if (end == at + 1 || end >= document.size() || document[end] != ';' ||
+        !std::isalpha(static_cast<unsigned char>(document[at + 1])))
+      continue;
+    std::string name(document.substr(at + 1, end - at - 1));
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+    const htmlEntityDesc* entity = htmlEntityLookup(xml(name.c_str()));
+    if (entity == nullptr ||
+        (declaresEntities && document.find("<!ENTITY " + name) != std::string_view::npos))
+      continue;
+    if (!changed) changed.emplace().reserve(document.size() + 64);
+    *changed += document.substr(copied, at - copied);
+    *changed += "&#" + std::to_string(entity->value) + ";";
+    copied = end + 1;
+  }
+  if (changed) *changed += document.substr(copied);
+  return changed;
+}
+
+// A JSON Feed's items are all in memory at once (its document is bounded); of a very
+// long one the newest are kept, as of an XML feed.
+ParsedFeed newestItems(ParsedFeed parsed) {
+  std::vector<FeedItem>& items = parsed.feed.items;
+  if (items.size() > itemsKept) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const FeedItem& a, const FeedItem& b) { return newerFirst(a, b); });
+    items.resize(itemsKept);
+  }
+  return parsed;
+}
+
 }  // namespace
+
+std::string plainText(const FeedText& text) {
+  return text.html ? windows1252ForControls(htmlToText(text.text)) : text.text;
+}
+
+std::string summaryText(const FeedItem& item) {
+  std::string summary = plainText(item.summary);
+  return summary.empty() ? plainText(item.content) : summary;
+}
 
 ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset,
                      std::chrono::steady_clock::time_point deadline) {
@@ -536,26 +692,41 @@ ParsedFeed parseFeed(std::string_view document, std::string_view httpCharset,
     tooLarge.error = "too large to parse";
     return tooLarge;
   }
+  Start start = documentStart(document);
+  document.remove_prefix(start.offset);
+  if (document.starts_with("{")) return newestItems(parseJsonFeed(document));
+
+  std::optional<std::string> withReferences = htmlEntitiesAsReferences(document);
+  if (withReferences) document = *withReferences;
   ParserSettings settings;
   std::string charset = withoutWhiteSpaceAround(httpCharset);
   if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
     charset = charset.substr(1, charset.size() - 2);
-  bool named = documentNamesEncoding(document);
+  bool named = start.byteOrderMark || documentNamesEncoding(document);
+  std::string declared = start.byteOrderMark ? "UTF-8" : declaredEncoding(document);
   if (named || !knownEncoding(charset)) charset.clear();
-  if (std::string problem =
-          xmlMarkupProblem(document, named ? declaredEncoding(document) : charset);
+  if (std::string problem = xmlMarkupProblem(document, named ? declared : charset);
       !problem.empty()) {
     ParsedFeed refused;
     refused.error = std::move(problem);
     return refused;
   }
-  FeedReader reader(document, charset.empty() ? nullptr : charset.c_str(), deadline);
+  // UTF-8 that a declaration or the server calls ISO-8859-1 or Windows-1252 is read as
+  // UTF-8, as feed readers do; so is a document after a byte-order mark, whatever it says.
+  std::string label = lowerAscii(declared.empty() ? charset : declared);
+  bool utf8 =
+      start.byteOrderMark || (isSingleByteWesternLabel(label) && isUtf8Beyond7Bits(document));
+  FeedReader reader(document,
+                    utf8              ? "UTF-8"
+                    : charset.empty() ? nullptr
+                                      : charset.c_str(),
+                    start.lines, deadline, utf8);
   ParsedFeed parsed = reader.read();
   // A document that names no encoding anywhere and is not UTF-8 is read as ISO-8859-1
   // (and so, through the C1 fix-up, as Windows-1252), as feed readers do.
   if (!parsed.ok && !named && charset.empty() && reader.errorCode() == XML_ERR_INVALID_CHAR &&
       parsed.error.find("not proper UTF-8") != std::string::npos)
-    parsed = FeedReader(document, "ISO-8859-1", deadline).read();
+    parsed = FeedReader(document, "ISO-8859-1", start.lines, deadline).read();
   return parsed;
 }
 

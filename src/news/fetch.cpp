@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <list>
 #include <map>
 #include <memory>
 
 #include "files/whole_file.h"
+#include "news/feed_address.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
 
@@ -43,8 +45,15 @@ std::string charsetOf(std::string_view contentType) {
   return value;
 }
 
+// One answer's status and Location, of the redirects that led to the last answer.
+struct Answer {
+  long status = 0;
+  std::string location;
+};
+
 struct Transfer {
   FetchResult result;
+  std::vector<Answer> answers;
   std::string address;
   std::string reason;  // the status line's reason phrase (HTTP/1 only)
   std::string retryAfterText;
@@ -85,6 +94,9 @@ size_t takeHeader(char* data, size_t size, size_t count, void* user) {
     std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     if (second != std::string_view::npos)
       transfer.reason = withoutWhiteSpaceAround(line.substr(second + 1));
+    Answer& answer = transfer.answers.emplace_back();
+    if (first != std::string_view::npos)
+      answer.status = std::strtol(std::string(line.substr(first + 1, 3)).c_str(), nullptr, 10);
     return bytes;
   }
   std::size_t colon = line.find(':');
@@ -99,6 +111,8 @@ size_t takeHeader(char* data, size_t size, size_t count, void* user) {
     transfer.retryAfterText = value;
   else if (name == "content-type")
     transfer.contentType = value;
+  else if (name == "location" && !transfer.answers.empty())
+    transfer.answers.back().location = value;
   return bytes;
 }
 
@@ -154,6 +168,44 @@ void setUp(Transfer& transfer, const FetchRequest& request, const FetchLimits& l
   transfer.start = std::chrono::steady_clock::now();
 }
 
+// Where the permanent redirects at the start of the answers lead; empty when the first
+// answer was none. A temporary redirect after them ends the chain: its address may
+// change again.
+std::string permanentlyMovedTo(const Transfer& transfer) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, transfer.address.c_str(), 0) != CURLUE_OK)
+    return {};
+  bool moved = false;
+  for (const Answer& answer : transfer.answers) {
+    if ((answer.status != 301 && answer.status != 308) || answer.location.empty()) break;
+    // A relative Location is taken against the address it answered.
+    if (curl_url_set(url.get(), CURLUPART_URL, answer.location.c_str(), 0) != CURLUE_OK) break;
+    moved = true;
+  }
+  char* text = nullptr;
+  if (!moved || curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return {};
+  std::string address = text;
+  curl_free(text);
+  return address;
+}
+
+// Failures of the host rather than of the feed: every feed of that host meets them.
+bool isHostFailure(CURL* easy, CURLcode code) {
+  curl_off_t connected = 0;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return true;
+    case CURLE_OPERATION_TIMEDOUT:
+      return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+             connected == 0;
+    default:
+      return false;
+  }
+}
+
 void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
   FetchResult& result = transfer.result;
   result.seconds = secondsSince(transfer.start);
@@ -163,6 +215,7 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
     result.error = "larger than " + sizeText(limits.maxBytes) + " (after decompression)";
   } else if (code != CURLE_OK) {
     result.error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+    result.hostFailed = isHostFailure(transfer.easy, code);
     // A redirect to another kind of address ends here, with the address it led to as
     // the effective one.
     char* reached = nullptr;
@@ -170,7 +223,7 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
         curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &reached) == CURLE_OK && reached &&
         transfer.address != reached)
       result.error =
-          std::string("redirected to ") + reached + ", which is not an http: or https: address";
+          "redirected to " + shownAddress(reached) + ", which is not an http: or https: address";
     else if (code == CURLE_TOO_MANY_REDIRECTS)
       result.error = "more than " + std::to_string(limits.maxRedirects) + " redirects";
   } else if (result.status == 304) {
@@ -183,6 +236,7 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
     if (result.status == 429 || result.status == 503)
       result.retryAfter = retryAfterTime(transfer.retryAfterText);
   }
+  if (result.outcome != FetchResult::Outcome::Failed) result.movedTo = permanentlyMovedTo(transfer);
   if (result.outcome != FetchResult::Outcome::Fetched) std::string().swap(result.body);
 }
 

@@ -40,6 +40,9 @@ struct FetchResult {
   std::string etag, lastModified, charset;  // of the answer
   std::optional<std::int64_t> retryAfter;   // a 429's or 503's Retry-After, as a time
   std::string error;                        // Failed: the real cause
+  bool hostFailed = false;  // Failed: the host gave no answer (no name, no connection, no TLS)
+  // A 301 or 308 (a chain of them) led here from the address asked: where they lead
+  std::string movedTo;
   double seconds = 0;
 };
 

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "news/markup_limits.h"
 
@@ -18,12 +20,12 @@ namespace zaq {
 namespace {
 
 // Paragraphs as they are gathered: blanks held back until a visible character follows,
-// and a list item's "- " until its first word.
+// and a list item's "- " or "3. " until its first word.
 struct Paragraphs {
   std::string text;
   std::string paragraph;
   bool blankPending = false;
-  bool bulletPending = false;
+  std::string bulletPending;
 
   void add(std::string_view chunk, bool keepLineBreaks) {
     for (std::size_t at = 0; at < chunk.size(); ++at) {
@@ -37,11 +39,12 @@ struct Paragraphs {
         blankPending = true;  // a no-break space
         ++at;
       } else {
-        if (bulletPending)
-          paragraph += "- ";
+        if (!bulletPending.empty())
+          paragraph += bulletPending;
         else if (blankPending && !paragraph.empty())
           paragraph += ' ';
-        bulletPending = blankPending = false;
+        bulletPending.clear();
+        blankPending = false;
         paragraph += static_cast<char>(byte);
       }
     }
@@ -56,7 +59,7 @@ struct Paragraphs {
   }
 };
 
-enum class Role { Inline, Block, Skip, ListItem, Cell, LineBreak, Preformatted };
+enum class Role { Inline, Block, Skip, ListItem, Cell, LineBreak, Preformatted, List, Image };
 
 Role roleOf(const xmlNode* element) {
   struct Named {
@@ -66,8 +69,8 @@ Role roleOf(const xmlNode* element) {
   static constexpr Named named[] = {
       {"p", Role::Block},          {"div", Role::Block},        {"h1", Role::Block},
       {"h2", Role::Block},         {"h3", Role::Block},         {"h4", Role::Block},
-      {"h5", Role::Block},         {"h6", Role::Block},         {"ul", Role::Block},
-      {"ol", Role::Block},         {"dl", Role::Block},         {"dt", Role::Block},
+      {"h5", Role::Block},         {"h6", Role::Block},         {"ul", Role::List},
+      {"ol", Role::List},          {"dl", Role::Block},         {"dt", Role::Block},
       {"dd", Role::Block},         {"blockquote", Role::Block}, {"table", Role::Block},
       {"tr", Role::Block},         {"section", Role::Block},    {"article", Role::Block},
       {"header", Role::Block},     {"footer", Role::Block},     {"figure", Role::Block},
@@ -80,6 +83,7 @@ Role roleOf(const xmlNode* element) {
       {"script", Role::Skip},      {"style", Role::Skip},       {"head", Role::Skip},
       {"noscript", Role::Skip},    {"template", Role::Skip},    {"iframe", Role::Skip},
       {"object", Role::Skip},      {"svg", Role::Skip},         {"math", Role::Skip},
+      {"select", Role::Skip},      {"textarea", Role::Skip},    {"img", Role::Image},
       {"select", Role::Skip},      {"textarea", Role::Skip},    {"title", Role::Skip},
       {"meta", Role::Skip},        {"link", Role::Skip},        {"base", Role::Skip},
   };
@@ -89,9 +93,18 @@ Role roleOf(const xmlNode* element) {
   return Role::Inline;
 }
 
+std::string attributeOf(const xmlNode* element, const char* name) {
+  std::unique_ptr<xmlChar, decltype(xmlFree)> value(
+      xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)), xmlFree);
+  return value ? reinterpret_cast<const char*>(value.get()) : "";
+}
+
 struct Walk {
   Paragraphs paragraphs;
   int preformattedDepth = 0;
+  // The lists the walk is in: the number of an ordered list's next item, 0 in a
+  // bulleted one.
+  std::vector<long> lists;
 
   // Whether to go into the node's children.
   bool enter(const xmlNode* node) {
@@ -117,8 +130,28 @@ struct Walk {
         break;
       case Role::ListItem:
         paragraphs.breakParagraph();
-        paragraphs.bulletPending = true;
+        if (!lists.empty() && lists.back() > 0)
+          paragraphs.bulletPending = std::to_string(lists.back()++) + ". ";
+        else
+          paragraphs.bulletPending = "- ";
         break;
+      case Role::List: {
+        paragraphs.breakParagraph();
+        long start = 0;
+        if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>("ol")) == 0) {
+          start = std::strtol(attributeOf(node, "start").c_str(), nullptr, 10);
+          if (start < 1 || start > 1000000) start = 1;
+        }
+        lists.push_back(start);
+        break;
+      }
+      case Role::Image:
+        if (std::string alt = attributeOf(node, "alt"); !alt.empty()) {
+          paragraphs.add(" [", false);
+          paragraphs.add(alt, false);
+          paragraphs.add("] ", false);
+        }
+        return false;
       case Role::Cell:
         paragraphs.blankPending = true;
         break;
@@ -143,7 +176,11 @@ struct Walk {
         break;
       case Role::ListItem:
         paragraphs.breakParagraph();
-        paragraphs.bulletPending = false;  // an empty item
+        paragraphs.bulletPending.clear();  // an empty item
+        break;
+      case Role::List:
+        paragraphs.breakParagraph();
+        if (!lists.empty()) lists.pop_back();
         break;
       case Role::Preformatted:
         paragraphs.breakParagraph();
@@ -155,6 +192,7 @@ struct Walk {
       case Role::Inline:
       case Role::Skip:
       case Role::LineBreak:
+      case Role::Image:
         break;
     }
   }
@@ -192,9 +230,35 @@ std::string markupToText(const xmlNode* first) {
     }
     if (node != nullptr) node = node->next;
   }
-  walk.paragraphs.bulletPending = false;
+  walk.paragraphs.bulletPending.clear();
   walk.paragraphs.breakParagraph();
   return std::move(walk.paragraphs.text);
+}
+
+std::string plainParagraphs(std::string_view text) {
+  std::string paragraphs, paragraph;
+  bool blank = false;
+  std::size_t lineBreaks = 0;
+  auto endParagraph = [&] {
+    if (paragraph.empty()) return;
+    if (!paragraphs.empty()) paragraphs += '\n';
+    paragraphs += paragraph;
+    paragraph.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') ++lineBreaks;
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+      blank = true;
+      continue;
+    }
+    if (lineBreaks >= 2) endParagraph();
+    if (blank && !paragraph.empty()) paragraph += ' ';
+    blank = false;
+    lineBreaks = 0;
+    paragraph += c;
+  }
+  endParagraph();
+  return paragraphs;
 }
 
 std::string htmlToText(std::string_view html) {

@@ -25,6 +25,10 @@ std::string htmlToText(std::string_view html);
 // undefined read as the HTML entity of that name.
 std::string markupToText(const xmlNode* first);
 
+// Plain text in the same paragraphs: lines that hold nothing but blanks end paragraphs,
+// other line breaks and every run of blanks (controls included) are one blank.
+std::string plainParagraphs(std::string_view text);
+
 // The character an HTML entity's name stands for (`eacute`: "é"), in UTF-8; empty for a
 // name HTML does not have.
 std::string htmlEntityCharacter(const xmlChar* name);

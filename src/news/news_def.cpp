@@ -138,11 +138,11 @@ NewsDef parseNewsDef(std::string_view text) {
       source.address = words[1];
       source.where = parseFeedAddress(words[1]);
       if (source.where.kind == FeedAddress::Kind::Invalid)
-        problem(
-            "the address " + quoted(words[1]) + " " + controlsAsQuestionMarks(source.where.error),
-            words[1].substr(0, 5) == "file:"
-                ? "write the file's absolute path: file:///var/lib/news/feed.xml"
-                : "write an https://, http:// or file:/// address");
+        problem("the address " + quoted(shownAddress(words[1])) + " " +
+                    controlsAsQuestionMarks(source.where.error),
+                words[1].substr(0, 5) == "file:"
+                    ? "write the file's absolute path: file:///var/lib/news/feed.xml"
+                    : "write an https://, http:// or file:/// address");
     }
     std::vector<bool> seen(std::size(settings), false);
     for (std::size_t i = 2; i < words.size(); ++i)

@@ -29,6 +29,8 @@ const Option options[] = {
      [](NewsOptions& o, const std::string&) { o.check = true; }},
     {{"print", "BULLETIN", "write that bulletin to standard output, not to its file"},
      [](NewsOptions& o, const std::string& v) { o.print = v; }},
+    {{"import-opml", "FILE", "print NEWS.DEF lines for the feeds of another reader's OPML file"},
+     [](NewsOptions& o, const std::string& v) { o.importOpml = v; }},
     {{"help", "", "show this summary and exit"},
      [](NewsOptions& o, const std::string&) { o.help = true; }},
     {{"version", "", "show the version and exit"},
@@ -53,13 +55,15 @@ NewsOptions parseNewsOptions(const std::vector<std::string>& words) {
     option->apply(result, value);
   }
   if (result.check && result.print) result.error = "--check and --print do not go together";
+  if (result.importOpml && (result.check || result.print))
+    result.error = "--import-opml goes with no --check or --print";
   return result;
 }
 
 std::string newsUsageText() {
   std::string text =
       "Usage: zaqnews [OPTION]...\n"
-      "Fills the ZAQ Reader door's bulletins from the RSS and Atom feeds that NEWS.DEF names.\n"
+      "Fills the ZAQ Reader door's bulletins from the RSS, Atom and JSON feeds NEWS.DEF names.\n"
       "\n";
   text += longOptionsHelp(std::span<const Option>(options));
   text +=

@@ -8,9 +8,10 @@
 namespace zaq {
 
 struct NewsOptions {
-  std::string doorDir;               // --door-dir; empty: the current directory
-  std::string stateDir;              // --state-dir; empty: .zaqnews in the door directory
-  std::optional<std::string> print;  // --print BULLETIN
+  std::string doorDir;                    // --door-dir; empty: the current directory
+  std::string stateDir;                   // --state-dir; empty: .zaqnews in the door directory
+  std::optional<std::string> print;       // --print BULLETIN
+  std::optional<std::string> importOpml;  // --import-opml FILE
   bool force = false;
   bool quiet = false;
   bool check = false;

@@ -24,6 +24,7 @@
 #include "files/whole_file.h"
 #include "news/built_from.h"
 #include "news/bulletin_render.h"
+#include "news/feed_address.h"
 #include "news/feed_parser.h"
 #include "news/future_dates.h"
 #include "news/news_def.h"
@@ -32,6 +33,7 @@
 #include "news/stored_items.h"
 #include "platform/system_clock.h"
 #include "text/control_characters.h"
+#include "text/to_code_page_437.h"
 
 namespace zaq {
 
@@ -46,6 +48,7 @@ enum class Outcome { New, Unchanged, NotDue, Waiting, Failed };
 
 struct FeedWork {
   std::string address;
+  std::string shown;  // the address as messages write it, without its password
   FeedAddress where;
   std::vector<std::string> bulletins;
   int intervalMinutes = 15;         // the least of its lines'
@@ -53,6 +56,7 @@ struct FeedWork {
   FeedState state;
   FeedState keptState;  // as the state directory has it: saved again only when changed
   Outcome outcome = Outcome::Failed;
+  std::string hostFailure;   // the cause, when its host gave no answer
   std::optional<Feed> feed;  // parsed: the new copy, or the kept one once a bulletin needs it
   bool keptCopyTried = false;
 };
@@ -79,6 +83,13 @@ std::string localTime(std::int64_t seconds) {
 
 void say(const Run& run, const std::string& line) {
   if (!run.showProgress) return;
+  std::fprintf(run.progress, "%s\n", controlsAsQuestionMarks(line).c_str());
+  std::fflush(run.progress);
+}
+
+// A line for the sysop even without a terminal, once: cron mails it.
+void tell(const Run& run, const std::string& line) {
+  if (run.options.quiet) return;
   std::fprintf(run.progress, "%s\n", controlsAsQuestionMarks(line).c_str());
   std::fflush(run.progress);
 }
@@ -126,9 +137,26 @@ std::string keptCopyNote(const FeedWork& work) {
 
 void fail(Run& run, FeedWork& work, const std::string& cause) {
   work.outcome = Outcome::Failed;
-  sayFailure(
-      run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause + keptCopyNote(work));
-  logEvent("news feed failed: " + work.address + ": " + cause);
+  sayFailure(run,
+             work.shown + " (" + joinedNames(work.bulletins) + "): " + cause + keptCopyNote(work));
+  logEvent("news feed failed: " + work.shown + ": " + cause);
+}
+
+// A new copy whose titles are mostly in a script code page 437 lacks (Chinese, Arabic,
+// ...) is worth a word to the sysop: callers would see rows of '?'.
+void noteUnshowableTitles(const Run& run, const FeedWork& work) {
+  std::size_t titles = 0, unshowable = 0;
+  for (const FeedItem& item : work.feed->items) {
+    if (item.title.empty()) continue;
+    ++titles;
+    unshowable += mostlyUnshowableInCodePage437(item.title) ? 1 : 0;
+  }
+  if (unshowable * 2 <= titles) return;
+  std::string note = "most of its titles (" + std::to_string(unshowable) + " of " +
+                     std::to_string(titles) +
+                     ") are in a script code page 437 lacks, so callers see them as '?'";
+  say(run, work.shown + ": " + note);
+  logEvent("news feed unshowable: " + work.shown + ": " + note);
 }
 
 // A parse has the time a whole feed has, however long the fetch took, so that no
@@ -166,14 +194,15 @@ void takeDocument(Run& run, FeedWork& work, FetchResult& result) {
   settleFutureDates(parsed.feed, work.state, run.now, true);
   work.feed = std::move(parsed.feed);
   work.outcome = Outcome::New;
+  noteUnshowableTitles(run, work);
 }
 
 void saveChangedState(Run& run, FeedWork& work) {
   if (work.state == work.keptState) return;
   std::string error = saveFeedState(run.stateDir, work.address, work.state);
   if (!error.empty()) {
-    sayFailure(run, "the state of " + work.address + " cannot be kept: " + error);
-    logEvent("news state not kept: " + work.address + ": " + error);
+    sayFailure(run, "the state of " + work.shown + " cannot be kept: " + error);
+    logEvent("news state not kept: " + work.shown + ": " + error);
     return;
   }
   work.keptState = work.state;
@@ -196,6 +225,11 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
       }
       break;
     case FetchResult::Outcome::Failed:
+      if (result.hostFailed) {  // said once for all the feeds of its host (reportHostFailures)
+        work.outcome = Outcome::Failed;
+        work.hostFailure = result.error;
+        break;
+      }
       fail(run, work,
            result.error + (result.retryAfter
                                ? " (not asked again before " + localTime(*result.retryAfter) +
@@ -203,15 +237,24 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
                                : ""));
       break;
   }
+  if (result.outcome != FetchResult::Outcome::Failed && result.movedTo != work.state.movedTo) {
+    if (!result.movedTo.empty()) {
+      std::string moved = shownAddress(result.movedTo);
+      tell(run, "zaqnews: " + work.shown + " has moved for good (HTTP 301 or 308) to " + moved +
+                    "; put the new address in NEWS.DEF");
+      logEvent("news feed moved: " + work.shown + " to " + moved);
+    }
+    work.state.movedTo = result.movedTo;
+  }
   saveChangedState(run, work);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
   if (work.outcome == Outcome::New)
-    say(run, work.address + ": new copy, " +
+    say(run, work.shown + ": new copy, " +
                  counted(static_cast<std::size_t>(itemsTaken(work, run.now)), "item") + ", " +
                  seconds);
   else if (work.outcome == Outcome::Unchanged)
-    say(run, work.address + ": unchanged, " + seconds);
+    say(run, work.shown + ": unchanged, " + seconds);
 }
 
 // The feeds that are not asked this run, and why.
@@ -219,14 +262,14 @@ bool due(Run& run, FeedWork& work) {
   if (work.where.kind == FeedAddress::Kind::File) return true;
   if (work.state.notBefore > run.now) {
     work.outcome = Outcome::Waiting;
-    say(run, work.address + ": not asked before " + localTime(work.state.notBefore) +
+    say(run, work.shown + ": not asked before " + localTime(work.state.notBefore) +
                  ", as the server's Retry-After said");
     return false;
   }
   std::int64_t next = work.state.asked + std::int64_t{work.intervalMinutes} * 60;
   if (!run.options.force && work.state.asked > 0 && next > run.now) {
     work.outcome = Outcome::NotDue;
-    say(run, work.address + ": asked at " + localTime(work.state.asked) + ", not due before " +
+    say(run, work.shown + ": asked at " + localTime(work.state.asked) + ", not due before " +
                  localTime(next) + " (--force asks now)");
     return false;
   }
@@ -253,8 +296,8 @@ const Feed* feedFor(Run& run, FeedWork& work) {
     return &*work.feed;
   }
   std::string cause = "its kept copy is dropped: " + unusable(run, parsed);
-  sayFailure(run, work.address + " (" + joinedNames(work.bulletins) + "): " + cause);
-  logEvent("news feed failed: " + work.address + ": " + cause);
+  sayFailure(run, work.shown + " (" + joinedNames(work.bulletins) + "): " + cause);
+  logEvent("news feed failed: " + work.shown + ": " + cause);
   dropGoodCopy(run.stateDir, work.address);
   forgetGoodCopy(work.state);
   saveChangedState(run, work);
@@ -314,118 +357,192 @@ int checkNewsDef(const Run& run, const NewsDef& def, const std::string& defName)
   return exitAllWell;
 }
 
-}  // namespace
+// The run's steps, in order, over one record.
+struct RunRecord {
+  explicit RunRecord(Run settings) : run(std::move(settings)) {}
 
-int runNews(const NewsOptions& options, const std::string& stateDir,
-            const std::string& shownDoorDir, const FetchLimits& limits) {
-  auto start = std::chrono::steady_clock::now();
-  Run run{options, stateDir, shownDoorDir, limits};
-  run.now = std::time(nullptr);
-  run.progress = options.print ? stderr : stdout;
-  run.showProgress = !options.quiet && !options.check && isatty(fileno(run.progress));
-
-  std::string defName = lookUpFile(newsDefName);
-  std::string readError;
-  std::optional<std::string> defText = readNewsDefText(defName, readError);
+  Run run;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::string defName;
   NewsDef def;
+  const MenuEntry* printed = nullptr;  // --print's bulletin
+  OwnedFd lock;
+  std::vector<FeedWork> works;  // once per address
+  std::map<std::string, std::size_t> workOf;
+  std::vector<std::string> bulletins;  // in NEWS.DEF's order
+  std::vector<std::string> written;
+  bool noStore = false;                // no news store yet: every bulletin is written
+  std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
+};
+
+// How many feeds ended each way, for the run's summary.
+struct OutcomeCounts {
+  int newCopies = 0, unchanged = 0, notDue = 0, waiting = 0, failed = 0;
+
+  void add(Outcome outcome) {
+    switch (outcome) {
+      case Outcome::New:
+        ++newCopies;
+        break;
+      case Outcome::Unchanged:
+        ++unchanged;
+        break;
+      case Outcome::NotDue:
+        ++notDue;
+        break;
+      case Outcome::Waiting:
+        ++waiting;
+        break;
+      case Outcome::Failed:
+        ++failed;
+        break;
+    }
+  }
+};
+
+void readNewsDef(RunRecord& record) {
+  record.defName = lookUpFile(newsDefName);
+  std::string readError;
+  std::optional<std::string> defText = readNewsDefText(record.defName, readError);
   if (defText)
-    def = parseNewsDef(*defText);
+    record.def = parseNewsDef(*defText);
   else
-    def.problems.push_back({0, "cannot be read: " + readError,
-                            "write a NEWS.DEF of lines \"BULLETIN ADDRESS\" in the door directory "
-                            "(the samples hold one)"});
-  if (options.check) return checkNewsDef(run, def, defName);
+    record.def.problems.push_back(
+        {0, "cannot be read: " + readError,
+         "write a NEWS.DEF of lines \"BULLETIN ADDRESS\" in the door directory "
+         "(the samples hold one)"});
+}
+
+// A NEWS.DEF with problems, or a --print of a bulletin it cannot print, stops the run
+// before anything is fetched: the exit status then, none when the run goes on.
+std::optional<int> refusedSetUp(RunRecord& record) {
+  const Run& run = record.run;
+  const NewsDef& def = record.def;
   if (!def.problems.empty()) {
     const NewsDefProblem& first = def.problems.front();
-    logEvent("news run: " + defName +
+    logEvent("news run: " + record.defName +
              (first.line > 0 ? " line " + std::to_string(first.line) : "") + ": " + first.what +
              "; nothing fetched");
-    return reportNewsDefProblems(run, def, defName, stderr);
+    return reportNewsDefProblems(run, def, record.defName, stderr);
   }
-  const MenuEntry* printed = nullptr;
-  if (options.print) {
-    printed = menuEntryForBulletin(*options.print);
-    if (!printed) {
-      std::fprintf(
-          stderr,
-          "zaqnews: --print %s: not one of the door's bulletins (HEADLINE.ZAQ, NEWS.ZAQ, ...)\n",
-          controlsAsQuestionMarks(*options.print).c_str());
-      return exitUsage;
-    }
-    bool named = false;
-    for (const FeedSource& source : def.feeds)
-      named = named || source.bulletin == printed->fileName;
-    if (!named) {
-      std::fprintf(stderr, "zaqnews: --print %s: %s names no feed for it\n",
-                   std::string(printed->fileName).c_str(), shown(run, defName).c_str());
-      return exitUsage;
-    }
+  if (!run.options.print) return std::nullopt;
+  record.printed = menuEntryForBulletin(*run.options.print);
+  if (!record.printed) {
+    std::fprintf(
+        stderr,
+        "zaqnews: --print %s: not one of the door's bulletins (HEADLINE.ZAQ, NEWS.ZAQ, ...)\n",
+        controlsAsQuestionMarks(*run.options.print).c_str());
+    return exitUsage;
   }
+  bool named = false;
+  for (const FeedSource& source : def.feeds)
+    named = named || source.bulletin == record.printed->fileName;
+  if (!named) {
+    std::fprintf(stderr, "zaqnews: --print %s: %s names no feed for it\n",
+                 std::string(record.printed->fileName).c_str(), shown(run, record.defName).c_str());
+    return exitUsage;
+  }
+  return std::nullopt;
+}
 
-  std::string error = makeStateDirectory(stateDir), fix;
-  if (error.empty()) error = stateDirectoryProblem(stateDir, fix);
+// The state directory and the run lock: the exit status when the run cannot go on.
+std::optional<int> takeLock(RunRecord& record) {
+  Run& run = record.run;
+  std::string error = makeStateDirectory(run.stateDir), fix;
+  if (error.empty()) error = stateDirectoryProblem(run.stateDir, fix);
   if (!error.empty() && !fix.empty()) {
     sayFailure(run, error + "; nothing fetched");
     std::fprintf(stderr, "  fix: %s\n", controlsAsQuestionMarks(fix).c_str());
     logEvent("news run: " + error + "; nothing fetched");
     return exitFeedFailed;
   }
-  OwnedFd lock = error.empty() ? takeRunLock(stateDir, error) : OwnedFd();
+  if (error.empty()) record.lock.reset(takeRunLock(run.stateDir, error).release());
   if (!error.empty()) {
     sayFailure(run, error + "; nothing fetched");
     logEvent("news run: " + error + "; nothing fetched");
     return exitFeedFailed;
   }
-  if (lock.get() < 0) {
-    if (!options.quiet)
+  if (record.lock.get() < 0) {
+    if (!run.options.quiet)
       std::fprintf(
           run.progress,
           "zaqnews: another zaqnews run is at work in this door directory; nothing done\n");
-    logEvent("news run: another zaqnews run holds " + joinPath(stateDir, "lock") +
+    logEvent("news run: another zaqnews run holds " + joinPath(run.stateDir, "lock") +
              "; nothing done");
     return exitAllWell;
   }
+  return std::nullopt;
+}
 
-  // What a run cut short left: it is done with, whatever this run writes.
+// What a run cut short left: it is done with, whatever this run writes.
+void removeLeftovers(const RunRecord& record) {
   for (const MenuEntry& entry : menuEntries)
     if (!entry.fileName.empty()) removeLeftoverTemporaries(lookUpFile(std::string(entry.fileName)));
-  removeStateTemporaries(stateDir);
+  removeStateTemporaries(record.run.stateDir);
+}
 
-  // The feeds, once per address, and the bulletins in NEWS.DEF's order.
-  std::vector<FeedWork> works;
-  std::map<std::string, std::size_t> workOf;
-  std::vector<std::string> bulletins;
-  for (const FeedSource& source : def.feeds) {
-    if (printed && source.bulletin != printed->fileName) continue;
-    if (std::find(bulletins.begin(), bulletins.end(), source.bulletin) == bulletins.end())
-      bulletins.push_back(source.bulletin);
-    auto [at, added] = workOf.emplace(source.address, works.size());
+// The feeds, once per address, and the bulletins in NEWS.DEF's order.
+void gatherFeeds(RunRecord& record) {
+  const std::string& stateDir = record.run.stateDir;
+  for (const FeedSource& source : record.def.feeds) {
+    if (record.printed && source.bulletin != record.printed->fileName) continue;
+    if (std::find(record.bulletins.begin(), record.bulletins.end(), source.bulletin) ==
+        record.bulletins.end())
+      record.bulletins.push_back(source.bulletin);
+    auto [at, added] = record.workOf.emplace(source.address, record.works.size());
     if (added) {
-      works.push_back({});
-      works.back().address = source.address;
-      works.back().where = source.where;
-      works.back().intervalMinutes = source.intervalMinutes;
-      works.back().maxItems = source.maxItems;
-      works.back().maxDays = source.maxDays;
-      works.back().state = works.back().keptState = loadFeedState(stateDir, source.address);
-      capLoadedWaits(works.back().state, run.now);
-      if (works.back().state.goodAt > 0 && goodCopyIdentity(stateDir, source.address).empty())
-        forgetGoodCopy(works.back().state);
+      FeedWork& work = record.works.emplace_back();
+      work.address = source.address;
+      work.shown = shownAddress(source.address);
+      work.where = source.where;
+      work.intervalMinutes = source.intervalMinutes;
+      work.maxItems = source.maxItems;
+      work.maxDays = source.maxDays;
+      work.state = work.keptState = loadFeedState(stateDir, source.address);
+      capLoadedWaits(work.state, record.run.now);
+      if (work.state.goodAt > 0 && goodCopyIdentity(stateDir, source.address).empty())
+        forgetGoodCopy(work.state);
     }
-    FeedWork& work = works[at->second];
+    FeedWork& work = record.works[at->second];
     work.intervalMinutes = std::min(work.intervalMinutes, source.intervalMinutes);
     if (std::find(work.bulletins.begin(), work.bulletins.end(), source.bulletin) ==
         work.bulletins.end())
       work.bulletins.push_back(source.bulletin);
   }
+}
 
+// The feeds whose host gave no answer: one line for each host, naming the feeds it holds
+// back, so that a host that is down costs cron's mail one line, not one per feed.
+void reportHostFailures(RunRecord& record) {
+  std::map<std::string, std::vector<FeedWork*>> byHost;
+  for (FeedWork& work : record.works)
+    if (!work.hostFailure.empty()) byHost[hostOf(work.address)].push_back(&work);
+  for (auto& [host, works] : byHost) {
+    if (works.size() == 1) {
+      fail(record.run, *works[0], works[0]->hostFailure);
+      continue;
+    }
+    std::string feeds;
+    for (const FeedWork* work : works)
+      feeds +=
+          (feeds.empty() ? "" : ", ") + work->shown + " (" + joinedNames(work->bulletins) + ")";
+    const std::string& cause = works[0]->hostFailure;
+    sayFailure(record.run, host + ": " + cause + "; it holds back " + std::to_string(works.size()) +
+                               " feeds: " + feeds + "; each one's last good copy stays in use");
+    logEvent("news host failed: " + host + ": " + cause + "; feeds held back: " + feeds);
+  }
+}
+
+// file: feeds read first, then every due web feed at once.
+void fetchFeeds(RunRecord& record) {
+  Run& run = record.run;
   std::vector<FetchRequest> requests;
   std::vector<std::size_t> requested;
-  for (std::size_t i = 0; i < works.size(); ++i) {
-    FeedWork& work = works[i];
+  for (std::size_t i = 0; i < record.works.size(); ++i) {
+    FeedWork& work = record.works[i];
     if (!due(run, work)) continue;
     if (work.where.kind == FeedAddress::Kind::File) {
-      FetchResult result = readFeedFile(work.where.path, limits);
+      FetchResult result = readFeedFile(work.where.path, run.limits);
       takeResult(run, work, result);
       continue;
     }
@@ -434,99 +551,149 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
         {work.address, haveCopy ? work.state.etag : "", haveCopy ? work.state.lastModified : ""});
     requested.push_back(i);
   }
-  fetchAll(requests, limits, [&](std::size_t index, FetchResult& result) {
-    takeResult(run, works[requested[index]], result);
+  fetchAll(requests, run.limits, [&](std::size_t index, FetchResult& result) {
+    takeResult(run, record.works[requested[index]], result);
   });
+  reportHostFailures(record);
+}
 
-  std::optional<std::int64_t> defTime = modifiedTime(defName);
-  // Without a news store (a first run, or one removed), every bulletin is written, so
-  // that the store holds them all.
-  const bool noStore = !modifiedTime(lookUpFile(newsStoreName));
-  std::vector<std::string> written;
-  std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
-  for (const std::string& bulletin : bulletins) {
-    const MenuEntry* entry = menuEntryForBulletin(bulletin);
-    std::string file = lookUpFile(bulletin);
-    std::optional<std::int64_t> fileTime = modifiedTime(file);
-    std::vector<FeedWork*> its;
-    std::vector<BuiltFromLine> copies;  // what its feeds' kept copies are now
-    for (const FeedSource& source : def.feeds) {
-      if (source.bulletin != bulletin) continue;
-      FeedWork& work = works[workOf[source.address]];
-      its.push_back(&work);
-      copies.push_back({source.address, source.maxItems, source.maxDays,
-                        work.state.goodAt > 0 ? goodCopyIdentity(stateDir, work.address) : ""});
-    }
-    bool rebuild = printed || noStore || !fileTime || isEmptyFile(file) ||
-                   (defTime && *defTime > *fileTime) ||
-                   loadBuiltFrom(stateDir, bulletin) != builtFromText(copies);
-    if (!rebuild) continue;
-    std::vector<BulletinFeed> feeds;
-    std::size_t line = 0;
-    for (const FeedSource& source : def.feeds) {
-      if (source.bulletin != bulletin) continue;
-      const Feed* feed = feedFor(run, *its[line]);
-      if (feed) feeds.push_back({feed, source.maxItems, source.maxDays});
-      copies[line].copy = feed ? goodCopyIdentity(stateDir, its[line]->address) : "";
-      ++line;
-    }
-    if (feeds.empty() && printed) {
-      sayFailure(
-          run, bulletin + ": none of its feeds has a good copy yet, so there is nothing to print");
-      continue;
-    }
-    if (feeds.empty()) {
-      say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
-      continue;
-    }
-    std::string bytes = renderBulletin(categoryTitle(*entry), feeds, run.now);
-    if (printed) {
-      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-      std::fflush(stdout);
-      continue;
-    }
-    error = replaceFile(file, bytes);
-    if (!error.empty()) {
-      sayFailure(run, bulletin + " not written: " + error);
-      logEvent("news bulletin not written: " + bulletin + ": " + error);
-      continue;
-    }
-    if (std::string unkept = saveBuiltFrom(stateDir, bulletin, builtFromText(copies));
-        !unkept.empty()) {
-      sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " +
-                          unkept + " (the next run builds it again)");
-      logEvent("news state not kept: " + bulletin + ": " + unkept);
-    }
-    written.push_back(bulletin);
-    stored.push_back(storedBulletin(bulletin, file, feeds, run.now));
-    say(run, shown(run, file) + ": written from " + std::to_string(feeds.size()) + " of its " +
-                 counted(its.size(), "feed"));
+// A bulletin is written again when it is missing or empty, when NEWS.DEF is newer, when
+// there is no news store yet (so that the store holds every bulletin), or when what its
+// feeds' kept copies are differs from what it was built from.
+void writeBulletin(RunRecord& record, const std::string& bulletin,
+                   std::optional<std::int64_t> defTime) {
+  Run& run = record.run;
+  const std::string& stateDir = run.stateDir;
+  const MenuEntry* entry = menuEntryForBulletin(bulletin);
+  std::string file = lookUpFile(bulletin);
+  std::optional<std::int64_t> fileTime = modifiedTime(file);
+  std::vector<FeedWork*> its;
+  std::vector<BuiltFromLine> copies;  // what its feeds' kept copies are now
+  for (const FeedSource& source : record.def.feeds) {
+    if (source.bulletin != bulletin) continue;
+    FeedWork& work = record.works[record.workOf[source.address]];
+    its.push_back(&work);
+    copies.push_back({source.address, source.maxItems, source.maxDays,
+                      work.state.goodAt > 0 ? goodCopyIdentity(stateDir, work.address) : ""});
   }
-
-  if (!stored.empty()) {
-    error = writeNewsStore(lookUpFile(newsStoreName), stored);
-    if (!error.empty()) {
-      sayFailure(run, "the news store not written: " + error);
-      logEvent("news store not written: " + error);
+  bool rebuild = record.printed || record.noStore || !fileTime || isEmptyFile(file) ||
+                 (defTime && *defTime > *fileTime) ||
+                 loadBuiltFrom(stateDir, bulletin) != builtFromText(copies);
+  if (!rebuild) return;
+  std::vector<BulletinFeed> feeds;
+  std::vector<const FeedWork*> feedWorks;  // beside feeds
+  std::size_t line = 0;
+  for (const FeedSource& source : record.def.feeds) {
+    if (source.bulletin != bulletin) continue;
+    const Feed* feed = feedFor(run, *its[line]);
+    if (feed) {
+      feeds.push_back({feed, source.maxItems, source.maxDays});
+      feedWorks.push_back(its[line]);
     }
+    copies[line].copy = feed ? goodCopyIdentity(stateDir, its[line]->address) : "";
+    ++line;
   }
+  if (feeds.empty() && record.printed) {
+    sayFailure(run,
+               bulletin + ": none of its feeds has a good copy yet, so there is nothing to print");
+    return;
+  }
+  if (feeds.empty()) {
+    say(run, bulletin + ": left as it is, since none of its feeds has a good copy yet");
+    return;
+  }
+  Bulletin rendered = renderBulletin(categoryTitle(*entry), feeds, run.now);
+  for (std::size_t index : rendered.newestOnly) {
+    const std::string& address = feedWorks[index]->shown;
+    std::string days = std::to_string(feeds[index].maxDays);
+    say(run, address + ": no item of the last " + days + " days (days=" + days + "), so " +
+                 bulletin + " keeps its newest ones");
+    logEvent("news feed has no item of the last " + days + " days: " + address + "; " + bulletin +
+             " keeps its newest ones");
+  }
+  const std::string& bytes = rendered.bytes;
+  if (record.printed) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  std::string error = replaceFile(file, bytes);
+  if (!error.empty()) {
+    sayFailure(run, bulletin + " not written: " + error);
+    logEvent("news bulletin not written: " + bulletin + ": " + error);
+    return;
+  }
+  if (std::string unkept = saveBuiltFrom(stateDir, bulletin, builtFromText(copies));
+      !unkept.empty()) {
+    sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " + unkept +
+                        " (the next run builds it again)");
+    logEvent("news state not kept: " + bulletin + ": " + unkept);
+  }
+  record.written.push_back(bulletin);
+  record.stored.push_back(storedBulletin(bulletin, file, feeds, run.now));
+  say(run, shown(run, file) + ": written, " + counted(rendered.items, "item") + " from " +
+               std::to_string(rendered.feedsShown) + " of its " + counted(its.size(), "feed"));
+}
 
-  int counts[5] = {};
-  for (const FeedWork& work : works) ++counts[static_cast<int>(work.outcome)];
+void writeBulletins(RunRecord& record) {
+  std::optional<std::int64_t> defTime = modifiedTime(record.defName);
+  record.noStore = !modifiedTime(lookUpFile(newsStoreName));
+  for (const std::string& bulletin : record.bulletins) writeBulletin(record, bulletin, defTime);
+}
+
+// The news store's records of the bulletins written, for the door's news view.
+void writeStore(RunRecord& record) {
+  if (record.stored.empty()) return;
+  std::string error = writeNewsStore(lookUpFile(newsStoreName), record.stored);
+  if (!error.empty()) {
+    sayFailure(record.run, "the news store not written: " + error);
+    logEvent("news store not written: " + error);
+  }
+}
+
+// The run's one line in the call log, and on a terminal with its time.
+void reportRun(const RunRecord& record) {
+  const Run& run = record.run;
+  OutcomeCounts counts;
+  for (const FeedWork& work : record.works) counts.add(work.outcome);
   char summary[160];
   std::snprintf(summary, sizeof summary,
-                "%zu feeds: %d new, %d unchanged, %d not due, %d waiting, %d failed", works.size(),
-                counts[0], counts[1], counts[2], counts[3], counts[4]);
-  std::string how = options.print   ? " (--print " + std::string(printed->fileName) + ")"
-                    : options.force ? " (--force)"
-                                    : "";
+                "%zu feeds: %d new, %d unchanged, %d not due, %d waiting, %d failed",
+                record.works.size(), counts.newCopies, counts.unchanged, counts.notDue,
+                counts.waiting, counts.failed);
+  std::string how = run.options.print   ? " (--print " + std::string(record.printed->fileName) + ")"
+                    : run.options.force ? " (--force)"
+                                        : "";
   const std::string writtenText =
-      "; bulletins written: " + (written.empty() ? "none" : joinedNames(written));
+      "; bulletins written: " + (record.written.empty() ? "none" : joinedNames(record.written));
   logEvent("news run" + how + ": " + summary + writtenText);
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f s",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::snprintf(
+      seconds, sizeof seconds, "%.2f s",
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - record.start).count());
   say(run, std::string(summary) + writtenText + "; " + seconds);
+}
+
+}  // namespace
+
+int runNews(const NewsOptions& options, const std::string& stateDir,
+            const std::string& shownDoorDir, const FetchLimits& limits) {
+  RunRecord record(Run{options, stateDir, shownDoorDir, limits});
+  Run& run = record.run;
+  run.now = std::time(nullptr);
+  run.progress = options.print ? stderr : stdout;
+  run.showProgress = !options.quiet && !options.check && isatty(fileno(run.progress));
+
+  readNewsDef(record);
+  if (options.check) return checkNewsDef(run, record.def, record.defName);
+  if (std::optional<int> status = refusedSetUp(record)) return *status;
+  if (std::optional<int> status = takeLock(record)) return *status;
+  removeLeftovers(record);
+  gatherFeeds(record);
+  fetchFeeds(record);
+  writeBulletins(record);
+  writeStore(record);
+  reportRun(record);
   return run.failed ? exitFeedFailed : exitAllWell;
 }
 

@@ -1,7 +1,8 @@
 // A feed's files are named by a hash of its address ("3f2a....feed" and "....state"),
-// and the state file repeats the address, so that two addresses of one hash are told
-// apart (the second simply finds no state). The state file is lines "name value"
-// ("seen ITEM TIME" once for each item dated ahead, future_dates.h).
+// and the state file repeats the address (its password hidden, as everywhere it is
+// written), so that two addresses of one hash are told apart (the second simply finds
+// no state). The state file is lines "name value" ("seen ITEM TIME" once for each item
+// dated ahead, future_dates.h).
 #include "news/news_state.h"
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 
 #include "files/paths.h"
 #include "files/whole_file.h"
+#include "news/feed_address.h"
 #include "news/fetch.h"
 #include "news/replace_file.h"
 #include "text/text_lines.h"
@@ -83,7 +85,7 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
     std::string_view value =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
     if (name == "address")
-      ours = value == address;
+      ours = value == shownAddress(address);
     else if (name == "etag")
       state.etag = value;
     else if (name == "last-modified")
@@ -98,6 +100,8 @@ FeedState loadFeedState(const std::string& stateDirectory, const std::string& ad
       state.goodAt = numberOf<std::int64_t>(value);
     else if (name == "copy-hash")
       state.copyHash = numberOf<std::uint64_t>(value);
+    else if (name == "moved-to")
+      state.movedTo = value;
     else if (name == "seen" && value.find(' ') != std::string_view::npos)
       state.firstSeen[numberOf<std::uint64_t>(value.substr(0, value.find(' ')))] =
           numberOf<std::int64_t>(value.substr(value.find(' ') + 1));
@@ -112,7 +116,7 @@ void capLoadedWaits(FeedState& state, std::int64_t now) {
 
 std::string saveFeedState(const std::string& stateDirectory, const std::string& address,
                           const FeedState& state) {
-  std::string text = "address " + oneLineOrEmpty(address) + "\n";
+  std::string text = "address " + oneLineOrEmpty(shownAddress(address)) + "\n";
   if (!oneLineOrEmpty(state.etag).empty()) text += "etag " + state.etag + "\n";
   if (!oneLineOrEmpty(state.lastModified).empty())
     text += "last-modified " + state.lastModified + "\n";
@@ -121,6 +125,8 @@ std::string saveFeedState(const std::string& stateDirectory, const std::string& 
   text += "not-before " + std::to_string(state.notBefore) + "\n";
   text += "good-at " + std::to_string(state.goodAt) + "\n";
   text += "copy-hash " + std::to_string(state.copyHash) + "\n";
+  if (!oneLineOrEmpty(state.movedTo).empty())
+    text += "moved-to " + shownAddress(state.movedTo) + "\n";
   for (auto [item, at] : state.firstSeen)
     text += "seen " + std::to_string(item) + " " + std::to_string(at) + "\n";
   return replaceFile(fileBase(stateDirectory, address) + ".state", text);

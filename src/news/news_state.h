@@ -25,6 +25,7 @@ struct FeedState {
   std::int64_t notBefore = 0;  // no request before this time (Retry-After)
   std::int64_t goodAt = 0;     // when the last good copy came; 0: there is none
   std::uint64_t copyHash = 0;  // of the last good copy's bytes
+  std::string movedTo;         // the new address of a permanent redirect, once reported
   std::map<std::uint64_t, std::int64_t> firstSeen;  // items dated ahead: when first seen
   bool operator==(const FeedState&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "news/feed_parser.h"
 #include "news/news_state.h"
 #include "text/terminal_text.h"
 
@@ -46,13 +47,17 @@ StoredBulletin storedBulletin(const std::string& name, const std::string& file,
   }
   for (const BulletinItem& chosen : bulletinItems(feeds, now)) {
     const FeedItem& item = *chosen.item;
+    // The summary a bulletin shows, and the full text where it is more than that.
+    std::string summary = summaryText(item);
+    std::string fullText = plainText(item.content);
+    if (fullText == summary) fullText.clear();
     stored.items.push_back({.id = oneLineText(itemId(item)),
                             .title = oneLineText(item.title),
                             .source = oneLineText(chosen.feed->title),
                             .published = item.published,
                             .firstSeen = now,
-                            .summary = terminalSafeUtf8(item.summary, L::summary),
-                            .fullText = terminalSafeUtf8(item.fullText, L::fullText),
+                            .summary = terminalSafeUtf8(summary, L::summary),
+                            .fullText = terminalSafeUtf8(fullText, L::fullText),
                             .link = oneLineText(item.link)});
   }
   return stored;

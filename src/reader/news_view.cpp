@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "reader/news_marks.h"
 #include "reader/news_pages.h"
 #include "term/caller_charset.h"
+#include "term/caller_screen.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -138,8 +141,7 @@ struct Answer {
 // Q (which leaves for the menu), M when `markAll`, or, when `items` is not 0, a number
 // from 1 to items written as the list shows it.
 Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items,
-           bool markAll = false) {
-  const ScreenSize& screen = terminalState.screen;
+           const ScreenSize& screen, bool markAll = false) {
   const std::string& prompt =
       static_cast<int>(longPrompt.size()) + 6 < screen.columns ? longPrompt : shortPrompt;
   for (;;) {
@@ -162,14 +164,58 @@ std::string pageOf(std::size_t at, std::size_t pages) {
   return "page " + std::to_string(at + 1) + " of " + std::to_string(pages);
 }
 
-// Pages through `pages`: returns after C on the last one. `items` is the list's item
-// count (0 for one item's own pages), its numbers taken as answers. With `markAll`, the
-// last page's prompt also takes M, which marks every new item read and returns.
-void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
+// The layout for the caller's screen as it is now.
+NewsLayout currentLayout() {
+  updateCallerScreen();
+  return {callerScreen.size, callerCharset.utf8};
+}
+
+// The number of the first item a list's page shows (its title, or its title marked as
+// continued), 0 when it shows none.
+std::size_t firstItemOn(const NewsPage& page) {
+  for (const NewsLine& line : page) {
+    if (line.role != NewsRole::Title) continue;
+    const std::size_t digits = line.text.find_first_not_of(' ');
+    if (digits == std::string::npos || !std::isdigit(static_cast<unsigned char>(line.text[digits])))
+      return 0;
+    return static_cast<std::size_t>(std::stoul(line.text.substr(digits, 3)));
+  }
+  return 0;
+}
+
+// The page of the new layout to show after a resize: in a list the one that holds the
+// first item the old page showed; in one item's pages the one as far through it.
+std::size_t pageAfterResize(const std::vector<NewsPage>& before, std::size_t at,
+                            const std::vector<NewsPage>& after, bool list) {
+  if (list) {
+    const std::size_t item = firstItemOn(before[at]);
+    for (std::size_t page = 0; page < after.size(); ++page) {
+      const std::size_t first = firstItemOn(after[page]);
+      const std::size_t next = page + 1 < after.size() ? firstItemOn(after[page + 1]) : 0;
+      if (first == item || (first < item && (next == 0 || next > item))) return page;
+    }
+  }
+  return std::min(after.size() - 1, at * after.size() / before.size());
+}
+
+// Pages through what `layOut` makes for the caller's screen: returns after C on the
+// last page. `items` is the list's item count (0 for one item's own pages), its numbers
+// taken as answers. The size is read at each page, so a resize shows at the next one,
+// the pages laid out again. With `markAll`, the last page's prompt also takes M, which
+// marks every new item read and returns.
+void pageThrough(const std::function<std::vector<NewsPage>(const NewsLayout&)>& layOut,
                  std::string_view what, std::size_t items, const StoredBulletin& bulletin,
                  void (*markAll)() = nullptr) {
+  NewsLayout layout = currentLayout();
+  std::vector<NewsPage> pages = layOut(layout);
   std::size_t at = 0;
   for (;;) {
+    if (NewsLayout now = currentLayout(); !(now.screen == layout.screen)) {
+      std::vector<NewsPage> resized = layOut(now);
+      at = pageAfterResize(pages, at, resized, items > 0);
+      pages = std::move(resized);
+      layout = now;
+    }
     showPage(pages[at], layout, bulletin);
     std::string where = std::string(what) + pageOf(at, pages.size());
     const bool offerMarkAll = markAll != nullptr && at + 1 == pages.size();
@@ -179,8 +225,9 @@ void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
                                   std::to_string(items) + ": ",
                               where + (offerMarkAll ? " C/P/M/Q/1-" : " C/P/Q/1-") +
                                   std::to_string(items) + ": ",
-                              items, offerMarkAll)
-                        : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
+                              items, layout.screen, offerMarkAll)
+                        : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0,
+                              layout.screen);
     if (answer.move == Move::MarkAll) {
       markAll();
       return;
@@ -191,9 +238,10 @@ void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
     } else if (answer.move == Move::Previous) {
       if (at > 0) --at;
     } else {
-      std::size_t index = answer.item - 1;
-      pageThrough(newsItemPages(bulletin, index, layout), layout,
-                  "item " + std::to_string(answer.item) + ", ", 0, bulletin);
+      const std::size_t index = answer.item - 1;
+      pageThrough(
+          [&bulletin, index](const NewsLayout& l) { return newsItemPages(bulletin, index, l); },
+          "item " + std::to_string(answer.item) + ", ", 0, bulletin);
     }
   }
 }
@@ -206,12 +254,13 @@ bool showNewsView(const std::string& fileName) {
   if (entry == nullptr) return false;
   std::optional<StoredBulletin> bulletin = itemsToShow(*entry);
   if (!bulletin) return false;
-  const NewsLayout layout{terminalState.screen, callerCharset.utf8};
+  const std::string category = categoryTitle(*entry);
   std::vector<bool> isNew;
   if (keepingMarks())
     for (const StoredItem& item : bulletin->items) isNew.push_back(isNewToCaller(item));
-  pageThrough(newsListPages(*bulletin, categoryTitle(*entry), layout, isNew), layout, "",
-              bulletin->items.size(), *bulletin);
+  pageThrough([&bulletin, &category, &isNew](
+                  const NewsLayout& l) { return newsListPages(*bulletin, category, l, isNew); },
+              "", bulletin->items.size(), *bulletin);
   return true;
 }
 
@@ -249,9 +298,8 @@ void showNewItems() {
                      return a.published.value_or(a.firstSeen) > b.published.value_or(b.firstSeen);
                    });
   if (list.items.size() > newListMost) list.items.resize(newListMost);
-  const NewsLayout layout{terminalState.screen, callerCharset.utf8};
-  pageThrough(newItemsListPages(list, layout), layout, "", list.items.size(), list,
-              markEverythingRead);
+  pageThrough([&list](const NewsLayout& l) { return newItemsListPages(list, l); }, "",
+              list.items.size(), list, markEverythingRead);
 }
 
 }  // namespace zaq

@@ -12,12 +12,15 @@
 namespace zaq {
 
 struct CommandLine {
-  std::string tail;                         // the words that are not options, joined by blanks
-  std::optional<std::string> dropFile;      // --drop-file: replaces DOOR.DEF item 3
-  std::optional<std::string> line;          // --line: replaces DOOR.DEF item 4
-  std::optional<std::string> doorDir;       // --door-dir: the door's directory
-  std::optional<CharsetSetting> charset;    // --charset: the caller's character set
-  std::optional<int> sendTimeoutSeconds;    // --send-timeout: how long a send waits for the caller
+  std::string tail;                       // the words that are not options, joined by blanks
+  std::optional<std::string> dropFile;    // --drop-file: replaces DOOR.DEF item 3
+  std::optional<std::string> line;        // --line: replaces DOOR.DEF item 4
+  std::optional<std::string> doorDir;     // --door-dir: the door's directory
+  std::optional<CharsetSetting> charset;  // --charset: the caller's character set
+  std::optional<int> sendTimeoutSeconds;  // --send-timeout: how long a send waits for the caller
+  ScreenSetting screen = ScreenSetting::None;  // --screen: auto or ROWSxCOLUMNS (fixedScreen)
+  ScreenSize fixedScreen;
+  bool delErases = false;                   // --del-erases
   bool plainBulletins = false;              // --plain-bulletins: the plain pager only
   bool check = false;                       // --check: the set-up check instead of a call
   bool callers = false;                     // --callers: list the news store's callers

@@ -66,7 +66,10 @@ void checkTimeWarning(double now) {
   if (minutesLeft < timeLimit.warnMinutes) warnOfTime(minutesLeft);
 }
 
-void armTimeWarning() { timeLimit.warningArmed = true; }
+void armTimeWarning() {
+  timeLimit.warningArmed = true;
+  timeLimitChanged();
+}
 
 double secondsLeftAt(double now) {
   return timeLimit.paused ? timeLimit.pausedSecondsLeft : timeLimit.deadline - now;
@@ -79,16 +82,19 @@ void setSecondsLeft(double seconds) {
     timeLimit.pausedSecondsLeft = seconds;
   else
     timeLimit.deadline = doorTime() + seconds;
+  timeLimitChanged();
 }
 
 void pauseTimeLimit() {
   timeLimit.pausedSecondsLeft = secondsLeft();
   timeLimit.paused = true;
+  timeLimitChanged();
 }
 
 void resumeTimeLimit() {
   timeLimit.paused = false;
   timeLimit.deadline = doorTime() + timeLimit.pausedSecondsLeft;
+  timeLimitChanged();
 }
 
 }  // namespace zaq

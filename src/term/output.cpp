@@ -3,6 +3,8 @@
 // end-of-output checks in the order they were installed.
 #include "term/output.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,18 @@
 namespace zaq {
 
 namespace {
+
+// The sysop's screen is the PC's 80x25, its last row the status line. A position on a
+// larger caller's screen (the page prompt on its last row, centred on its width) is
+// shown on the last row that scrolls, and as far right as the text fits without
+// reaching the last column (which would scroll the screen).
+std::pair<int, int> localPosition(std::size_t textSize) {
+  constexpr int scrollingRows = 24, columns = 80;
+  int column = terminalState.cursorColumn;
+  if (column > columns)
+    column = std::max(1, columns - static_cast<int>(std::min<std::size_t>(textSize, columns)));
+  return {std::min<int>(terminalState.cursorRow, scrollingRows), column};
+}
 
 std::vector<OutputCheck> outputChecks;
 
@@ -37,15 +51,23 @@ std::string_view lineEndBytes(bool lineEnd, bool reset, bool lineFeed) {
 
 enum class Checks { All, NoTimeChecks, None };
 
+// The clock's tick (Clock::tick) at which the time checks last ran and passed: while it
+// has not moved and the time limit has not changed (timeLimitChanged), door time and the
+// limit are what they were then, so the checks would pass again. -1: they run.
+std::int64_t timeChecksPassedAt = -1;
+
 void runChecks(bool toCaller, Checks checks) {
   if (checks == Checks::None) return;
+  const bool timeChecks = checks == Checks::All;
+  const std::int64_t tick = timeChecks ? platform.clock->tick() : -1;
+  const bool timeAsBefore = tick >= 0 && tick == timeChecksPassedAt;
   // The clock is read once, for all the time checks of this output.
   double now = 0;
   bool timeRead = false;
   for (const OutputCheck& check : outputChecks) {
     if (check.afterLineOutputOnly && !toCaller) continue;
     if (check.timeCheck) {
-      if (checks == Checks::NoTimeChecks) continue;
+      if (!timeChecks || timeAsBefore) continue;
       if (!timeRead) {
         now = doorTime();
         timeRead = true;
@@ -53,6 +75,7 @@ void runChecks(bool toCaller, Checks checks) {
     }
     check.run(now);
   }
+  if (timeRead) timeChecksPassedAt = tick;
 }
 
 // `utf8`, when given, is the text as a UTF-8 caller gets it; `text` is then its code
@@ -76,7 +99,10 @@ void output(std::string_view text, bool lineEnd, Checks checks,
 
   if (callerRecord.localMode || callerRecord.snoop) {
     LocalConsole& console = *platform.console;
-    if (positioned) console.moveCursor(terminalState.cursorRow, terminalState.cursorColumn);
+    if (positioned) {
+      auto [row, column] = localPosition(text.size());
+      console.moveCursor(row, column);
+    }
     console.write(text);
     if (lineEnd) console.newLine();
   }
@@ -135,8 +161,16 @@ void clearScreen() {
   if (callerRecord.snoop) drawStatusLine();
 }
 
-void addOutputCheck(OutputCheck check) { outputChecks.push_back(check); }
+void addOutputCheck(OutputCheck check) {
+  outputChecks.push_back(check);
+  timeLimitChanged();
+}
 
-void clearOutputChecks() { outputChecks.clear(); }
+void clearOutputChecks() {
+  outputChecks.clear();
+  timeLimitChanged();
+}
+
+void timeLimitChanged() { timeChecksPassedAt = -1; }
 
 }  // namespace zaq

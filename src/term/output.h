@@ -26,8 +26,12 @@ struct OutputCheck {
   bool afterLineOutputOnly;  // the carrier check runs only for outputs sent to the line
   bool timeCheck = false;    // left out for the time-limit message's own line
 };
-// Checks run in the order they were added; the call installs the door's own.
+// Checks run in the order they were added; the call installs the door's own. Within
+// one tick of the clock the time checks run again only after timeLimitChanged.
 void addOutputCheck(OutputCheck check);
 void clearOutputChecks();
+// The time limit has been set, moved, paused, resumed or its warning armed: the next
+// output's time checks run, however soon it comes.
+void timeLimitChanged();
 
 }  // namespace zaq

@@ -3,7 +3,10 @@
 // ã, ő, ł and ș into '?' where C.UTF-8 gives a, o, l and s. The characters code page 437
 // has come from codePage437Byte; a letter it lacks becomes its base letter from the
 // tables below (Latin-1, Latin Extended-A, the Romanian, pinyin and Vietnamese letters),
-// punctuation its closest ASCII or code page 437 form.
+// punctuation its closest ASCII or code page 437 form. Greek keeps the letters code page
+// 437 has (its alpha, beta, gamma, delta, epsilon, mu, pi, sigma, tau, phi, theta and
+// omega) and spells the others in Latin letters (ISO 843); Cyrillic is spelled in Latin
+// letters as passports do.
 #include "text/to_code_page_437.h"
 
 #include <optional>
@@ -66,6 +69,193 @@ constexpr Replacement punctuation[] = {
     {0x2060, ""},     {0xFEFF, ""},    {0x202F, " "},   {0x205F, " "},    {0x3000, " "},
 };
 
+// Greek letters with tonos or dialytika, U+0386..U+03CE, as their plain letter; 0 where
+// there is none.
+char32_t plainGreekLetter(char32_t character) {
+  switch (character) {
+    case 0x0386:
+      return 0x0391;
+    case 0x0388:
+      return 0x0395;
+    case 0x0389:
+      return 0x0397;
+    case 0x038A:
+    case 0x03AA:
+      return 0x0399;
+    case 0x038C:
+      return 0x039F;
+    case 0x038E:
+    case 0x03AB:
+      return 0x03A5;
+    case 0x038F:
+      return 0x03A9;
+    case 0x03AC:
+      return 0x03B1;
+    case 0x03AD:
+      return 0x03B5;
+    case 0x03AE:
+      return 0x03B7;
+    case 0x0390:
+    case 0x03AF:
+    case 0x03CA:
+      return 0x03B9;
+    case 0x03CC:
+      return 0x03BF;
+    case 0x03B0:
+    case 0x03CD:
+    case 0x03CB:
+      return 0x03C5;
+    case 0x03CE:
+      return 0x03C9;
+    default:
+      break;
+  }
+  return character >= 0x0391 && character <= 0x03C9 && character != 0x03A2 ? character : 0;
+}
+
+// The Greek letters U+0391..U+03C9 in Latin letters; an empty text where code page 437
+// has the letter itself.
+constexpr const char* greekLatin[] = {
+    "A", "V", "G", "D", "E", "Z", "I", "Th", "I",  "K",  "L",  "M", "N", "X", "O",
+    "P", "R", "",  "S", "T", "Y", "F", "Ch", "Ps", "O",  "I",  "Y", "a", "e", "i",
+    "i", "y", "a", "v", "g", "d", "e", "z",  "i",  "th", "i",  "k", "l", "m", "n",
+    "x", "o", "p", "r", "s", "s", "t", "y",  "f",  "ch", "ps", "o",
+};
+static_assert(sizeof greekLatin / sizeof greekLatin[0] == 0x03C9 - 0x0391 + 1);
+
+// Greek letters drawn by a code page 437 byte that Unicode gives another character: mu
+// (the micro sign's byte), beta (sharp s), final sigma (sigma).
+constexpr Replacement greekInCodePage437[] = {{0x03BC, "\xE6"}, {0x03B2, "\xE1"}, {0x03C2, "\xE5"}};
+
+// Cyrillic U+0400..U+045F in Latin letters; hard and soft signs are dropped.
+constexpr const char* cyrillicLatin[] = {
+    // U+0400..U+040F
+    "E",
+    "Yo",
+    "Dj",
+    "Gj",
+    "Ye",
+    "Dz",
+    "I",
+    "Yi",
+    "J",
+    "Lj",
+    "Nj",
+    "C",
+    "Kj",
+    "I",
+    "U",
+    "Dz",
+    // U+0410..U+042F
+    "A",
+    "B",
+    "V",
+    "G",
+    "D",
+    "E",
+    "Zh",
+    "Z",
+    "I",
+    "Y",
+    "K",
+    "L",
+    "M",
+    "N",
+    "O",
+    "P",
+    "R",
+    "S",
+    "T",
+    "U",
+    "F",
+    "Kh",
+    "Ts",
+    "Ch",
+    "Sh",
+    "Shch",
+    "",
+    "Y",
+    "",
+    "E",
+    "Yu",
+    "Ya",
+    // U+0430..U+044F
+    "a",
+    "b",
+    "v",
+    "g",
+    "d",
+    "e",
+    "zh",
+    "z",
+    "i",
+    "y",
+    "k",
+    "l",
+    "m",
+    "n",
+    "o",
+    "p",
+    "r",
+    "s",
+    "t",
+    "u",
+    "f",
+    "kh",
+    "ts",
+    "ch",
+    "sh",
+    "shch",
+    "",
+    "y",
+    "",
+    "e",
+    "yu",
+    "ya",
+    // U+0450..U+045F
+    "e",
+    "yo",
+    "dj",
+    "gj",
+    "ye",
+    "dz",
+    "i",
+    "yi",
+    "j",
+    "lj",
+    "nj",
+    "c",
+    "kj",
+    "i",
+    "u",
+    "dz",
+};
+static_assert(sizeof cyrillicLatin / sizeof cyrillicLatin[0] == 0x60);
+
+// A Greek or Cyrillic letter in code page 437 or Latin letters; false for any other.
+bool appendGreekOrCyrillic(char32_t character, std::string& out) {
+  if (character >= 0x0400 && character <= 0x045F) {
+    out += cyrillicLatin[character - 0x0400];
+    return true;
+  }
+  if (character == 0x0490 || character == 0x0491) {  // Ukrainian ghe with upturn
+    out += character == 0x0490 ? 'G' : 'g';
+    return true;
+  }
+  char32_t letter = plainGreekLetter(character);
+  if (letter == 0) return false;
+  if (std::optional<unsigned char> byte = codePage437Byte(letter)) {
+    out += static_cast<char>(*byte);
+    return true;
+  }
+  for (const Replacement& r : greekInCodePage437)
+    if (r.character == letter) {
+      out += r.text;
+      return true;
+    }
+  out += greekLatin[letter - 0x0391];
+  return true;
+}
 // The characters whose code page 437 bytes 0x90, 0x98, 0x9B, 0x9D, 0x9E and 0x9F a
 // terminal that takes 8-bit controls reads as DCS, SOS, CSI, OSC, PM and APC: feed text
 // never sends them, so that a title of "¢2J" cannot clear a caller's screen.
@@ -103,6 +293,7 @@ void appendCodePage437(char32_t character, std::string& out) {
       out += r.text;
       return;
     }
+  if (appendGreekOrCyrillic(character, out)) return;
   char letter = '\0';
   if (character >= 0x00C0 && character <= 0x00FF) letter = latin1Letters[character - 0x00C0];
   if (character >= 0x0100 && character <= 0x017F) letter = extendedALetters[character - 0x0100];
@@ -134,6 +325,22 @@ std::string toCodePage437(std::string_view utf8) {
   }
   if (decoder.pendingBytes > 0) out += '?';  // cut short by the end of the text
   return out;
+}
+
+bool mostlyUnshowableInCodePage437(std::string_view utf8) {
+  std::size_t letters = 0, unshowable = 0;
+  Utf8Decoder decoder;
+  std::string shown;
+  for (char byte : utf8) {
+    std::optional<char32_t> character = feedUtf8(decoder, static_cast<unsigned char>(byte));
+    if (!character || *character <= ' ' || *character == '?' || isBlankOrControl(*character))
+      continue;
+    ++letters;
+    shown.clear();
+    appendCodePage437(*character, shown);
+    unshowable += shown == "?" ? 1 : 0;
+  }
+  return unshowable * 2 > letters;
 }
 
 }  // namespace zaq

@@ -1,11 +1,14 @@
 // The built zaqnews against the local feed server, run as cron and a sysop run it: what
 // each kind of failure says and keeps, conditional requests and the minimum interval,
 // Retry-After, the run lock, NEWS.DEF's messages, and what a terminal and cron see.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -20,6 +23,8 @@
 #include "core/menu_entries.h"
 #include "e2e/door_process.h"
 #include "e2e/news_support.h"
+#include "news/feed_parser.h"
+#include "text/to_code_page_437.h"
 
 namespace zaq::news_test {
 namespace {
@@ -98,6 +103,168 @@ TEST_F(ZaqnewsRun, EachFailureSaysItsCauseAndKeepsItsBulletin) {
                      "HEADLINE.ZAQ TECHNOL.ZAQ SPORTS.ZAQ"),
             std::string::npos)
       << log;
+}
+
+// A working feed whose newest item is older than days= keeps its newest items in the
+// bulletin, and the run says so on a terminal and in the call log; a feed in a script
+// code page 437 lacks gets a note.
+TEST_F(ZaqnewsRun, AnAgeLimitNeverEmptiesABulletinAndTheRunSaysSo) {
+  server.put(
+      "old.xml",
+      rssFeed("Old Feed", {{"A month ago", "http://example.org/m", "", hoursAgo(24 * 30)},
+                           {"Two months ago", "http://example.org/t", "", hoursAgo(24 * 60)}}));
+  server.put("chinese.xml", rssFeed("\u65b0\u95fb", {{"\u5317\u4eac\u7684\u65b0\u6865",
+                                                      "http://example.org/c", "", hoursAgo(1)}}));
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/old.xml") + line("NEWS.ZAQ", "/feeds/chinese.xml"));
+  NewsRun result = run({}, true);
+  EXPECT_EQ(result.status, 0) << result.out;
+  std::string bulletin = door.read("HEADLINE.ZAQ");
+  EXPECT_NE(bulletin.find("A month ago"), std::string::npos) << bulletin;
+  EXPECT_NE(bulletin.find("Two months ago"), std::string::npos) << bulletin;
+  EXPECT_EQ(bulletin.find("No news at present."), std::string::npos) << bulletin;
+  std::string said =
+      server.url("/feeds/old.xml") +
+      ": no item of the last 14 days (days=14), so HEADLINE.ZAQ keeps its newest ones";
+  EXPECT_NE(result.out.find(said), std::string::npos) << result.out;
+  std::string log = door.read("ZAQREAD.LOG");
+  EXPECT_NE(log.find("news feed has no item of the last 14 days: " + server.url("/feeds/old.xml")),
+            std::string::npos)
+      << log;
+  std::string note = server.url("/feeds/chinese.xml") +
+                     ": most of its titles (1 of 1) are in a script code page 437 lacks";
+  EXPECT_NE(result.out.find(note), std::string::npos) << result.out;
+  EXPECT_NE(log.find("news feed unshowable: " + note), std::string::npos) << log;
+}
+
+// --import-opml as a sysop uses it: its lines written to NEWS.DEF pass --check and fill
+// bulletins; a file that cannot be read or is no OPML is a wrong command line.
+TEST_F(ZaqnewsRun, ImportOpmlPrintsNewsDefLinesThatARunTakes) {
+  std::string opml =
+      "<?xml version='1.0'?><opml version='2.0'><body><outline text='Sports'>"
+      "<outline text='Good' xmlUrl='" +
+      server.url("/feeds/good.xml") + "'/></outline><outline text='Elsewhere' xmlUrl='" +
+      server.url("/feeds/other.xml") + "'/></body></opml>";
+  door.write("export.opml", opml);
+  NewsRun imported = run({"--import-opml", "export.opml"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_NE(imported.out.find("SPORTS.ZAQ  " + server.url("/feeds/good.xml") + "\n"),
+            std::string::npos)
+      << imported.out;
+  EXPECT_NE(imported.out.find("\n# " + server.url("/feeds/other.xml") + "\n"), std::string::npos)
+      << imported.out;
+  EXPECT_TRUE(server.requests().empty());  // nothing fetched
+  EXPECT_FALSE(door.exists("ZAQREAD.LOG"));
+  writeNewsDef(imported.out);
+  NewsRun check = run({"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  NewsRun filled = run();
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_NE(door.read("SPORTS.ZAQ").find("Good news today"), std::string::npos);
+
+  NewsRun missing = run({"--import-opml", "nowhere.opml"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.find("zaqnews: --import-opml: nowhere.opml: No such file or directory"), 0u)
+      << missing.err;
+  door.write("feed.xml", "<rss version='2.0'><channel/></rss>");
+  NewsRun wrong = run({"--import-opml", "feed.xml"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "zaqnews: --import-opml feed.xml: not an OPML file (root element <rss>)\n");
+  NewsRun both = run({"--import-opml", "export.opml", "--check"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--import-opml goes with no --check or --print"), std::string::npos);
+}
+
+// A host that gives no answer costs one line, naming the feeds it holds back, however
+// many feeds it has; the other feeds go on.
+TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
+  // A port bound but never listening on: every connection to it is refused.
+  int refusing = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string down = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  writeNewsDef("HEADLINE.ZAQ " + down + "/a.xml\nNEWS.ZAQ " + down + "/b.xml\nLEGAL.ZAQ " + down +
+               "/c.xml\n" + line("SPORTS.ZAQ", "/feeds/good.xml"));
+  NewsRun result = run();
+  close(refusing);
+  EXPECT_EQ(result.status, 1);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < result.err.size(); at = end + 1) {
+    end = std::min(result.err.find('\n', at), result.err.size());
+    lines.push_back(result.err.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_EQ(lines[0].find("zaqnews: 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ": "),
+            0u)
+      << lines[0];
+  for (const char* feed : {"/a.xml (HEADLINE.ZAQ)", "/b.xml (NEWS.ZAQ)", "/c.xml (LEGAL.ZAQ)"})
+    EXPECT_NE(lines[0].find(down + feed), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("it holds back 3 feeds"), std::string::npos) << lines[0];
+  EXPECT_NE(door.read("SPORTS.ZAQ").find("Good news today"), std::string::npos);
+  std::string log = door.read("ZAQREAD.LOG");
+  EXPECT_NE(log.find("news host failed: 127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("3 failed"), std::string::npos) << log;
+}
+
+// A 301 or 308 is said once, with the address to put in NEWS.DEF, even to cron; a chain
+// that goes on through a temporary redirect names the last permanent step.
+TEST_F(ZaqnewsRun, APermanentRedirectIsReportedOnceWithTheNewAddress) {
+  writeNewsDef(
+      line("HEADLINE.ZAQ", "/moved/301/good.xml") + line("NEWS.ZAQ", "/moved/308/good.xml") +
+      line("SPORTS.ZAQ", "/moved-to-redirect/good.xml") + line("TRAVEL.ZAQ", "/redirect/good.xml"));
+  NewsRun first = run();
+  EXPECT_EQ(first.status, 0) << first.err;
+  for (auto [from, to] : {std::pair{"/moved/301/good.xml", "/feeds/good.xml"},
+                          {"/moved/308/good.xml", "/feeds/good.xml"},
+                          {"/moved-to-redirect/good.xml", "/redirect/good.xml"}})
+    EXPECT_NE(first.out.find("zaqnews: " + server.url(from) + " has moved for good (HTTP 301 or " +
+                             "308) to " + server.url(to) + "; put the new address in NEWS.DEF\n"),
+              std::string::npos)
+        << first.out;
+  EXPECT_EQ(first.out.find("/redirect/good.xml has moved"), std::string::npos) << first.out;
+  EXPECT_NE(door.read("ZAQREAD.LOG")
+                .find("news feed moved: " + server.url("/moved/301/good.xml") + " to " +
+                      server.url("/feeds/good.xml")),
+            std::string::npos);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Good news today"), std::string::npos);
+  NewsRun again = run({"--force"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out + again.err, "");  // said once
+}
+
+// A user name and password in an address are never written: messages, the call log,
+// --check and the state directory show "user:***@".
+TEST_F(ZaqnewsRun, APasswordInAnAddressIsWrittenNowhere) {
+  auto withPassword = [&](const std::string& path) {
+    std::string url = server.url(path);
+    return url.replace(url.find("://") + 3, 0, "reader:s3cret@");
+  };
+  writeNewsDef("HEADLINE.ZAQ " + withPassword("/feeds/good.xml") + "\nNEWS.ZAQ " +
+               withPassword("/status/404") + "\nLEGAL.ZAQ " + withPassword("/moved/301/good.xml") +
+               "\n");
+  NewsRun result = run({}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Good news today"), std::string::npos);
+  std::string shown = server.url("/status/404");
+  shown.replace(shown.find("://") + 3, 0, "reader:***@");
+  EXPECT_NE(result.out.find("zaqnews: " + shown + " (NEWS.ZAQ): HTTP 404"), std::string::npos)
+      << result.out;
+  std::string everything = result.out + result.err + door.read("ZAQREAD.LOG");
+  for (const auto& entry : std::filesystem::directory_iterator(door.path() / ".zaqnews"))
+    if (entry.path().extension() == ".state")
+      everything += door.read(".zaqnews/" + entry.path().filename().string());
+  EXPECT_EQ(everything.find("s3cret"), std::string::npos) << everything;
+  EXPECT_NE(everything.find("reader:***@"), std::string::npos);
+
+  writeNewsDef("HEADLINE.ZAQ https://reader:s3cret@/feed.xml\n");
+  NewsRun check = run({"--check"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ((check.out + check.err).find("s3cret"), std::string::npos) << check.out << check.err;
+  EXPECT_NE(check.out.find("\"https://reader:***@/feed.xml\""), std::string::npos) << check.out;
 }
 
 TEST_F(ZaqnewsRun, ConditionalRequestsAndTheMinimumInterval) {
@@ -262,7 +429,7 @@ TEST_F(ZaqnewsRun, ATerminalSeesEachFeedAndQuietOnlyFailures) {
   EXPECT_NE(shown.out.find(server.url("/feeds/good.xml") + ": new copy, 1 item, "),
             std::string::npos)
       << shown.out;
-  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written from 1 of its 1 feed"), std::string::npos)
+  EXPECT_NE(shown.out.find("HEADLINE.ZAQ: written, 1 item from 1 of its 1 feed"), std::string::npos)
       << shown.out;
   EXPECT_NE(shown.out.find("zaqnews: " + server.url("/status/404") + " (NEWS.ZAQ): HTTP 404"),
             std::string::npos);
@@ -345,47 +512,75 @@ TEST_F(ZaqnewsRun, FileFeedsAreReadButNeverWaitedOn) {
 // Every fixture feed of the parser's tests, served and run through at once: each one
 // either fills its bulletin in code page 437, 79 columns and CR LF without a control
 // byte, or fails with its cause and leaves the bulletin alone.
+// Every fixture feed of the parser's tests, as a server gives it, in bulletins of at most
+// 19 feeds a run: a bulletin with lines a caller's screen shows and every title whole,
+// or a failure that names the parser's cause.
 TEST_F(ZaqnewsRun, EachFixtureFeedGivesAReadableBulletinOrAFailure) {
   std::vector<std::string> fixtures;
   for (const auto& entry : std::filesystem::directory_iterator(ZAQ_SOURCE_DIR "/tests/news/feeds"))
     fixtures.push_back(entry.path().filename().string());
   std::sort(fixtures.begin(), fixtures.end());
-  ASSERT_LE(fixtures.size(), 19u);
-  std::string def;
-  for (std::size_t i = 0; i < fixtures.size(); ++i) {
-    std::ifstream in(ZAQ_SOURCE_DIR "/tests/news/feeds/" + fixtures[i], std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    server.put(fixtures[i], bytes.str());
-    def += line(std::string(menuEntries[i].fileName), "/feeds/" + fixtures[i], "days=0");
-  }
-  writeNewsDef(def);
-  NewsRun result = run();
-  std::size_t written = 0;
-  for (std::size_t i = 0; i < fixtures.size(); ++i) {
-    std::string bulletin(menuEntries[i].fileName);
-    if (!door.exists(bulletin)) {
-      EXPECT_NE(
-          result.err.find("/feeds/" + fixtures[i] + " (" + bulletin + "): not a usable feed: "),
-          std::string::npos)
-          << fixtures[i] << "\n"
-          << result.err;
-      continue;
+  std::size_t written = 0, failed = 0;
+  std::vector<std::string> writtenFixtures;
+  constexpr std::size_t bulletins = menuEntries.size() - 1;  // the last entry is the return
+  for (std::size_t first = 0; first < fixtures.size(); first += bulletins) {
+    std::size_t count = std::min(bulletins, fixtures.size() - first);
+    std::string def;
+    std::vector<std::string> documents;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::ifstream in(ZAQ_SOURCE_DIR "/tests/news/feeds/" + fixtures[first + i], std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      documents.push_back(bytes.str());
+      server.put(fixtures[first + i], documents.back());
+      def += line(std::string(menuEntries[i].fileName), "/feeds/" + fixtures[first + i], "days=0");
     }
-    ++written;
-    std::string bytes = door.read(bulletin);
-    EXPECT_FALSE(hasControlBytes(bytes)) << fixtures[i];
-    for (const std::string& text : crLfLines(bytes)) EXPECT_LE(text.size(), 79u) << fixtures[i];
+    for (std::size_t i = 0; i < bulletins; ++i)
+      std::filesystem::remove(door.path() / menuEntries[i].fileName);
+    writeNewsDef(def);
+    NewsRun result = run();
+    std::size_t failedHere = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& fixture = fixtures[first + i];
+      std::string bulletin(menuEntries[i].fileName);
+      if (!door.exists(bulletin)) {
+        ++failedHere;
+        EXPECT_NE(result.err.find("/feeds/" + fixture + " (" + bulletin + "): not a usable feed: "),
+                  std::string::npos)
+            << fixture << "\n"
+            << result.err;
+        continue;
+      }
+      ++written;
+      writtenFixtures.push_back(fixture);
+      std::string bytes = door.read(bulletin);
+      EXPECT_FALSE(hasControlBytes(bytes)) << fixture;
+      std::string joined;
+      for (const std::string& text : crLfLines(bytes)) {
+        EXPECT_LE(text.size(), 79u) << fixture;
+        joined += text + " ";
+      }
+      ParsedFeed parsed = parseFeed(documents[i], "");
+      ASSERT_TRUE(parsed.ok) << fixture;
+      for (const FeedItem& item : parsed.feed.items) {
+        if (item.title.empty()) continue;
+        EXPECT_NE(joined.find(toCodePage437(item.title) + " "), std::string::npos)
+            << fixture << ": " << item.title << "\n"
+            << bytes;
+      }
+    }
+    EXPECT_EQ(result.status, failedHere == 0 ? 0 : 1) << result.err;
+    failed += failedHere;
   }
-  for (const char* format : {"atom.xml", "rss1.rdf", "rss2.xml", "latin1.xml", "windows1252.xml"}) {
-    auto at = std::find(fixtures.begin(), fixtures.end(), format);
-    ASSERT_NE(at, fixtures.end()) << format;
-    EXPECT_TRUE(door.exists(
-        std::string(menuEntries[static_cast<std::size_t>(at - fixtures.begin())].fileName)))
-        << format << "\n"
-        << result.err;
-  }
-  EXPECT_EQ(result.status, written == fixtures.size() ? 0 : 1) << result.err;
+  for (const char* feed :
+       {"atom.xml", "rss1.rdf", "rss2.xml", "latin1.xml", "windows1252.xml",
+        "leading-blank-line.xml", "bom-blank-line.xml", "html-entities.xml", "mislabelled-utf8.xml",
+        "xhtml-wrapped-feed.xml", "long-title.xml", "youtube-media.xml", "cyrillic-greek.xml",
+        "json-feed.json", "podcast-shared-link.xml"})
+    EXPECT_NE(std::find(writtenFixtures.begin(), writtenFixtures.end(), feed),
+              writtenFixtures.end())
+        << feed;
+  EXPECT_EQ(written + failed, fixtures.size());
 }
 
 TEST_F(ZaqnewsRun, AServerWhoseCertificateDoesNotVerifyIsAFailure) {

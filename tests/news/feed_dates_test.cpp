@@ -38,6 +38,14 @@ TEST(FeedDates, Rfc822AndItsCommonVariants) {
       {"Thu, 29 Feb 2024 12:00:00 GMT", 1709208000},
       {"Thu, 31 Dec 2026 23:59:60 GMT", 1798761600 - 1},  // a leap second
       {"Thu, 24 Dec 2026 24:00:00 GMT", 1798070400 + 86400},
+      // A weekday, then the month first, and a 12-hour clock.
+      {"Sat, Dec 16 2023 02:02:33 PM", 1702735353},
+      {"Thu, Dec 24, 2026 02:05:00 PM GMT", christmasEve1405Utc},
+      {"Thu, 24 Dec 2026 9:05 AM EST", christmasEve1405Utc},
+      {"Thu, 24 Dec 2026 12:05:00 AM", 1798070400 + 300},
+      {"Thu, 24 Dec 2026 12:05:00 pm", 1798070400 + 12 * 3600 + 300},
+      {"Thu Dec 24 14:05:00 2026", christmasEve1405Utc},  // C's asctime
+      {"Thu, 24 Dec 2026 06:05:00 PT", christmasEve1405Utc},
   };
   for (const Case& c : cases) {
     std::optional<std::int64_t> parsed = parseFeedDate(c.text);
@@ -76,12 +84,27 @@ TEST(FeedDates, Rfc3339AndIso8601) {
 }
 
 TEST(FeedDates, TextsThatAreNoDateGiveNone) {
-  for (const char* text :
-       {"", "   ", "yesterday", "2 hours ago", "Thu, 32 Dec 2026 14:05:00 GMT",
-        "Thu, 29 Feb 2026 12:00:00 GMT", "Thu, 24 Foo 2026 14:05:00 GMT",
-        "Thu, 24 Dec 2026 25:00:00 GMT", "Thu, 24 Dec 2026 14:61:00 GMT", "Thu, 24 Dec 2026 14",
-        "Thu, 24 Dec 202 14:05:00 GMT", "2026-13-01T00:00:00Z", "2026-12-24T14:05:00Zjunk",
-        "2026-12-24T", "Hello, 24 Dec 2026", "24 Dec", "Dec 2026", "\xff\xfe"}) {
+  for (const char* text : {"",
+                           "   ",
+                           "yesterday",
+                           "2 hours ago",
+                           "Thu, 32 Dec 2026 14:05:00 GMT",
+                           "Thu, 29 Feb 2026 12:00:00 GMT",
+                           "Thu, 24 Foo 2026 14:05:00 GMT",
+                           "Thu, 24 Dec 2026 25:00:00 GMT",
+                           "Thu, 24 Dec 2026 14:61:00 GMT",
+                           "Thu, 24 Dec 2026 14",
+                           "Thu, 24 Dec 202 14:05:00 GMT",
+                           "2026-13-01T00:00:00Z",
+                           "2026-12-24T14:05:00Zjunk",
+                           "2026-12-24T",
+                           "Hello, 24 Dec 2026",
+                           "24 Dec",
+                           "Dec 2026",
+                           "\xff\xfe",
+                           "Thu, 24 Dec 2026 13:05:00 PM",
+                           "Thu, 24 Dec 2026 00:05 AM",
+                           "Thu, Foo 24 2026"}) {
     EXPECT_FALSE(parseFeedDate(text).has_value()) << text;
   }
 }

@@ -39,7 +39,7 @@ void expectFeed(const std::string& name, const std::string& title, const std::ve
     const FeedItem& read = parsed.feed.items[i];
     EXPECT_EQ(read.title, items[i].title) << i;
     EXPECT_EQ(read.link, items[i].link) << i;
-    EXPECT_EQ(read.summary, items[i].summary) << i;
+    EXPECT_EQ(summaryText(read), items[i].summary) << i;
     EXPECT_EQ(read.published, items[i].published) << i;
   }
 }
@@ -99,6 +99,11 @@ TEST(FeedParser, RssVariantsSeenInTheWild) {
        "Beside",
        {"Inside", "Outside"}},
       {"no items", "<rss version='2.0'><channel><title>Quiet</title></channel></rss>", "Quiet", {}},
+      {"HTML entities inside and after CDATA",
+       "<rss version='2.0'><channel><title>Caf&eacute;s</title><item><title><![CDATA[Caf&eacute; "
+       "&amp; ]]]]></title></item><item><title>Cr&egrave;me</title></item></channel></rss>",
+       "Caf\u00e9s",
+       {"Caf\u00e9 & ]]", "Cr\u00e8me"}},
   };
   for (const Case& c : cases) {
     ParsedFeed parsed = parseFeed(c.document, "");
@@ -177,9 +182,9 @@ TEST(FeedParser, NoControlCharacterSurvivesFromTitlesOrSummaries) {
   ASSERT_EQ(parsed.feed.items.size(), 1u);
   const FeedItem& item = parsed.feed.items[0];
   EXPECT_EQ(item.title, "[2J[31mRed[0m alert \u2026");
-  EXPECT_EQ(item.summary, "Bell tab form csi\u203a2J");
+  EXPECT_EQ(summaryText(item), "Bell tab form csi\u203a2J");
   EXPECT_EQ(parsed.feed.title, "Con trol\u203a31m");
-  for (const std::string& text : {parsed.feed.title, item.title, item.summary})
+  for (const std::string& text : {parsed.feed.title, item.title, summaryText(item)})
     for (std::size_t at = 0; at < text.size(); ++at) {
       auto byte = static_cast<unsigned char>(text[at]);
       EXPECT_TRUE(byte >= 32 && byte != 127) << text;
@@ -223,6 +228,91 @@ TEST(FeedParser, DocumentsThatFailWholeWithTheParsersMessage) {
     EXPECT_FALSE(parsed.ok) << c.name;
     EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << c.name << ": " << parsed.error;
     EXPECT_TRUE(parsed.feed.title.empty() && parsed.feed.items.empty()) << c.name;
+  }
+}
+
+// The causes that made other readers take feeds this one refused or garbled, each as
+// the real feeds have it.
+TEST(FeedParser, FeedsAsRealSitesServeThem) {
+  expectFeed("leading-blank-line.xml", "Blank Line First",
+             {{"Read despite the blank lines", "https://blank.example/1", "", dec24 + 10 * hour}});
+  expectFeed("bom-blank-line.xml", "BOM Then Blank",
+             {{"After a BOM and a blank line", "", "", std::nullopt}});
+  expectFeed("html-entities.xml", "Entities\u00a0Daily",
+             {{"Caf\u00e9 prices rise\u00a0\u2014 5\u00a0\u20ac now", "https://entities.example/1",
+               "Tea & coffee\u2026 \u00a9 the caf\u00e9", std::nullopt}});
+  expectFeed("mislabelled-utf8.xml", "Mislabelled Caf\u00e9",
+             {{"Z\u00fcrich \u2014 \u00e9t\u00e9 2026", "https://mislabelled.example/1", "",
+               std::nullopt}});
+  expectFeed("xhtml-wrapped-feed.xml", "Wrapped News",
+             {{"Found inside the page", "https://wrapped.example/1", "", std::nullopt}});
+  expectFeed("long-title.xml", "Long Titles",
+             {{"A title of three hundred characters: the council met again on Tuesday to talk "
+               "about the bridge the council met again on Tuesday to talk about the bridge the "
+               "council met again on Tuesday to talk about the bridge the council met again on "
+               "Tuesday to talk about the bridge the council met again on Tuesd!",
+               "https://long.example/1", "Short.", std::nullopt}});
+  expectFeed("youtube-media.xml", "Example Channel",
+             {{"How the bridge was built", "https://www.youtube.com/watch?v=abc123",
+               "Six months of work in ten minutes.", dec24 + 8 * hour},
+              {"A title only media gives", "https://www.youtube.com/watch?v=def456",
+               "Its description.", dec24 - day + 8 * hour}});
+  expectFeed(
+      "cyrillic-greek.xml",
+      "\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0438 "
+      "\u0395\u03b9\u03b4\u03ae\u03c3\u03b5\u03b9\u03c2",
+      {{"\u041c\u043e\u0441\u043a\u0432\u0430: \u043d\u043e\u0432\u044b\u0439 "
+        "\u043c\u043e\u0441\u0442 \u0447\u0435\u0440\u0435\u0437 \u0440\u0435\u043a\u0443",
+        "https://cyr.example/1", "", 1702735353},
+       {"\u041a\u0438\u0457\u0432 \u0456 \u041b\u044c\u0432\u0456\u0432", "https://cyr.example/2",
+        "", std::nullopt},
+       {"\u0391\u03b8\u03ae\u03bd\u03b1: \u03bd\u03ad\u03b1 \u03b3\u03ad\u03c6\u03c5\u03c1\u03b1 "
+        "\u03c3\u03c4\u03bf \u03bb\u03b9\u03bc\u03ac\u03bd\u03b9",
+        "https://gr.example/1", "", std::nullopt},
+       {"\u03a9\u03bc\u03ad\u03b3\u03b1 \u03ba\u03b1\u03b9 \u03c0", "https://gr.example/2", "",
+        std::nullopt}});
+  expectFeed(
+      "json-feed.json", "JSON Example",
+      {{"A JSON Feed item", "https://json.example/1", "Its HTML content.\n1. first\n2. second",
+        dec24 + 9 * hour},
+       {"", "https://elsewhere.example/2", "A summary, and no title.", dec24 - day + 8 * hour}});
+
+  // Each item keeps its guid and its full text apart from its summary.
+  ParsedFeed podcast = parseFeed(fixture("podcast-shared-link.xml"), "");
+  ASSERT_TRUE(podcast.ok) << podcast.error;
+  ASSERT_EQ(podcast.feed.items.size(), 3u);
+  EXPECT_EQ(podcast.feed.items[0].guid, "pod-ep-3");
+  EXPECT_EQ(podcast.feed.items[2].link, "https://pod.example/");
+  ParsedFeed json = parseFeed(fixture("json-feed.json"), "");
+  ASSERT_TRUE(json.ok) << json.error;
+  EXPECT_EQ(json.feed.items[1].guid, "2");
+  EXPECT_EQ(plainText(json.feed.items[1].content), "The full text.");
+  ParsedFeed rss = parseFeed(fixture("rss2.xml"), "");
+  ASSERT_TRUE(rss.ok) << rss.error;
+  EXPECT_EQ(rss.feed.items[0].guid, "bridge-2026");
+  EXPECT_TRUE(rss.feed.items[1].content.html);
+  EXPECT_EQ(plainText(rss.feed.items[1].content), "The full story, far longer.");
+}
+
+TEST(FeedParser, JsonFeedsThatFail) {
+  struct Case {
+    std::string document, error;
+  } cases[] = {
+      {"{\"version\": \"https://jsonfeed.org/version/1.1\", \"items\": [", "line 1, column "},
+      {"{\"title\": \"No version\", \"items\": []}",
+       "not a JSON Feed (no \"version\" of jsonfeed.org)"},
+      {"{\"version\": \"https://jsonfeed.org/version/1\", \"items\": {}}",
+       "not a JSON Feed (its \"items\" is not a list)"},
+      {"{\"version\": \"https://jsonfeed.org/version/1\", \"title\": \"\xff\"}", "line 1, column "},
+      {"{\"version\": \"https://jsonfeed.org/version/1\", \"x\": " + std::string(100, '[') +
+           std::string(100, ']') + "}",
+       "not a usable JSON Feed: nested deeper than 64 levels"},
+  };
+  for (const Case& c : cases) {
+    ParsedFeed parsed = parseFeed(c.document, "");
+    EXPECT_FALSE(parsed.ok) << c.document;
+    EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
   }
 }
 
@@ -298,9 +388,10 @@ TEST(FeedParser, CostlyShapesAreRefusedOrCutQuickly) {
                 "");
   ASSERT_TRUE(full.ok) << full.error;
   ASSERT_EQ(full.feed.items.size(), 1u);
-  EXPECT_LE(full.feed.items[0].summary.size(), 64u * 1024);
-  EXPECT_GT(full.feed.items[0].summary.size(), 20u * 1024);
-  EXPECT_EQ(full.feed.items[0].summary.substr(0, 18), "word0 word1 word2 ");
+  std::string summary = summaryText(full.feed.items[0]);
+  EXPECT_LE(summary.size(), 64u * 1024);
+  EXPECT_GT(summary.size(), 20u * 1024);
+  EXPECT_EQ(summary.substr(0, 18), "word0 word1 word2 ");
 }
 
 // A parse still under way at its deadline stops there and says so.

@@ -19,6 +19,8 @@ being answered when it came, on its port and on all of them.
   /redirect/NAME         302 to /feeds/NAME
   /redirect-to-file      302 to file:///etc/passwd
   /redirect-loop/N       302 to /redirect-loop/N+1, for ever
+  /moved/CODE/NAME       CODE (301, 308) to /feeds/NAME
+  /moved-to-redirect/NAME  301 to /redirect/NAME
   /status/CODE           that status
   /busy, /unavailable    429 with Retry-After: 3600, 503 with Retry-After: 120
   /oversized             9 MiB
@@ -118,6 +120,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(302, b"", [("Location", "/feeds/" + rest[-1])])
         elif kind == "redirect-to-file":
             self.answer(302, b"", [("Location", "file:///etc/passwd")])
+        elif kind == "moved" and len(rest) == 2:
+            self.answer(int(rest[0]), b"", [("Location", "/feeds/" + rest[1])])
+        elif kind == "moved-to-redirect" and rest:
+            self.answer(301, b"", [("Location", "/redirect/" + rest[-1])])
         elif kind == "redirect-loop" and rest:
             self.answer(302, b"", [("Location", f"/redirect-loop/{int(rest[0]) + 1}")])
         elif kind == "status" and rest:

@@ -13,8 +13,12 @@ constexpr std::int64_t year9999 = 253402300799;
 
 Feed feedOf(const std::vector<std::pair<std::string, std::optional<std::int64_t>>>& items) {
   Feed feed;
-  for (auto& [title, published] : items)
-    feed.items.push_back({title, "http://example.org/" + title, "", published});
+  for (auto& [title, published] : items) {
+    FeedItem& item = feed.items.emplace_back();
+    item.title = title;
+    item.link = "http://example.org/" + title;
+    item.published = published;
+  }
   return feed;
 }
 

@@ -2,8 +2,11 @@
 // minutes-remaining warning, and deadlines that run past midnight.
 #include "sysop/time_limit.h"
 
+#include <utility>
+
 #include "core/door_state.h"
 #include "files/call_log.h"
+#include "platform/platform.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
 #include "term/input.h"
@@ -163,6 +166,33 @@ TEST_F(TimeLimitTest, RearmedWarningComesAgainForTheNewDeadline) {
   EXPECT_EQ(count("** YOU HAVE 2 MINUTES REMAINING!! **"), 2);
   printLine(".");
   EXPECT_EQ(count("REMAINING"), 2);
+}
+
+// On a clock that tells its ticks, the time checks pass again without running while
+// the tick stays; a change to the time limit (the sysop's F8) is seen at the next output
+// all the same, and so is the deadline once the clock has ticked past it.
+TEST_F(TimeLimitTest, WithinOneTickOnlyAChangedLimitIsCheckedAgain) {
+  struct TickingClock : FakeClock {
+    std::int64_t tick() override { return ticks; }
+    std::int64_t ticks = 1;
+  } ticking;
+  ticking.setTime(12, 0, 0);
+  Clock* saved = std::exchange(platform.clock, &ticking);
+  startRemoteCall(true, false);
+  startClockDays();
+  doorConfig.doorMinutes = 30;
+  startTimeLimit();
+  printLine(".");
+  EXPECT_EQ(count("REMAINING"), 0);
+  setSecondsLeft(2 * 60);  // as F8 sets it, in the same tick
+  armTimeWarning();
+  printLine(".");
+  EXPECT_EQ(count("** YOU HAVE 2 MINUTES REMAINING!! **"), 1);
+  ticking.advance(3 * 60);
+  ticking.ticks = 2;
+  EXPECT_TRUE(endsDoor([] { printLine("."); }));
+  EXPECT_EQ(count("TIME LIMIT EXCEEDED!"), 1);
+  platform.clock = saved;
 }
 
 TEST_F(TimeLimitTest, LocalWarningHasNoBell) {

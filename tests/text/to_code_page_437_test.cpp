@@ -58,6 +58,27 @@ TEST(ToCodePage437, LettersWhoseAccentIsMissingBecomeTheirBaseLetter) {
   for (const Case& c : cases) EXPECT_EQ(toCodePage437(c.utf8), c.expected) << c.utf8;
 }
 
+// Cyrillic in Latin letters; Greek keeps the letters code page 437 draws and spells the
+// rest in Latin letters. Neither leaves a '?'.
+TEST(ToCodePage437, CyrillicAndGreekAreSpelledInLatinLetters) {
+  struct Case {
+    const char* utf8;
+    const char* expected;
+  } cases[] = {
+      {"Привет, Москва! Щука, объём, Юля, Ясно", "Privet, Moskva! Shchuka, obyom, Yulya, Yasno"},
+      {"Київ і Львів, Ґанок, Єва", "Kiyiv i Lviv, Ganok, Yeva"},
+      {"Ђорђе, Љубљана, Њива, Џеп", "Djordje, Ljubljana, Njiva, Dzep"},
+      {"αβγδε πστφ ΓΣΦΘΩ μ ς", "\xE0\xE1g\xEB\xEE \xE3\xE5\xE7\xED \xE2\xE4\xE8\xE9\xEA \xE6 \xE5"},
+      {"Αθήνα, Ελλάδα, ψυχή, Χάος", "Athin\xE0, Ell\xE0\xEB\xE0, psychi, Ch\xE0o\xE5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toCodePage437(c.utf8), c.expected) << c.utf8;
+  EXPECT_FALSE(mostlyUnshowableInCodePage437("Москва и Αθήνα"));
+  EXPECT_FALSE(mostlyUnshowableInCodePage437("Tokyo 東京 2026"));
+  EXPECT_TRUE(mostlyUnshowableInCodePage437("北京的新桥 2026"));
+  EXPECT_TRUE(mostlyUnshowableInCodePage437("שלום עולם"));
+  EXPECT_FALSE(mostlyUnshowableInCodePage437(""));
+}
+
 TEST(ToCodePage437, PunctuationBecomesItsClosestForm) {
   EXPECT_EQ(toCodePage437("“Yes,” she said — it’s ‘done’… 5–7 €3 ™ ©\u00a0x \u2022 y"),
             "\"Yes,\" she said -- it's 'done'... 5-7 EUR3 (TM) (C) x \xF9 y");
@@ -66,7 +87,7 @@ TEST(ToCodePage437, PunctuationBecomesItsClosestForm) {
 }
 
 TEST(ToCodePage437, AnythingElseIsAQuestionMark) {
-  EXPECT_EQ(toCodePage437("Привет 日本 😀 Ω"), "?????? ?? ? \xEA");
+  EXPECT_EQ(toCodePage437("שלום 日本 😀 Ω"), "???? ?? ? \xEA");
   // Malformed: a lone continuation byte, a cut sequence, an overlong '/', a surrogate,
   // a byte that never starts a character.
   EXPECT_EQ(toCodePage437("a\x80"
