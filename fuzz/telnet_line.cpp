@@ -1,9 +1,10 @@
 // The telnet line fed a random caller: the input is what the caller's client sends
-// (typed keys, negotiation, commands, subnegotiations, a compressed stream), arriving
-// in pieces over a connected socket. The first byte: bits 0-4 the size of each piece
-// less one, bit 5 the caller hangs up after the last piece. The door takes every key
-// as it comes and echoes it while the carrier holds; the caller's client must decode
-// exactly that echo from the wire.
+// (typed keys, negotiation, commands, subnegotiations, window sizes, a compressed
+// stream), arriving in pieces over a connected socket. The first byte: bits 0-4 the
+// size of each piece less one, bit 5 the caller hangs up after the last piece. The door
+// takes every key as it comes and echoes it while the carrier holds; the caller's
+// client must decode exactly that echo from the wire, and a window size the line
+// reports is one a NAWS report can hold.
 #include "line/telnet_line.h"
 
 #include <sys/socket.h>
@@ -51,6 +52,11 @@ struct Call {
     std::size_t before = keys.size();
     while (line->bytesWaiting() > 0) keys.push_back(static_cast<char>(line->receiveByte()));
     carrier = (line->readIoPort(modemStatusRegister) & modemStatusCarrier) != 0;
+    if (auto report = line->reportedScreen())
+      fuzz::require(report->source == ScreenSource::Telnet && report->size.rows >= 0 &&
+                        report->size.rows <= 65535 && report->size.columns >= 0 &&
+                        report->size.columns <= 65535,
+                    "a window size is what a NAWS report can hold");
     if (carrier && keys.size() > before) {
       std::string echo = keys.substr(before);
       line->send(echo);

@@ -18,6 +18,7 @@
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
+#include "term/caller_screen.h"
 #include "term/carrier.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -68,6 +69,7 @@ void finishSetup() {
   pollingPoint();
   chooseCallerCharset();
   if (callerConnected()) logEvent("caller's character set: " + callerCharsetDescription());
+  updateCallerScreen();
   askColour();
   pollingPoint();
   startTimeLimit();
@@ -120,6 +122,10 @@ std::optional<int> takeCommandLine(const std::vector<std::string>& words,
     return 2;
   }
   if (commandLine.charset) doorConfig.charset = *commandLine.charset;
+  doorConfig.charsetGiven = commandLine.charset.has_value();
+  doorConfig.screen = commandLine.screen;
+  doorConfig.fixedScreen = commandLine.fixedScreen;
+  doorConfig.delErases = commandLine.delErases;
   doorConfig.plainBulletins = commandLine.plainBulletins;
   if (commandLine.check) return runCheck(commandLine);
   return std::nullopt;

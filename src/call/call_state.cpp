@@ -11,6 +11,7 @@
 #include "sysop/hot_keys.h"
 #include "sysop/time_limit.h"
 #include "term/caller_charset.h"
+#include "term/caller_screen.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -29,6 +30,7 @@ void resetCallState() {
   resetSysopNotes();
   terminalState = TerminalState{};
   callerCharset = CallerCharset{};
+  callerScreen = CallerScreen{};
   inputState = InputState{};
   timeLimit = TimeLimit{};
   timeLimitChanged();

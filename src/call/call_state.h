@@ -6,7 +6,7 @@
 //   endSignal                        platform/end_signals.h
 //   openFiles, callLog, the sysop notes    files/open_files.h, call_log.h, sysop_notes.h
 //   terminalState, callerCharset,          term/terminal_state.h, caller_charset.h,
-//   inputState                             input.h
+//   callerScreen, inputState               caller_screen.h, input.h
 //   timeLimit, the hot keys                sysop/time_limit.h, hot_keys.h
 //   readerState, newsViewState             reader/reader.h, news_view.h
 //

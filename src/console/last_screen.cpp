@@ -1,6 +1,6 @@
 // Each code page 437 glyph is converted once per printout with iconv into the
 // terminal's character set; a glyph that the set lacks, or whose form there would
-// hold a control byte, is shown as its ASCII look-alike from the table below.
+// hold a control byte, is shown as its ASCII look-alike (text/code_page_437.h).
 #include "console/last_screen.h"
 
 #include <iconv.h>
@@ -14,30 +14,6 @@
 namespace zaq {
 
 namespace {
-
-// Bytes 0..31 show as symbols on a PC screen (faces, suits, arrows); 127 is a house.
-constexpr std::string_view lowLookAlikes = " ********o******><|!PS-|^v><L-^v";
-constexpr char houseLookAlike = '^';
-// Bytes 128..255, sixteen to a group: accented letters, currency, box drawing, blocks,
-// Greek letters and mathematical signs.
-constexpr std::string_view highLookAlikes =
-    "CueaaaaceeeiiiAA"  // 128
-    "EaAooouuyOUcLYPf"  // 144
-    "aiounNao?--?"
-    "?!<>"               // 160 (split so that no trigraph forms)
-    "###|++++++|+++++"   // 176
-    "++++-++++++++=++"   // 192
-    "+++++++++++#####"   // 208
-    "aBGpSsutFTOd8fen"   // 224
-    "=+><||/~o..vn2# ";  // 240
-static_assert(lowLookAlikes.size() == 32 && highLookAlikes.size() == 128);
-
-char asciiLookAlike(unsigned char byte) {
-  if (byte < 32) return lowLookAlikes[byte];
-  if (byte < 127) return static_cast<char>(byte);
-  if (byte == 127) return houseLookAlike;
-  return highLookAlikes[byte - 128];
-}
 
 bool isUtf8(const std::string& codeset) {
   return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;

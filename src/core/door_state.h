@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/line_name.h"
+#include "core/screen_size.h"
 
 namespace zaq {
 
@@ -29,7 +30,11 @@ struct SetupStage {
 };
 
 // The caller's character set the command line asks for (--charset).
-enum class CharsetSetting { Cp437, Utf8, Auto };
+enum class CharsetSetting { Cp437, Utf8, Auto, Ascii };
+
+// --screen: not given (the plain pager keeps its 24-row page), auto (the caller's size
+// as the line, the environment or the drop file tell it), or the sysop's own size.
+enum class ScreenSetting { None, Auto, Fixed };
 
 // How long a send may wait for the caller to take any byte before it is failure 24,
 // unless --send-timeout says otherwise.
@@ -52,6 +57,10 @@ struct DoorConfig {
   DropFileKind dropFileKind = DropFileKind::RbbsRecord;
   std::string doorName = "ZAQ Reader";
   CharsetSetting charset = CharsetSetting::Cp437;
+  bool charsetGiven = false;  // --charset given: it wins over DOOR.SYS line 20
+  ScreenSetting screen = ScreenSetting::None;
+  ScreenSize fixedScreen;  // --screen ROWSxCOLUMNS
+  bool delErases = false;  // --del-erases: DEL erases for a code page 437 caller too
   int sendTimeoutMs = defaultSendTimeoutMs;  // --send-timeout, for the line set-up makes
   bool plainBulletins = false;               // --plain-bulletins: never the news view
 };
@@ -72,6 +81,10 @@ struct CallerRecord {
   // Why DOOR32.SYS makes the call local (its comm type), for the log and the notes;
   // empty when it does not.
   std::string door32Local;
+  // DOOR.SYS line 20 begins with "7E": a 7-bit ASCII terminal.
+  bool asciiTerminal = false;
+  // DOOR.SYS line 21, the caller's page length as the host writes it; empty otherwise.
+  std::string pageLength;
 };
 
 extern DoorConfig doorConfig;

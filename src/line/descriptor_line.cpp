@@ -1,5 +1,7 @@
 #include "line/descriptor_line.h"
 
+#include <sys/ioctl.h>
+
 namespace zaq {
 
 void DescriptorLine::send(std::string_view bytes) {
@@ -79,6 +81,14 @@ void DescriptorLine::writeIoPort(std::uint16_t address, std::uint8_t value) {
   if (hasModemLines() && !setDtr(inFd_, on)) return;
   lastModemLines_.reset();  // DTR reads back as set
   dtr_ = on;
+}
+
+// A serial port (a terminal with modem lines) has no window: only a pseudo-terminal,
+// or a console, has a size to tell.
+std::optional<RemoteLink::ScreenReport> DescriptorLine::reportedScreen() {
+  winsize size{};
+  if (!open_ || hasModemLines() || ioctl(inFd_, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return ScreenReport{{size.ws_row, size.ws_col}, ScreenSource::Terminal};
 }
 
 }  // namespace zaq

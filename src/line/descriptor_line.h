@@ -29,6 +29,9 @@ class DescriptorLine : public RemoteLink {
   int carrierPollMs() const override {
     return oneConnection_ && !modemLines_.value_or(true) ? -1 : 1000;
   }
+  // The size of the terminal the caller's bytes come from (TIOCGWINSZ), asked anew each
+  // time, so that a resized pseudo-terminal (SIGWINCH to its door) shows at once.
+  std::optional<ScreenReport> reportedScreen() override;
 
  protected:
   DescriptorLine(int inFd, int outFd, int sendTimeoutMs)

@@ -105,6 +105,7 @@ class InheritedLine : public RemoteLink {
   int receiveFd() const override { return inner_->receiveFd(); }
   void receiveFdWoke() override { inner_->receiveFdWoke(); }
   int carrierPollMs() const override { return inner_->carrierPollMs(); }
+  std::optional<ScreenReport> reportedScreen() override { return inner_->reportedScreen(); }
 
  private:
   // Only while the descriptor is still the host's socket: the line closes it.

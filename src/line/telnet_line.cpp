@@ -3,7 +3,8 @@
 // CR, reach the door. The negotiation gate (telnet_gate.h) in front of libtelnet refuses
 // every option the door does not support and drops the subnegotiations of options not
 // enabled, so libtelnet never starts what was not agreed (COMPRESS2 inflation above
-// all). Carrier is the connection being open.
+// all). The client's window size (NAWS) is asked for and each report kept. Carrier is
+// the connection being open.
 #include "line/telnet_line.h"
 
 #include <libtelnet.h>
@@ -25,13 +26,18 @@ namespace zaq {
 namespace {
 
 // We echo and send without go-aheads; binary is taken in both directions when the
-// caller's client asks; everything else is refused, by the gate (doorSupports).
+// caller's client asks; the client may tell its window's size (NAWS); everything else
+// is refused, by the gate (doorSupports).
 const telnet_telopt_t supportedOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+
+// A NAWS report is the width and the height, two bytes each, high byte first (RFC 1073).
+constexpr std::size_t nawsReportBytes = 4;
 
 // How many bytes of replies may wait for the caller to take them before the door stops
 // reading: one read's replies are no longer than the read, so this is the most a
@@ -75,8 +81,10 @@ void TelnetLine::startSession(int connection) {
   peerGone_ = streamEnded_ = false;
   lastWasCr_ = false;
   enabled_.reset();
+  naws_.reset();
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
   flushPending(true);
 }
 
@@ -110,6 +118,14 @@ void TelnetLine::close() {
   pending_.clear();
 }
 
+// A report already in the socket is read first: it came before what the caller types
+// next.
+std::optional<RemoteLink::ScreenReport> TelnetLine::reportedScreen() {
+  receive();
+  if (!naws_) return std::nullopt;
+  return ScreenReport{*naws_, ScreenSource::Telnet};
+}
+
 std::uint8_t TelnetLine::readIoPort(std::uint16_t address) {
   if (isModemStatusAddress(address)) return carrierPresent() ? 0xB0 : 0x00;
   if (isModemControlAddress(address)) return dtr_ ? modemControlDtr : 0;
@@ -139,6 +155,13 @@ void TelnetLine::handleEvent(const telnet_event_t& event) {
     case TELNET_EV_WONT:
     case TELNET_EV_DONT:
       enabled_.reset(event.neg.telopt);
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      // Each report replaces the last; one of another length is no report.
+      if (event.sub.telopt == TELNET_TELOPT_NAWS && event.sub.size == nawsReportBytes) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(event.sub.buffer);
+        naws_ = ScreenSize{bytes[2] << 8 | bytes[3], bytes[0] << 8 | bytes[1]};
+      }
       break;
     case TELNET_EV_ERROR:
       // The caller's stream cannot be read any further.

@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "line/descriptor_io.h"
@@ -29,8 +30,8 @@ class TelnetLine : public RemoteLink {
   TelnetLine& operator=(const TelnetLine&) = delete;
 
   // Starts the session on a connection just accepted (non-blocking), which the line
-  // owns from then on: the door offers to echo and to suppress go-aheads. Failure 64
-  // when the protocol cannot be started.
+  // owns from then on: the door offers to echo and to suppress go-aheads, and asks for
+  // the client's window size. Failure 64 when the protocol cannot be started.
   void startSession(int connection);
   // How the client of a session just started takes the negotiation, after one read:
   // Gone when the connection has closed, Answered once it has answered both offers
@@ -53,6 +54,8 @@ class TelnetLine : public RemoteLink {
   void receiveFdWoke() override { input_.descriptorWoke(); }
   // The caller's close or reset makes the socket readable: it wakes every wait.
   int carrierPollMs() const override { return -1; }
+  // The client's latest NAWS report, once it has sent one.
+  std::optional<ScreenReport> reportedScreen() override;
 
  private:
   static void onTelnetEvent(telnet_t*, telnet_event_t* event, void* self);
@@ -68,9 +71,10 @@ class TelnetLine : public RemoteLink {
   OwnedFd connection_;
   telnet_t* telnet_ = nullptr;
   NegotiationGate gate_;
-  std::bitset<256> enabled_;  // options libtelnet has agreed, either side
-  bool peerGone_ = false;     // carrier lost: nothing more is sent
-  bool streamEnded_ = false;  // nothing more can be read
+  std::bitset<256> enabled_;        // options libtelnet has agreed, either side
+  std::optional<ScreenSize> naws_;  // the client's window, as it last reported it
+  bool peerGone_ = false;           // carrier lost: nothing more is sent
+  bool streamEnded_ = false;        // nothing more can be read
   bool lastWasCr_ = false;
   bool dtr_ = true;
   std::string pending_;  // bytes for the wire, protocol included, not yet sent

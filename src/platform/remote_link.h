@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/door_state.h"
+#include "core/screen_size.h"
 
 namespace zaq {
 
@@ -55,6 +57,15 @@ class RemoteLink {
   // How often a wait must wake to look at the carrier, in milliseconds; -1 when a
   // hang-up always wakes a wait on receiveFd(), so a wait needs no wake-ups of its own.
   virtual int carrierPollMs() const { return 1000; }
+
+  // The size of the caller's screen as the line last heard it: a telnet client's
+  // latest NAWS report, or the size of the terminal the line is. Nothing when the line
+  // knows none. Asked at the start of each page, so a change shows on the next one.
+  struct ScreenReport {
+    ScreenSize size;
+    ScreenSource source;
+  };
+  virtual std::optional<ScreenReport> reportedScreen() { return std::nullopt; }
 
   // Whether the carrier is known to be there at coarseMonotonicNs() `now` without
   // asking the line: the check after every output asks readIoPort only when this is

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/screen_size.h"
 #include "files/news_store.h"
-#include "term/terminal_state.h"
 
 namespace zaq {
 

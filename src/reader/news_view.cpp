@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "files/news_store.h"
 #include "reader/news_pages.h"
 #include "term/caller_charset.h"
+#include "term/caller_screen.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -107,8 +110,8 @@ struct Answer {
 // The prompt on the screen's last row, asked until the answer is one it takes: C, P,
 // Q (which leaves for the menu) or, when `items` is not 0, a number from 1 to items
 // written as the list shows it.
-Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items) {
-  const ScreenSize& screen = terminalState.screen;
+Answer ask(const std::string& longPrompt, const std::string& shortPrompt, std::size_t items,
+           const ScreenSize& screen) {
   const std::string& prompt =
       static_cast<int>(longPrompt.size()) + 6 < screen.columns ? longPrompt : shortPrompt;
   for (;;) {
@@ -130,28 +133,74 @@ std::string pageOf(std::size_t at, std::size_t pages) {
   return "page " + std::to_string(at + 1) + " of " + std::to_string(pages);
 }
 
-// Pages through `pages`: returns after C on the last one. `items` is the list's item
-// count (0 for one item's own pages), its numbers taken as answers.
-void pageThrough(const std::vector<NewsPage>& pages, const NewsLayout& layout,
+// The layout for the caller's screen as it is now.
+NewsLayout currentLayout() {
+  updateCallerScreen();
+  return {callerScreen.size, callerCharset.utf8};
+}
+
+// The number of the first item a list's page shows (its title, or its title marked as
+// continued), 0 when it shows none.
+std::size_t firstItemOn(const NewsPage& page) {
+  for (const NewsLine& line : page) {
+    if (line.role != NewsRole::Title) continue;
+    const std::size_t digits = line.text.find_first_not_of(' ');
+    if (digits == std::string::npos || !std::isdigit(static_cast<unsigned char>(line.text[digits])))
+      return 0;
+    return static_cast<std::size_t>(std::stoul(line.text.substr(digits, 3)));
+  }
+  return 0;
+}
+
+// The page of the new layout to show after a resize: in a list the one that holds the
+// first item the old page showed; in one item's pages the one as far through it.
+std::size_t pageAfterResize(const std::vector<NewsPage>& before, std::size_t at,
+                            const std::vector<NewsPage>& after, bool list) {
+  if (list) {
+    const std::size_t item = firstItemOn(before[at]);
+    for (std::size_t page = 0; page < after.size(); ++page) {
+      const std::size_t first = firstItemOn(after[page]);
+      const std::size_t next = page + 1 < after.size() ? firstItemOn(after[page + 1]) : 0;
+      if (first == item || (first < item && (next == 0 || next > item))) return page;
+    }
+  }
+  return std::min(after.size() - 1, at * after.size() / before.size());
+}
+
+// Pages through what `layOut` makes for the caller's screen: returns after C on the
+// last page. `items` is the list's item count (0 for one item's own pages), its numbers
+// taken as answers. The size is read at each page, so a resize shows at the next one,
+// the pages laid out again.
+void pageThrough(const std::function<std::vector<NewsPage>(const NewsLayout&)>& layOut,
                  std::string_view what, std::size_t items, const StoredBulletin& bulletin) {
+  NewsLayout layout = currentLayout();
+  std::vector<NewsPage> pages = layOut(layout);
   std::size_t at = 0;
   for (;;) {
+    if (NewsLayout now = currentLayout(); !(now.screen == layout.screen)) {
+      std::vector<NewsPage> resized = layOut(now);
+      at = pageAfterResize(pages, at, resized, items > 0);
+      pages = std::move(resized);
+      layout = now;
+    }
     showPage(pages[at], layout);
     std::string where = std::string(what) + pageOf(at, pages.size());
-    Answer answer = items > 0
-                        ? ask(where + " - (C)ontinue (P)revious (Q)uit or item 1-" +
-                                  std::to_string(items) + ": ",
-                              where + " C/P/Q/1-" + std::to_string(items) + ": ", items)
-                        : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0);
+    Answer answer =
+        items > 0 ? ask(where + " - (C)ontinue (P)revious (Q)uit or item 1-" +
+                            std::to_string(items) + ": ",
+                        where + " C/P/Q/1-" + std::to_string(items) + ": ", items, layout.screen)
+                  : ask(where + " - (C)ontinue (P)revious (Q)uit: ", where + " C/P/Q: ", 0,
+                        layout.screen);
     if (answer.move == Move::Next) {
       if (at + 1 == pages.size()) return;
       ++at;
     } else if (answer.move == Move::Previous) {
       if (at > 0) --at;
     } else {
-      std::size_t index = answer.item - 1;
-      pageThrough(newsItemPages(bulletin, index, layout), layout,
-                  "item " + std::to_string(answer.item) + ", ", 0, bulletin);
+      const std::size_t index = answer.item - 1;
+      pageThrough(
+          [&bulletin, index](const NewsLayout& l) { return newsItemPages(bulletin, index, l); },
+          "item " + std::to_string(answer.item) + ", ", 0, bulletin);
     }
   }
 }
@@ -164,9 +213,10 @@ bool showNewsView(const std::string& fileName) {
   if (entry == nullptr) return false;
   std::optional<StoredBulletin> bulletin = itemsToShow(*entry);
   if (!bulletin) return false;
-  const NewsLayout layout{terminalState.screen, callerCharset.utf8};
-  pageThrough(newsListPages(*bulletin, categoryTitle(*entry), layout), layout, "",
-              bulletin->items.size(), *bulletin);
+  const std::string category = categoryTitle(*entry);
+  pageThrough(
+      [&bulletin, &category](const NewsLayout& l) { return newsListPages(*bulletin, category, l); },
+      "", bulletin->items.size(), *bulletin);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/time_of_day.h"
 #include "reader/news_view.h"
 #include "sysop/time_limit.h"
+#include "term/caller_screen.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -26,8 +27,13 @@ namespace {
 constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, white = 7;
 constexpr int unchanged = -1;
 
-// The page prompt comes when more lines than this have been read since the page began.
-constexpr int pageLimit = 20;
+// The page prompt comes when more lines than this have been read since the page began:
+// 20 of the 24 rows, and with --screen as many of the caller's rows, the first page
+// below the clearing's line end, the prompt's line end and the prompt's own row.
+int pageLimit() {
+  constexpr int rowsBesideLines = 4;
+  return (pagerFillsScreen() ? callerScreen.size.rows : 24) - rowsBesideLines;
+}
 
 // The door's own lines: the notice under the title and the credit above the menu.
 constexpr std::string_view noticeLine = "News bulletins for the callers of this board";
@@ -130,6 +136,7 @@ void showBulletin(std::string_view fileName) {
   if (showNewsView(name)) return;
   clearScreen();
   readerState.pageLineCount = 0;
+  updateCallerScreen();
   openFiles.bulletinFile = TextFile::openForReading(name);
   std::string line;
   for (;;) {
@@ -140,10 +147,11 @@ void showBulletin(std::string_view fileName) {
       return;
     }
     openFiles.bulletinFile->readLine(line);
-    if (++readerState.pageLineCount > pageLimit) {
+    if (++readerState.pageLineCount > pageLimit()) {
       pagePrompt();
       clearScreen();
       readerState.pageLineCount = 0;
+      updateCallerScreen();  // a resize takes effect at the page that begins now
     }
     printLine(line);
   }

@@ -29,7 +29,41 @@ std::optional<CharsetSetting> charsetNamed(const std::string& value) {
   if (name == "cp437") return CharsetSetting::Cp437;
   if (name == "utf-8") return CharsetSetting::Utf8;
   if (name == "auto") return CharsetSetting::Auto;
+  if (name == "ascii") return CharsetSetting::Ascii;
   return std::nullopt;
+}
+
+// A whole number of one to three digits from `from` to `to`, the part of a --screen value
+// between `begin` and `end`; nothing otherwise.
+std::optional<int> screenNumber(const std::string& value, std::size_t begin, std::size_t end,
+                                int from, int to) {
+  if (end <= begin || end - begin > 3) return std::nullopt;
+  const std::string digits = value.substr(begin, end - begin);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int number = std::stoi(digits);
+  if (number < from || number > to) return std::nullopt;
+  return number;
+}
+
+// "auto" in any letter case, or ROWSxCOLUMNS ("50x132", an upper-case X too).
+std::string takeScreen(CommandLine& c, const std::string& value) {
+  if (lowerAscii(value) == "auto") {
+    c.screen = ScreenSetting::Auto;
+    return "";
+  }
+  const std::size_t x = lowerAscii(value).find('x');
+  if (x != std::string::npos) {
+    std::optional<int> rows = screenNumber(value, 0, x, fewestRows, mostRows);
+    std::optional<int> columns =
+        screenNumber(value, x + 1, value.size(), fewestColumns, mostColumns);
+    if (rows && columns) {
+      c.screen = ScreenSetting::Fixed;
+      c.fixedScreen = {*rows, *columns};
+      return "";
+    }
+  }
+  return "--screen \"" + controlsAsQuestionMarks(value) +
+         "\" is not auto or ROWSxCOLUMNS (20 to 255 rows, 40 to 255 columns)";
 }
 
 const Option options[] = {
@@ -48,13 +82,19 @@ const Option options[] = {
        c.doorDir = v;
        return "";
      }},
-    {{"charset", "SET", "the caller's charset: cp437 (default), utf-8 or auto",
-      "cp437, utf-8 or auto"},
+    {{"charset", "SET", "caller's charset: cp437 (default), utf-8, auto, ascii",
+      "cp437, utf-8, auto or ascii"},
      [](CommandLine& c, const std::string& v) -> std::string {
        c.charset = charsetNamed(v);
-       return c.charset
-                  ? ""
-                  : "--charset \"" + controlsAsQuestionMarks(v) + "\" is not cp437, utf-8 or auto";
+       return c.charset ? ""
+                        : "--charset \"" + controlsAsQuestionMarks(v) +
+                              "\" is not cp437, utf-8, auto or ascii";
+     }},
+    {{"screen", "SIZE", "the caller's screen: auto, or ROWSxCOLUMNS (24x80)"}, takeScreen},
+    {{"del-erases", "", "DEL erases as Backspace does, for every caller"},
+     [](CommandLine& c, const std::string&) -> std::string {
+       c.delErases = true;
+       return "";
      }},
     {{"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)"},
      [](CommandLine& c, const std::string& v) -> std::string {

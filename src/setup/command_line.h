@@ -18,8 +18,11 @@ struct CommandLine {
   std::optional<std::string> doorDir;     // --door-dir: the door's directory
   std::optional<CharsetSetting> charset;  // --charset: the caller's character set
   std::optional<int> sendTimeoutSeconds;  // --send-timeout: how long a send waits for the caller
-  bool plainBulletins = false;            // --plain-bulletins: the plain pager only
-  bool check = false;                     // --check: the set-up check instead of a call
+  ScreenSetting screen = ScreenSetting::None;  // --screen: auto or ROWSxCOLUMNS (fixedScreen)
+  ScreenSize fixedScreen;
+  bool delErases = false;       // --del-erases
+  bool plainBulletins = false;  // --plain-bulletins: the plain pager only
+  bool check = false;           // --check: the set-up check instead of a call
   bool help = false;
   bool version = false;
   std::string error;  // a one-line message for a wrong option; empty when all is well

@@ -154,7 +154,10 @@ void readPcboardSys(const std::string& path) {
   callerRecord.connectSpeed = lineAt(linesRead, 2);
   callerRecord.eightBitLine = leadingNumber(lineAt(linesRead, 3)) != 7;
   callerRecord.callerName = callerNameFrom(lineAt(linesRead, 10));
-  callerRecord.graphicsMode = beginsWith(lineAt(linesRead, 20), "GR") ? 2 : 1;
+  const std::string graphics = lineAt(linesRead, 20);
+  callerRecord.graphicsMode = beginsWith(graphics, "GR") ? 2 : 1;
+  callerRecord.asciiTerminal = beginsWith(graphics, "7E");
+  callerRecord.pageLength = lineAt(linesRead, 21);
   lineAt(linesRead, 31);
   callerRecord.snoop = true;
 }

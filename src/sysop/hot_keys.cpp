@@ -129,7 +129,7 @@ void chatLoop() {
     if (std::optional<unsigned char> received = receiveCallerKey()) {
       unsigned char byte = *received;
       if (byte == 27) return;
-      if (byte == 8)
+      if (byte == 8 || (byte == 127 && delErases()))
         chatErase();
       else
         chatEcho(std::string(1, static_cast<char>(byte)));

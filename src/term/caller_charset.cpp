@@ -162,6 +162,11 @@ void eraseProbe() {
 }  // namespace
 
 std::string callerBytes(std::string text) {
+  if (callerCharset.ascii) {
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) > 127) c = asciiLookAlike(static_cast<unsigned char>(c));
+    return text;
+  }
   if (!callerCharset.utf8) return text;
   std::string bytes;
   bytes.reserve(text.size() * 2);
@@ -208,8 +213,12 @@ std::optional<unsigned char> receiveCallerKey() {
 }
 
 void chooseCallerCharset() {
-  callerCharset.utf8 = doorConfig.charset == CharsetSetting::Utf8;
-  if (doorConfig.charset != CharsetSetting::Auto || !callerConnected()) return;
+  const CharsetSetting setting = !doorConfig.charsetGiven && callerRecord.asciiTerminal
+                                     ? CharsetSetting::Ascii
+                                     : doorConfig.charset;
+  callerCharset.utf8 = setting == CharsetSetting::Utf8;
+  callerCharset.ascii = setting == CharsetSetting::Ascii;
+  if (setting != CharsetSetting::Auto || !callerConnected()) return;
   callerCharset.probed = true;
   callerCharset.answersAwaited = 2;
   platform.line->send(std::string(positionRequest) + std::string(probeCharacter) +
@@ -235,7 +244,11 @@ void chooseCallerCharset() {
   eraseProbe();
 }
 
+bool delErases() { return callerCharset.utf8 || doorConfig.delErases; }
+
 std::string callerCharsetDescription() {
+  if (callerCharset.ascii)
+    return doorConfig.charsetGiven ? "ascii" : "ascii (DOOR.SYS line 20 says 7E)";
   std::string chosen = callerCharset.utf8 ? "utf-8" : "cp437";
   if (!callerCharset.probed) return chosen;
   std::optional<int> columns = probeColumns();

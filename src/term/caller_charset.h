@@ -22,6 +22,7 @@ struct PositionAnswer {
 
 struct CallerCharset {
   bool utf8 = false;     // the caller's terminal takes UTF-8: set, or found out by auto
+  bool ascii = false;    // the caller's terminal takes 7-bit ASCII only
   bool probed = false;   // auto has asked the terminal (for the description)
   Utf8Decoder received;  // the UTF-8 character being received
   // Answers to auto's two questions still to come while it waits for them.
@@ -39,19 +40,25 @@ struct CallerCharset {
 
 extern CallerCharset callerCharset;
 
-// The bytes that show the door's text on the caller's terminal: the text itself, or
-// its UTF-8 form with escape sequences unchanged and a form feed as home and erase.
+// The bytes that show the door's text on the caller's terminal: the text itself, its
+// UTF-8 form with escape sequences unchanged and a form feed as home and erase, or for
+// an ASCII terminal every byte above 127 as its ASCII look-alike.
 std::string callerBytes(std::string text);
 // Whether callerBytes changes anything: a code page 437 caller gets the text as it is.
-inline bool callerBytesTranslate() { return callerCharset.utf8; }
+inline bool callerBytesTranslate() { return callerCharset.utf8 || callerCharset.ascii; }
 
 // The next key from the caller, in code page 437, taken from the bytes waiting on the
 // line; nothing while no whole key has arrived.
 std::optional<unsigned char> receiveCallerKey();
 
-// At the start of a remote call: utf8 as DoorConfig.charset says, or, for auto, as the
-// caller's terminal answers (code page 437 without an answer within a second).
+// At the start of a remote call: as DoorConfig.charset says, or, for auto, as the
+// caller's terminal answers (code page 437 without an answer within a second). Without
+// --charset, a DOOR.SYS that says the terminal is 7-bit ASCII chooses ascii.
 void chooseCallerCharset();
+
+// Whether DEL (127) from the caller erases as Backspace does: on a UTF-8 terminal it is
+// the Backspace key; for other callers only with --del-erases.
+bool delErases();
 
 // The choice in words, for the call log: "cp437", "utf-8", or with auto the answer
 // too, such as "utf-8 (auto: the terminal moved 1 column)".

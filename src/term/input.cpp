@@ -102,7 +102,7 @@ std::string readLine() {
       queueAfterSemicolon();
       return buffer;
     }
-    if (key == "\x08" || key == "\x07") {
+    if (key == "\x08" || key == "\x07" || (key == "\x7f" && delErases())) {
       if (!buffer.empty()) {
         buffer.pop_back();
         platform.console->write(localEraseText);

@@ -3,6 +3,7 @@
 // end-of-output checks in the order they were installed.
 #include "term/output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,6 +20,18 @@
 namespace zaq {
 
 namespace {
+
+// The sysop's screen is the PC's 80x25, its last row the status line. A position on a
+// larger caller's screen (the page prompt on its last row, centred on its width) is
+// shown on the last row that scrolls, and as far right as the text fits without
+// reaching the last column (which would scroll the screen).
+std::pair<int, int> localPosition(std::size_t textSize) {
+  constexpr int scrollingRows = 24, columns = 80;
+  int column = terminalState.cursorColumn;
+  if (column > columns)
+    column = std::max(1, columns - static_cast<int>(std::min<std::size_t>(textSize, columns)));
+  return {std::min<int>(terminalState.cursorRow, scrollingRows), column};
+}
 
 std::vector<OutputCheck> outputChecks;
 
@@ -86,7 +99,10 @@ void output(std::string_view text, bool lineEnd, Checks checks,
 
   if (callerRecord.localMode || callerRecord.snoop) {
     LocalConsole& console = *platform.console;
-    if (positioned) console.moveCursor(terminalState.cursorRow, terminalState.cursorColumn);
+    if (positioned) {
+      auto [row, column] = localPosition(text.size());
+      console.moveCursor(row, column);
+    }
     console.write(text);
     if (lineEnd) console.newLine();
   }

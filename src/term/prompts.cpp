@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "term/caller_screen.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -12,7 +13,8 @@ namespace zaq {
 
 namespace {
 constexpr int white = 7;
-}
+constexpr std::string_view pagePromptText = "PRESS (C)ONTINUE OR (Q)UIT";
+}  // namespace
 
 void placedText(int row, int column, std::string_view text, bool lineEnd) {
   terminalState.cursorRow = static_cast<std::int16_t>(row);
@@ -29,7 +31,11 @@ void pagePrompt() {
     style.foreground = white;
     style.bright = 1;
     printLine("");
-    placedText(24, 28, "PRESS (C)ONTINUE OR (Q)UIT", false);
+    if (pagerFillsScreen())
+      placedText(callerScreen.size.rows, centredColumn(pagePromptText.size()), pagePromptText,
+                 false);
+    else
+      placedText(24, 28, pagePromptText, false);
     std::string answer = readLine();
     if (answer == "C" || answer == "c") return;
     if (answer == "Q" || answer == "q") throw ReturnToMenu{};

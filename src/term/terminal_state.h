@@ -15,12 +15,6 @@ struct TextStyle {
   int blink = 0;
 };
 
-// The caller's screen in rows and columns: 24 by 80 until the call learns better.
-struct ScreenSize {
-  int rows = 24;
-  int columns = 80;
-};
-
 struct TerminalState {
   std::int16_t cursorRow = 0;     // 0 = no positioning
   std::int16_t cursorColumn = 0;  // 0 = no positioning
@@ -28,7 +22,6 @@ struct TerminalState {
   bool ansiColour = false;
   std::string lastText;
   bool sendLineFeeds = false;  // set on by set-up; a LF follows each CR sent to the caller
-  ScreenSize screen;           // what the news view fills
 };
 
 extern TerminalState terminalState;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace zaq {
 
@@ -19,6 +20,23 @@ constexpr char32_t controlGlyphs[32] = {
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
 };
 constexpr char32_t houseGlyph = U'\u2302';  // byte 127
+
+// Bytes 0..31 show as symbols on a PC screen (faces, suits, arrows); 127 is a house.
+constexpr std::string_view lowLookAlikes = " ********o******><|!PS-|^v><L-^v";
+constexpr char houseLookAlike = '^';
+// Bytes 128..255, sixteen to a group: accented letters, currency, box drawing, blocks,
+// Greek letters and mathematical signs.
+constexpr std::string_view highLookAlikes =
+    "CueaaaaceeeiiiAA"  // 128
+    "EaAooouuyOUcLYPf"  // 144
+    "aiounNao?--?"
+    "?!<>"               // 160 (split so that no trigraph forms)
+    "###|++++++|+++++"   // 176
+    "++++-++++++++=++"   // 192
+    "+++++++++++#####"   // 208
+    "aBGpSsutFTOd8fen"   // 224
+    "=+><||/~o..vn2# ";  // 240
+static_assert(lowLookAlikes.size() == 32 && highLookAlikes.size() == 128);
 // Bytes 128..255: letters with accents, box drawing, blocks, Greek and mathematics.
 constexpr char32_t upperGlyphs[128] = {
     U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
@@ -98,6 +116,13 @@ char32_t codePage437Glyph(unsigned char byte) { return glyphs[byte]; }
 std::string_view codePage437Utf8(unsigned char byte) {
   const Utf8Glyph& g = utf8Glyphs[byte];
   return {g.bytes, g.length};
+}
+
+char asciiLookAlike(unsigned char byte) {
+  if (byte < 32) return lowLookAlikes[byte];
+  if (byte < 127) return static_cast<char>(byte);
+  if (byte == 127) return houseLookAlike;
+  return highLookAlikes[byte - 128];
 }
 
 std::optional<unsigned char> codePage437Byte(char32_t character) {

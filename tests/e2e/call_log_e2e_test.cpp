@@ -47,13 +47,18 @@ TEST(CallLog, AWholeCallAndACallerWhoHangsUp) {
       ASSERT_TRUE(caller.waitFor(farewell)) << caller.received();
     }
     EXPECT_EQ(door.waitForExit(), 0);
+    // A pseudo-terminal of 0 rows and 0 columns tells no size.
+    const std::string passedOver =
+        "node 1 caller's screen: the line's terminal gives 0 rows, 0 columns, outside 20 to 255 "
+        "rows and 40 to 255 columns; not used";
     EXPECT_EQ(
         logEvents(directory),
         (std::vector<std::string>{
             "node 1 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard "
             "DOOR.SYS), remote on line " +
                 caller.devicePath() + " at 2400 bps",
-            "node 1 caller's character set: cp437",
+            "node 1 caller's character set: cp437", passedOver,
+            "node 1 caller's screen: 24 rows, 80 columns (the default)",
             hangsUp ? "node 1 call end: carrier lost" : "node 1 call end: returned to the BBS"}));
   }
 }

@@ -150,7 +150,7 @@ TEST_F(CharsetCall, AWrongValueIsRefusedBeforeTheCall) {
     while (std::fgets(buffer, sizeof buffer, door)) output += buffer;
     int status = pclose(door);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-    EXPECT_NE(output.find("cp437, utf-8 or auto"), std::string::npos) << output;
+    EXPECT_NE(output.find("cp437, utf-8, auto or ascii"), std::string::npos) << output;
     EXPECT_FALSE(directory.exists("ERRORS.DOR"));
   }
 }

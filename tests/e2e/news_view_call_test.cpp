@@ -4,6 +4,7 @@
 // every store the view cannot use leaves the plain pager and one line in the call log.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <fstream>
@@ -253,6 +254,53 @@ TEST_F(NewsViewCall, ACallerWithoutColourGetsTheSameScreensWithoutColourCodes) {
   ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
   caller.type("20\r");
   EXPECT_EQ(process.waitForExit(), 0);
+}
+
+// The view fills the caller's screen: a pseudo-terminal of 40 rows by 100 columns gets
+// pages of 40 rows; resized to 25 by 80, the next page has 25, laid out again: the
+// page that holds the item that would have opened the next one.
+TEST_F(NewsViewCall, PagesFillTheCallersScreenAndFollowAResize) {
+  std::vector<TestItem> items;
+  for (int i = 1; i <= 30; ++i)
+    items.push_back({"Story " + std::to_string(i), "http://example.org/" + std::to_string(i),
+                     "The summary of story " + std::to_string(i) + ".", news_test::hoursAgo(i)});
+  importFeedText(news_test::rssFeed("Desk", items));
+  winsize tall{40, 100, 0, 0};
+  ASSERT_EQ(ioctl(caller.deviceFd(), TIOCSWINSZ, &tall), 0);
+  DoorProcess process(door, {});
+  chooseHeadlines();
+  const std::string first = screenUntil(" - (C)ontinue");
+  EXPECT_NE(first.find("\x1b[40;1Hpage 1 of "), std::string::npos) << first;
+  auto lastItemOn = [](const std::string& screen) {
+    int last = 0;
+    for (int n = 1; n <= 30; ++n)
+      if (screen.find(std::to_string(n) + ". Story " + std::to_string(n) + "\r") !=
+          std::string::npos)
+        last = n;
+    return last;
+  };
+  const int shownFirst = lastItemOn(first);
+  ASSERT_GT(shownFirst, 5);  // more than a 24-row page would hold
+  const int pagesTall = std::stoi(first.substr(first.find("page 1 of ") + 10));
+
+  winsize small{25, 80, 0, 0};
+  ASSERT_EQ(ioctl(caller.deviceFd(), TIOCSWINSZ, &small), 0);
+  caller.type("C\r");
+  const std::string next = screenUntil(" - (C)ontinue");
+  const std::size_t prompt = next.find("\x1b[25;1Hpage ");
+  ASSERT_NE(prompt, std::string::npos) << next;
+  EXPECT_GT(std::stoi(next.substr(next.find(" of ", prompt) + 4)), pagesTall);
+  // No item is passed over: the page holds the one that would have opened the next.
+  const std::string opening = std::to_string(shownFirst + 1);
+  EXPECT_NE(next.find(opening + ". Story " + opening + "\r"), std::string::npos) << next;
+  caller.type("Q\r");
+  ASSERT_TRUE(caller.waitFor(choicePrompt)) << caller.received();
+  caller.type("20\r");
+  EXPECT_EQ(process.waitForExit(), 0);
+  EXPECT_NE(door.read("ZAQREAD.LOG")
+                .find("caller's screen now: 25 rows, 80 columns (the line's terminal)"),
+            std::string::npos)
+      << door.read("ZAQREAD.LOG");
 }
 
 TEST_F(NewsViewCall, TheViewsPromptsEndTheCallAsThePagersDo) {

@@ -113,13 +113,15 @@ TEST_F(TelnetCall, NegotiationIsAnsweredAndNoneOfItIsTakenAsKeys) {
   EXPECT_EQ(echoed.find("ANSI"), std::string::npos);
   EXPECT_EQ(echoed.find("USER"), std::string::npos);
 
-  // Echo and go-aheads offered first; binary taken both ways; the rest refused.
+  // Echo and go-aheads offered first, the window size asked for; binary taken both
+  // ways; the rest refused.
   const std::string& commands = caller->commands();
-  EXPECT_EQ(commands.substr(0, 6), iac(WILL, echoOption) + iac(WILL, goAheadOption));
+  EXPECT_EQ(commands.substr(0, 9),
+            iac(WILL, echoOption) + iac(WILL, goAheadOption) + iac(DO, windowSizeOption));
+  EXPECT_EQ(commands.find(iac(DONT, windowSizeOption)), std::string::npos);
   for (const std::string& answer :
-       {iac(DONT, terminalTypeOption), iac(DONT, windowSizeOption), iac(DONT, environmentOption),
-        iac(DONT, lineModeOption), iac(WONT, statusOption), iac(WILL, binaryOption),
-        iac(DO, binaryOption)})
+       {iac(DONT, terminalTypeOption), iac(DONT, environmentOption), iac(DONT, lineModeOption),
+        iac(WONT, statusOption), iac(WILL, binaryOption), iac(DO, binaryOption)})
     EXPECT_NE(commands.find(answer), std::string::npos)
         << "missing " << +static_cast<unsigned char>(answer[1]) << " "
         << +static_cast<unsigned char>(answer[2]);

@@ -81,7 +81,7 @@ TEST_F(InheritedLineTest, AConnectedSocketIsATelnetLineAndGetsItsFlagsBack) {
   line->open(name + ": 38400,N,8,1,CS,DS,CD");
   EXPECT_NE(fcntl(hostsCopy, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_EQ(readAvailable(ends[1]),
-            "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+            "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f");  // WILL ECHO, WILL SGA, DO NAWS
   line->send(
       "A\xff"
       "B");

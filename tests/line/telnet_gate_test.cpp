@@ -41,9 +41,9 @@ TEST(NegotiationGate, PassesDataAndWhatTheDoorSupportsAndAnswersTheRest) {
       {"WILL TTYPE is refused", {"\xff\xfb\x18"}, {"answer:\xff\xfe\x18"}},
       {"DO NAWS is refused", {"\xff\xfd\x1f"}, {"answer:\xff\xfc\x1f"}},
       {"WONT and DONT of an unsupported option leave it off", {"\xff\xfc\x18\xff\xfe\x1f"}, {}},
-      {"ECHO, SGA and BINARY go to the library",
-       {"\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00"s},
-       {"pass:\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00"s}},
+      {"ECHO, SGA, BINARY and WILL NAWS go to the library, each at once",
+       {"\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfb\x1f"s},
+       {"pass:\xff\xfd\x01", "pass:\xff\xfd\x03", "pass:\xff\xfb\x00"s, "pass:\xff\xfb\x1f"}},
       {"the answer stands where the request stood",
        {"a\xff\xfb\x18"
         "b"},

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -53,11 +54,82 @@ TEST_F(TelnetLineTest, OffersEchoAndSuppressGoAheadAndKeepsProtocolOutOfTheKeys)
   callerSends(protocol + "C\r\n");
   EXPECT_EQ(doorKeys(2), "C\r");
 
-  // The answers: DONT for the caller's offers, WONT TTYPE, BINARY taken both ways
-  // (DO ECHO and DO SGA only confirm what was offered).
-  const std::string answers =
-      "\xff\xfe\x18\xff\xfe\x1f\xff\xfe\x27\xff\xfc\x18\xff\xfb\x00\xff\xfd\x00"s;
+  // The answers: DONT for the caller's offers but NAWS, which the door asked for, WONT
+  // TTYPE, BINARY taken both ways (DO ECHO and DO SGA only confirm what was offered).
+  const std::string answers = "\xff\xfe\x18\xff\xfe\x27\xff\xfc\x18\xff\xfb\x00\xff\xfd\x00"s;
   EXPECT_EQ(callerReceives(answers.size()), answers);
+  auto report = telnet->reportedScreen();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->size, (ScreenSize{24, 80}));
+  EXPECT_EQ(report->source, ScreenSource::Telnet);
+}
+
+// The client's window size: every report taken, the latest kept, whatever the reads
+// cut it into; what is not a report of an agreed NAWS is none, and the keys that follow
+// arrive as typed. A subnegotiation that never ends holds no key and no byte beyond
+// the gate's limit: once it ends, typing goes on.
+TEST_F(TelnetLineTest, TakesEveryWindowSizeReportAndNothingElse) {
+  const std::string willNaws = "\xff\xfb\x1f";
+  const std::string report100x40 = "\xff\xfa\x1f\x00\x64\x00\x28\xff\xf0"s;
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::optional<ScreenSize> size;
+  } cases[] = {
+      {"WILL and a report in one read", {willNaws + report100x40}, ScreenSize{40, 100}},
+      {"a report split across three reads",
+       {willNaws + "\xff\xfa\x1f\x00"s, "\x64\x00"s, "\x28\xff\xf0"},
+       ScreenSize{40, 100}},
+      {"a later report replaces the first",
+       {willNaws + report100x40, "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s},
+       ScreenSize{25, 80}},
+      {"a width of 255, its byte doubled",
+       {willNaws + "\xff\xfa\x1f\x00\xff\xff\x00\x32\xff\xf0"s},
+       ScreenSize{50, 255}},
+      {"refused by the client", {"\xff\xfc\x1f" + report100x40}, std::nullopt},
+      {"a report without WILL", {report100x40}, std::nullopt},
+      {"a report of three bytes", {willNaws + "\xff\xfa\x1f\x00\x64\x00\xff\xf0"s}, std::nullopt},
+      {"a report far too long, then a good one",
+       {willNaws + "\xff\xfa\x1f" + std::string(3000, 'x'), std::string(3000, 'y') + "\xff\xf0",
+        report100x40},
+       ScreenSize{40, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openWithCaller();
+    callerReceives(offeredNegotiation.size());
+    for (const std::string& read : c.reads) {
+      callerSends(read);
+      std::this_thread::sleep_for(20ms);
+      doorKeys(0);
+    }
+    callerSends("C\r");
+    EXPECT_EQ(doorKeys(2), "C\r");
+    auto report = telnet->reportedScreen();
+    EXPECT_EQ(report ? std::optional<ScreenSize>(report->size) : std::nullopt, c.size);
+    EXPECT_TRUE(carrier());
+    close(caller);
+    caller = -1;
+  }
+
+  // Never ended: what follows the start is dropped, and nothing piles up meanwhile.
+  openWithCaller();
+  callerSends(willNaws + "\xff\xfa\x1f");
+  std::string keys;
+  for (int i = 0; i < 16; ++i) {  // 64 KiB, beyond what libtelnet would buffer
+    callerSends(std::string(4096, 'z'));
+    for (int look = 0; look < 4; ++look) {
+      waitAsTheDoorDoes();
+      while (telnet->bytesWaiting() > 0) keys.push_back(static_cast<char>(telnet->receiveByte()));
+    }
+  }
+  EXPECT_EQ(keys, "");
+  EXPECT_FALSE(telnet->reportedScreen());
+  EXPECT_TRUE(carrier());
+  callerSends(
+      "\xff\xf0"
+      "C\r");
+  EXPECT_EQ(doorKeys(2), "C\r");
 }
 
 // COMPRESS2 was never agreed: its start is dropped before libtelnet sees it, so what

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/door_state.h"
 #include "core/failure.h"
 #include "files/open_files.h"
 #include "reader/reader.h"
@@ -94,6 +95,66 @@ TEST_F(BulletinTest, FirstPageTwentyLinesLaterPagesTwentyOne) {
     EXPECT_EQ(openFiles.bulletinFile, nullptr);
     EXPECT_EQ(line.bytesWaiting(), 0);
   }
+}
+
+// With --screen a page fills the caller's rows, its prompt centred on the last one;
+// without it the page is the 24-row one whatever the caller's size.
+TEST_F(BulletinTest, WithScreenAPageFillsTheCallersRows) {
+  struct Case {
+    const char* what;
+    ScreenSetting setting;
+    ScreenSize reported;
+    int lines;
+    std::vector<int> pages;
+    std::string prompt;
+  } cases[] = {
+      {"no --screen", ScreenSetting::None, {50, 132}, 42, {20, 21, 1}, "\x1b[24;28H"},
+      {"a tall, wide caller", ScreenSetting::Auto, {50, 132}, 93, {46, 47}, "\x1b[50;54H"},
+      {"a 40-column phone", ScreenSetting::Auto, {30, 40}, 60, {26, 27, 7}, "\x1b[30;8H"},
+      {"--screen 25x80 over the report",
+       ScreenSetting::Fixed,
+       {50, 132},
+       44,
+       {21, 22, 1},
+       "\x1b[25;28H"},
+      {"nonsense: the 24 rows", ScreenSetting::Auto, {1, 1}, 42, {20, 21, 1}, "\x1b[24;28H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshRemoteCall(false, false);
+    doorConfig.screen = c.setting;
+    doorConfig.fixedScreen = {25, 80};
+    line.screen = RemoteLink::ScreenReport{c.reported, ScreenSource::Telnet};
+    writeFile("NEWS.ZAQ", bulletinOf(c.lines));
+    for (std::size_t prompt = 0; prompt < c.pages.size(); ++prompt) line.type("c\r");
+    showBulletin("NEWS.ZAQ");
+    std::string expected = pagesReceived(c.pages, "c");
+    for (std::size_t at = 0; (at = expected.find("\x1b[24;28H", at)) != std::string::npos;
+         at += c.prompt.size())
+      expected.replace(at, 8, c.prompt);
+    EXPECT_EQ(line.sent, expected);
+  }
+}
+
+// A resize while a page is shown leaves that page and its prompt as they are; the next
+// page has the new size.
+TEST_F(BulletinTest, AResizeTakesEffectAtTheNextPage) {
+  startRemoteCall(false, false);
+  doorConfig.screen = ScreenSetting::Auto;
+  line.screen = RemoteLink::ScreenReport{{40, 100}, ScreenSource::Telnet};
+  writeFile("NEWS.ZAQ", bulletinOf(100));
+  line.beforeSend = [this](std::string_view bytes) {
+    if (bytes.find("PRESS") != std::string_view::npos)
+      line.screen = RemoteLink::ScreenReport{{25, 80}, ScreenSource::Telnet};
+  };
+  line.type("C\rC\rQ\r");
+  EXPECT_TRUE(returnsToMenu([] { showBulletin("NEWS.ZAQ"); }));
+  std::string expected = pagesReceived({36, 22, 22}, "C");
+  expected.replace(expected.find("\x1b[24;28H"), 8, "\x1b[40;38H");
+  for (std::size_t at = 0; (at = expected.find("\x1b[24;28H", at)) != std::string::npos; at += 8)
+    expected.replace(at, 8, "\x1b[25;28H");
+  expected.replace(expected.size() - 3, 1, "Q");
+  EXPECT_EQ(line.sent, expected);
 }
 
 // The last page waits for an answer too, so the menu's clear never wipes it unread;

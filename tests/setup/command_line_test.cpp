@@ -48,6 +48,36 @@ TEST(CommandLine, OptionsAnywhereAndTheRestAsTheTail) {
     EXPECT_EQ(withNode.tail, words[0] + " " + words[1]);
   }
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
+  EXPECT_EQ(parseCommandLine({"--charset", "ASCII"}).charset, CharsetSetting::Ascii);
+  EXPECT_TRUE(parseCommandLine({"--del-erases", "2"}).delErases);
+  EXPECT_FALSE(parseCommandLine({"2"}).delErases);
+}
+
+TEST(CommandLine, ScreenIsAutoOrRowsByColumns) {
+  struct Case {
+    std::string value;
+    ScreenSetting setting;
+    ScreenSize size;
+  } cases[] = {
+      {"auto", ScreenSetting::Auto, {}},         {"AUTO", ScreenSetting::Auto, {}},
+      {"24x80", ScreenSetting::Fixed, {24, 80}}, {"50X132", ScreenSetting::Fixed, {50, 132}},
+      {"20x40", ScreenSetting::Fixed, {20, 40}}, {"255x255", ScreenSetting::Fixed, {255, 255}},
+  };
+  for (const Case& c : cases) {
+    CommandLine result = parseCommandLine({"--screen", c.value});
+    EXPECT_EQ(result.error, "") << c.value;
+    EXPECT_EQ(result.screen, c.setting) << c.value;
+    if (c.setting == ScreenSetting::Fixed) {
+      EXPECT_EQ(result.fixedScreen, c.size) << c.value;
+    }
+  }
+  EXPECT_EQ(parseCommandLine({"2"}).screen, ScreenSetting::None);
+  for (const char* wrong : {"19x80", "24x39", "256x80", "24x256", "24", "x80", "24x", "24x80x1",
+                            "+24x80", "0024x80", " 24x80", "big"})
+    EXPECT_EQ(parseCommandLine({"--screen", wrong}).error,
+              std::string("--screen \"") + wrong +
+                  "\" is not auto or ROWSxCOLUMNS (20 to 255 rows, 40 to 255 columns)")
+        << wrong;
 }
 
 TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
@@ -63,8 +93,8 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
       {{"--drop-file="}, "option --drop-file needs a value: --drop-file PATH"},
       {{"--door-dir", "--line", "COM1"}, "option --door-dir needs a value: --door-dir DIR"},
       {{"--version=2"}, "option --version takes no value"},
-      {{"--charset", "latin1"}, "--charset \"latin1\" is not cp437, utf-8 or auto"},
-      {{"--charset"}, "option --charset needs a value: cp437, utf-8 or auto"},
+      {{"--charset", "latin1"}, "--charset \"latin1\" is not cp437, utf-8, auto or ascii"},
+      {{"--charset"}, "option --charset needs a value: cp437, utf-8, auto or ascii"},
       {{"--send-timeout", "0"}, "--send-timeout \"0\" is not a number of seconds from 1 to 3600"},
       {{"--send-timeout=3601"},
        "--send-timeout \"3601\" is not a number of seconds from 1 to 3600"},
@@ -80,8 +110,9 @@ TEST(CommandLine, MisuseIsOneLineNamingTheOption) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   std::string usage = usageText();
-  for (const char* option : {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET",
-                             "--send-timeout SECONDS", "--help", "--version"})
+  for (const char* option :
+       {"--drop-file PATH", "--line LINE", "--door-dir DIR", "--charset SET",
+        "--send-timeout SECONDS", "--screen SIZE", "--del-erases", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_NE(usage.find("\n  --send-timeout SECONDS  how long"), std::string::npos) << usage;
   EXPECT_EQ(versionText().find("zaqreader (ZAQ Reader) "), 0u);

@@ -130,6 +130,29 @@ TEST_F(DropFilesTest, PcboardSysAndCallinfoBbsLines) {
   }
 }
 
+// Line 20 "7E" is Synchronet's 7-bit ASCII terminal (plain text too); line 21 the
+// caller's page length, kept as written for the caller's screen.
+TEST_F(DropFilesTest, PcboardSysTellsAnAsciiTerminalAndThePageLength) {
+  struct Case {
+    std::string line20, line21;
+    bool ascii;
+    int graphics;
+  } cases[] = {
+      {"7E", "24", true, 1},
+      {"GR", "50", false, 2},
+      {"NG", "", false, 1},
+      {" 7E", "23 lines", false, 1},
+  };
+  for (const Case& c : cases) {
+    writeFile("DOOR.SYS", dropLines(31, {{20, c.line20}, {21, c.line21}}));
+    callerRecord = CallerRecord{};
+    readPcboardSys("DOOR.SYS");
+    EXPECT_EQ(callerRecord.asciiTerminal, c.ascii) << c.line20;
+    EXPECT_EQ(callerRecord.graphicsMode, c.graphics) << c.line20;
+    EXPECT_EQ(callerRecord.pageLength, c.line21) << c.line20;
+  }
+}
+
 // A DOOR32.SYS as a host writes it, with LF or CR LF line ends; given lines replace
 // these.
 std::string door32Lines(const std::map<int, std::string>& given, const std::string& lineEnd = "\n",

@@ -193,6 +193,7 @@ void FakeLine::reset() {
   registerReads.clear();
   beforeSend = nullptr;
   openFailure.clear();
+  screen.reset();
   open_ = false;
   carrierDropsAt_ = -1;
   received_.clear();

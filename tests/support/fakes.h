@@ -98,6 +98,7 @@ class FakeLine : public RemoteLink {
   std::uint8_t readIoPort(std::uint16_t address) override;
   void writeIoPort(std::uint16_t address, std::uint8_t value) override;
   int carrierPollMs() const override { return carrierPoll; }
+  std::optional<ScreenReport> reportedScreen() override { return screen; }
 
   // The caller types: each byte available after `delay` seconds from now.
   void type(const std::string& bytes, double delay = 0);
@@ -119,7 +120,8 @@ class FakeLine : public RemoteLink {
   std::vector<std::uint16_t> registerReads;
   // Called before each send; may throw a DoorFailure to fake a line fault.
   std::function<void(std::string_view)> beforeSend;
-  std::string openFailure;  // open() throws DoorFailure(64) for this configuration text
+  std::string openFailure;             // open() throws DoorFailure(64) for this configuration text
+  std::optional<ScreenReport> screen;  // the caller's size as the line reports it
 
  private:
   bool carrierNow();

@@ -58,7 +58,7 @@ inline int connectTo(int port, int receiveBuffer = 0) {
 }
 
 inline const std::string offeredNegotiation =
-    "\xff\xfb\x01\xff\xfb\x03";                                      // IAC WILL ECHO, IAC WILL SGA
+    "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";  // IAC WILL ECHO, IAC WILL SGA, IAC DO NAWS
 inline const std::string offerAnswers = "\xff\xfd\x01\xff\xfd\x03";  // IAC DO ECHO, IAC DO SGA
 
 // The line waits for its caller on real sockets, so it runs on the real clock.

@@ -71,6 +71,7 @@ TEST_F(CallLogEventsTest, AWholeCallFromStartToTheReturn) {
                 "3 call start: caller \"John Smith\", drop file DOOR.SYS (PCBoard DOOR.SYS), "
                 "remote on line COM1 at 19200 bps",
                 "3 caller's character set: cp437",
+                "3 caller's screen: 24 rows, 80 columns (the default)",
                 "3 call end: returned to the BBS",
             }));
 }

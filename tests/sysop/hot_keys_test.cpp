@@ -11,6 +11,7 @@
 #include "setup/drop_files.h"
 #include "support/door_fixture.h"
 #include "sysop/time_limit.h"
+#include "term/caller_charset.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -170,6 +171,18 @@ TEST_F(HotKeysTest, ChatWithSnoopOffShowsBothSidesTypingButNotTheGreeting) {
                                  std::string("\0;", 2));
   EXPECT_EQ(line.bytesWaiting(), 5);  // what followed the ESC is left for the door
   EXPECT_EQ(inputState.lineBuffer, "");
+}
+
+// A UTF-8 caller's DEL is its Backspace in the chat too.
+TEST_F(HotKeysTest, AUtf8CallersDelErasesInTheChat) {
+  startCall(false);
+  doorConfig.charset = CharsetSetting::Utf8;
+  chooseCallerCharset();
+  console.pressHotKey(HotKey::F10);
+  line.type("x\x7f\x1b", 1);
+  pollingPoint();
+  EXPECT_EQ(line.sent, chatBanner + "x\b \b" + chatEnd + "\r\n");
+  EXPECT_EQ(console.written, "SysOp - Hit ESC to exit chat mode\nx\x1d \x1d");
 }
 
 TEST_F(HotKeysTest, EscFromTheSysopEndsTheChatAndReceivedBytesComeFirst) {

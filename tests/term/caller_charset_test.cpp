@@ -263,6 +263,50 @@ TEST_F(CallerCharsetTest, AnEndSignalEndsTheQuestionAmidAFlood) {
   EXPECT_GT(line.bytesWaiting(), 2000);
 }
 
+// An ASCII terminal gets no byte above 127: the door's bars and edges as look-alikes,
+// a bulletin's letters without their accents; the rest as for code page 437.
+TEST_F(CallerCharsetTest, AsciiSendsLookAlikesForEveryByteAbove127) {
+  callerCharset.ascii = true;
+  EXPECT_EQ(callerBytes("\xdb\xde\xb0\xc9\xcd\xbb caf\x82 \x9c"
+                        "5 \x1b[10;30H\x0c\x07\r\n\x08 \x08"),
+            "###+=+ cafe L5 \x1b[10;30H\x0c\x07\r\n\x08 \x08");
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  const std::string sent = callerBytes(all);
+  EXPECT_EQ(sent.substr(0, 128), all.substr(0, 128));
+  EXPECT_EQ(sent.find_first_of(all.substr(128)), std::string::npos);
+}
+
+// DOOR.SYS line 20 "7E" (Synchronet's 7-bit terminal) chooses ascii unless --charset
+// is given, which wins.
+TEST_F(CallerCharsetTest, ASevenBitDoorSysChoosesAsciiUnlessCharsetIsGiven) {
+  struct Case {
+    bool asciiTerminal;
+    bool given;
+    CharsetSetting setting;
+    bool ascii, utf8;
+    std::string description;
+  } cases[] = {
+      {true, false, CharsetSetting::Cp437, true, false, "ascii (DOOR.SYS line 20 says 7E)"},
+      {true, true, CharsetSetting::Utf8, false, true, "utf-8"},
+      {true, true, CharsetSetting::Cp437, false, false, "cp437"},
+      {false, true, CharsetSetting::Ascii, true, false, "ascii"},
+      {false, false, CharsetSetting::Cp437, false, false, "cp437"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    freshRemoteCall(false, false);
+    callerRecord.asciiTerminal = c.asciiTerminal;
+    doorConfig.charsetGiven = c.given;
+    doorConfig.charset = c.setting;
+    chooseCallerCharset();
+    EXPECT_EQ(callerCharset.ascii, c.ascii);
+    EXPECT_EQ(callerCharset.utf8, c.utf8);
+    EXPECT_EQ(callerCharsetDescription(), c.description);
+    EXPECT_EQ(line.sent, "");
+  }
+}
+
 TEST_F(CallerCharsetTest, NothingIsAskedOrTranslatedWithoutAuto) {
   for (CharsetSetting setting : {CharsetSetting::Cp437, CharsetSetting::Utf8}) {
     resetCallState();

@@ -6,6 +6,7 @@
 #include "platform/end_signals.h"
 #include "platform/time_of_day.h"
 #include "support/door_fixture.h"
+#include "term/caller_charset.h"
 #include "term/carrier.h"
 #include "term/output.h"
 #include "term/terminal_state.h"
@@ -93,6 +94,49 @@ TEST_F(InputTest, KeptAndDroppedCodes) {
   // The LF after the CR is still waiting and is dropped at the next question.
   line.type("z\r");
   EXPECT_EQ(readLine(), "z");
+}
+
+// DEL is the Backspace key of PuTTY, xterm and xterm.js: it erases for a UTF-8 caller,
+// and for a code page 437 caller only with --del-erases; otherwise it is a character,
+// as it always was.
+TEST_F(InputTest, DelErasesForAUtf8CallerOrWithDelErases) {
+  const std::string typed =
+      "\x7f"
+      "ab\x7f"
+      "c\r";  // on the empty line DEL erases nothing
+  const std::string stored =
+      "\x7f"
+      "ab\x7f"
+      "c";
+  struct Case {
+    CharsetSetting charset;
+    bool delErases;
+    std::string answer;
+    std::string sent;
+  } cases[] = {
+      {CharsetSetting::Cp437, false, stored, stored + "\r\n"},
+      {CharsetSetting::Cp437, true, "ac",
+       "ab\x08 \x08"
+       "c\r\n"},
+      {CharsetSetting::Utf8, false, "ac",
+       "ab\x08 \x08"
+       "c\r\n"},
+      {CharsetSetting::Utf8, true, "ac",
+       "ab\x08 \x08"
+       "c\r\n"},
+      {CharsetSetting::Ascii, false, stored, stored + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.charset) * 2 + c.delErases);
+    freshRemoteCall(true, false);
+    doorConfig.charset = c.charset;
+    doorConfig.charsetGiven = true;
+    doorConfig.delErases = c.delErases;
+    chooseCallerCharset();
+    line.type(typed);
+    EXPECT_EQ(readLine(), c.answer);
+    EXPECT_EQ(line.sent, c.sent);
+  }
 }
 
 TEST_F(InputTest, LocalKeysAnswerARemotePromptAndComeFirst) {

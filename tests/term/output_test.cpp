@@ -127,6 +127,19 @@ TEST_F(OutputTest, PositionNeedsBothRowAndColumn) {
   }
 }
 
+// A position on a caller's screen larger than the sysop's 80x25 (the page prompt on
+// the last row of 50, centred on 255 columns) goes to the caller as it is and lands
+// locally on row 24, as far right as it fits without scrolling.
+TEST_F(OutputTest, APositionBeyondTheSysopsScreenLandsOnItsLastScrollingRow) {
+  startRemoteCall(true, false);
+  terminalState.cursorRow = 50;
+  terminalState.cursorColumn = 115;
+  printText("PRESS (C)ONTINUE OR (Q)UIT");
+  EXPECT_EQ(line.sent, "\x1b[50;115HPRESS (C)ONTINUE OR (Q)UIT");
+  EXPECT_EQ(console.model.rowText(24).substr(53, 26), "PRESS (C)ONTINUE OR (Q)UIT");
+  EXPECT_EQ(console.model.rowText(25), std::string(80, ' '));
+}
+
 TEST_F(OutputTest, TwoPrintTextsStayOnOneLine) {
   startRemoteCall(true, false);
   printText("AB");
