@@ -12,30 +12,10 @@
 #include <string>
 
 #include "e2e/door_process.h"
+#include "support/environment.h"
 
 namespace zaq::e2e {
 namespace {
-
-// Sets environment variables for the doors this test starts, and puts them back.
-class Environment {
- public:
-  Environment(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~Environment() {
-    if (old_.empty())
-      unsetenv(name_);
-    else
-      setenv(name_, old_.c_str(), 1);
-  }
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-};
 
 TEST(LastScreen, IsPrintedInTheLocalesCharacterSetWithoutC1Bytes) {
   Environment terminal("TERM", "xterm");

@@ -52,7 +52,7 @@ void drain(std::vector<std::pair<int, std::string*>> streams,
 [[noreturn]] void execZaqnews(const std::filesystem::path& directory,
                               const std::vector<std::string>& words) {
   if (chdir(directory.c_str()) != 0) _exit(126);
-  setenv("ZAQNEWS_TEST_FEED_MS", "1500", 1);
+  setenv("ZAQNEWS_TEST_FEED_MS", "1500", 0);  // unless the test gives its own
   std::vector<char*> argv{const_cast<char*>(ZAQNEWS_PATH)};
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);

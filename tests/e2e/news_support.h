@@ -44,7 +44,7 @@ struct NewsRun {
 
 // Runs the built zaqnews with those words in `directory`, standard input /dev/null and
 // standard output and error pipes (as cron runs it), or a pseudo-terminal for both.
-// The tests' limits: a feed times out after 1.5 s.
+// The tests' limits: a feed times out after 1.5 s, or what ZAQNEWS_TEST_FEED_MS says.
 NewsRun runZaqnews(const std::filesystem::path& directory, const std::vector<std::string>& words,
                    bool onTerminal = false);
 

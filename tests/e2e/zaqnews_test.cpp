@@ -24,6 +24,7 @@
 #include "e2e/door_process.h"
 #include "e2e/news_support.h"
 #include "news/feed_parser.h"
+#include "support/environment.h"
 #include "text/to_code_page_437.h"
 
 namespace zaq::news_test {
@@ -863,8 +864,11 @@ int mostBusy(const std::vector<std::string>& requests, const std::string& field)
 }
 
 // 19 hosts (ports) of five slow feeds each: at most 4 connections to a host and 64 in
-// all, the rest waiting their turn within their time, and the hosts side by side.
+// all, the rest waiting their turn within their time, and the hosts side by side. The
+// feeds get 5 s each: a loaded machine's feed server may answer 76 requests slowly, and
+// this test is about the caps, not the time-outs.
 TEST_F(ZaqnewsRun, ConnectionsAreCappedPerHostAndInAllAndHostsGoOnTogether) {
+  Environment feedTime("ZAQNEWS_TEST_FEED_MS", "5000");
   FeedServer hosts(false, 19);
   hosts.put("good.xml", rssFeed("Good Feed", {{"Good news today", "http://example.org/1",
                                                "All is well.", hoursAgo(1)}}));
