@@ -18,36 +18,47 @@ namespace zaq {
 namespace {
 
 // The document as code units of one width and byte order.
+template <std::size_t Width, bool BigEndian>
 struct Units {
   std::string_view bytes;
-  std::size_t width = 1;
-  bool bigEndian = false;
 
-  std::size_t size() const { return bytes.size() / width; }
+  std::size_t size() const { return bytes.size() / Width; }
   char32_t operator[](std::size_t index) const {
-    char32_t unit = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-      auto byte =
-          static_cast<unsigned char>(bytes[index * width + (bigEndian ? i : width - 1 - i)]);
-      unit = unit << 8 | byte;
+    if constexpr (Width == 1) {
+      return static_cast<unsigned char>(bytes[index]);
+    } else {
+      char32_t unit = 0;
+      for (std::size_t i = 0; i < Width; ++i) {
+        auto byte =
+            static_cast<unsigned char>(bytes[index * Width + (BigEndian ? i : Width - 1 - i)]);
+        unit = unit << 8 | byte;
+      }
+      return unit;
     }
-    return unit;
+  }
+  // Where the first `unit` at or after `from` stands, size() when none does; bytes are
+  // searched with memchr, since most of a document is text between its tags.
+  std::size_t find(char32_t unit, std::size_t from) const {
+    if constexpr (Width == 1) {
+      std::size_t at = bytes.find(static_cast<char>(unit), from);
+      return at == std::string_view::npos ? size() : at;
+    } else {
+      while (from < size() && (*this)[from] != unit) ++from;
+      return from;
+    }
   }
 };
 
 bool isBlank(char32_t unit) { return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n'; }
 
+template <class Units>
 class Scan {
  public:
   explicit Scan(Units units) : units_(units) {}
 
   // Empty, or the first problem met.
   std::string run(bool xml) {
-    while (at_ < units_.size()) {
-      if (units_[at_] != '<') {
-        ++at_;
-        continue;
-      }
+    while ((at_ = units_.find('<', at_)) < units_.size()) {
       ++at_;
       if (startsWith("!--")) {
         skipPast("-->");
@@ -81,7 +92,9 @@ class Scan {
     return true;
   }
   void skipPast(std::string_view end) {
-    while (at_ < units_.size() && !startsWith(end)) ++at_;
+    while ((at_ = units_.find(static_cast<unsigned char>(end[0]), at_)) < units_.size() &&
+           !startsWith(end))
+      ++at_;
     at_ += end.size();
   }
   void skipWhile(bool (*test)(char32_t)) {
@@ -110,7 +123,7 @@ class Scan {
       skipWhile(isBlank);
       if (at_ < units_.size() && (units_[at_] == '"' || units_[at_] == '\'')) {
         char32_t quote = units_[at_++];
-        while (at_ < units_.size() && units_[at_] != quote) ++at_;
+        at_ = units_.find(quote, at_);
         ++at_;
       } else {
         skipWhile(+[](char32_t unit) { return !isBlank(unit) && unit != '>'; });
@@ -119,6 +132,11 @@ class Scan {
     return count;
   }
 };
+
+template <std::size_t Width, bool BigEndian = false>
+std::string scan(std::string_view document, bool xml) {
+  return Scan(Units<Width, BigEndian>{document}).run(xml);
+}
 
 // Whether ASCII markup stays itself in that encoding, shifts included: ISO-2022's ESC
 // sequences and SO/SI, UTF-7's '+' and '&' do not.
@@ -169,25 +187,18 @@ std::string declaredEncoding(std::string_view document) {
 }
 
 std::string xmlMarkupProblem(std::string_view document, const std::string& encoding) {
-  Units units{document};
   auto starts = [&](std::string_view bytes) { return document.starts_with(bytes); };
   using namespace std::string_view_literals;
-  if (starts("\0\0\0<"sv) || starts("\0\0\xFE\xFF"sv)) {
-    units = {document, 4, true};
-  } else if (starts("<\0\0\0"sv) || starts("\xFF\xFE\0\0"sv)) {
-    units = {document, 4, false};
-  } else if (starts("\xFE\xFF"sv) || starts("\0<"sv)) {
-    units = {document, 2, true};
-  } else if (starts("\xFF\xFE"sv) || starts("<\0"sv)) {
-    units = {document, 2, false};
-  } else if (starts("\x4C\x6F\xA7\x94"sv)) {
-    return "it is written in EBCDIC, which no feed is";
-  } else if (!encoding.empty() && !keepsAsciiMarkup(encoding)) {
+  if (starts("\0\0\0<"sv) || starts("\0\0\xFE\xFF"sv)) return scan<4, true>(document, true);
+  if (starts("<\0\0\0"sv) || starts("\xFF\xFE\0\0"sv)) return scan<4>(document, true);
+  if (starts("\xFE\xFF"sv) || starts("\0<"sv)) return scan<2, true>(document, true);
+  if (starts("\xFF\xFE"sv) || starts("<\0"sv)) return scan<2>(document, true);
+  if (starts("\x4C\x6F\xA7\x94"sv)) return "it is written in EBCDIC, which no feed is";
+  if (!encoding.empty() && !keepsAsciiMarkup(encoding))
     return "it is written in " + encoding + ", which zaqnews does not read";
-  }
-  return Scan(units).run(true);
+  return scan<1>(document, true);
 }
 
-std::string htmlMarkupProblem(std::string_view html) { return Scan(Units{html}).run(false); }
+std::string htmlMarkupProblem(std::string_view html) { return scan<1>(html, false); }
 
 }  // namespace zaq
