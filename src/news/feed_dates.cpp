@@ -160,7 +160,7 @@ std::optional<int> monthNamed(const std::string& name) {
   if (name.size() < 3) return std::nullopt;
   for (std::size_t index = 0; index < months.size(); ++index) {
     std::string_view full = months[index];
-    if (full.starts_with(name) || (name == "sept" && index == 8))
+    if ((full[0] == name[0] && full.starts_with(name)) || (index == 8 && name == "sept"))
       return static_cast<int>(index) + 1;
   }
   return std::nullopt;

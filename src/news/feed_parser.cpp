@@ -241,11 +241,20 @@ constexpr std::size_t itemsKept = 500;
 
 void keepItem(Feed& feed, FeedItem item) {
   if (item.title.empty() && item.summary.text.empty() && item.content.text.empty()) return;
-  feed.items.push_back(std::move(item));
-  if (feed.items.size() < 2 * itemsKept) return;
-  std::stable_sort(feed.items.begin(), feed.items.end(),
-                   [](const FeedItem& a, const FeedItem& b) { return newerFirst(a, b); });
-  feed.items.resize(itemsKept);
+  std::vector<FeedItem>& items = feed.items;
+  items.push_back(std::move(item));
+  if (items.size() < 2 * itemsKept) return;
+  // The order a stable sort of the items would give, found on their places alone, so
+  // that only the items kept are moved.
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+    return newerFirst(items[a], items[b]);
+  });
+  std::vector<FeedItem> kept;
+  kept.reserve(2 * itemsKept);
+  for (std::size_t at = 0; at < itemsKept; ++at) kept.push_back(std::move(items[order[at]]));
+  items = std::move(kept);
 }
 
 void cleanUp(Feed& feed) {
@@ -615,6 +624,20 @@ bool isUtf8Beyond7Bits(std::string_view bytes) {
   return beyond && decoder.pendingBytes == 0;
 }
 
+// The five entities XML itself defines.
+bool isXmlEntityName(std::string_view name) {
+  switch (name.size()) {
+    case 2:
+      return name == "lt" || name == "gt";
+    case 3:
+      return name == "amp";
+    case 4:
+      return name == "quot" || name == "apos";
+    default:
+      return false;
+  }
+}
+
 // HTML's named entities (the HTML 4 set: &nbsp;, &eacute;, ...), which XML does not
 // know, written as character references, as feed readers read them; none is touched
 // where the document declares an entity of that name. None when there is no such name.
@@ -647,11 +670,12 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
     if (end == at + 1 || end >= document.size() || document[end] != ';' ||
         !std::isalpha(static_cast<unsigned char>(document[at + 1])))
       continue;
-    std::string name(document.substr(at + 1, end - at - 1));
-    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
-    const htmlEntityDesc* entity = htmlEntityLookup(xml(name.c_str()));
+    std::string_view name = document.substr(at + 1, end - at - 1);
+    if (isXmlEntityName(name)) continue;
+    const std::string lookedUp(name);
+    const htmlEntityDesc* entity = htmlEntityLookup(xml(lookedUp.c_str()));
     if (entity == nullptr ||
-        (declaresEntities && document.find("<!ENTITY " + name) != std::string_view::npos))
+        (declaresEntities && document.find("<!ENTITY " + lookedUp) != std::string_view::npos))
       continue;
     if (!changed) changed.emplace().reserve(document.size() + 64);
     *changed += document.substr(copied, at - copied);
