@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -49,7 +50,9 @@ std::string_view view(const xmlChar* text) {
 
 // An element of that local name in that namespace (`ns` null: in none).
 bool isElement(const xmlNode* node, const xmlChar* ns, const char* name) {
-  if (node->type != XML_ELEMENT_NODE || view(node->name) != name) return false;
+  if (node->type != XML_ELEMENT_NODE || node->name == nullptr ||
+      std::strcmp(reinterpret_cast<const char*>(node->name), name) != 0)
+    return false;
   if (ns == nullptr) return node->ns == nullptr || node->ns->href == nullptr;
   return node->ns != nullptr && xmlStrEqual(node->ns->href, ns);
 }

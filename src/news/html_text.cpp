@@ -236,28 +236,27 @@ std::string markupToText(const xmlNode* first) {
 }
 
 std::string plainParagraphs(std::string_view text) {
-  std::string paragraphs, paragraph;
+  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };
+  std::string paragraphs;
   bool blank = false;
   std::size_t lineBreaks = 0;
-  auto endParagraph = [&] {
-    if (paragraph.empty()) return;
-    if (!paragraphs.empty()) paragraphs += '\n';
-    paragraphs += paragraph;
-    paragraph.clear();
-  };
-  for (char c : text) {
-    if (c == '\n') ++lineBreaks;
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (isBlank(text[at])) {
+      if (text[at] == '\n') ++lineBreaks;
       blank = true;
+      ++at;
       continue;
     }
-    if (lineBreaks >= 2) endParagraph();
-    if (blank && !paragraph.empty()) paragraph += ' ';
+    // A run of visible bytes, after a blank (a line break between paragraphs, two
+    // line breaks or more; else one space) unless it starts the text.
+    std::size_t end = at;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    if (blank && !paragraphs.empty()) paragraphs += lineBreaks >= 2 ? '\n' : ' ';
+    paragraphs.append(text, at, end - at);
     blank = false;
     lineBreaks = 0;
-    paragraph += c;
+    at = end;
   }
-  endParagraph();
   return paragraphs;
 }
 
