@@ -14,7 +14,6 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -627,19 +626,24 @@ bool isUtf8Beyond7Bits(std::string_view bytes) {
   return beyond && decoder.pendingBytes == 0;
 }
 
-// The five entities XML itself defines.
-bool isXmlEntityName(std::string_view name) {
-  switch (name.size()) {
+// The five entities XML itself defines, told by their letters (the commonest of all
+// references, so looked at without a call).
+bool isXmlEntityName(std::string_view n) {
+  switch (n.size()) {
     case 2:
-      return name == "lt" || name == "gt";
+      return (n[0] == 'l' || n[0] == 'g') && n[1] == 't';
     case 3:
-      return name == "amp";
+      return n[0] == 'a' && n[1] == 'm' && n[2] == 'p';
     case 4:
-      return name == "quot" || name == "apos";
+      return (n[0] == 'q' && n[1] == 'u' && n[2] == 'o' && n[3] == 't') ||
+             (n[0] == 'a' && n[1] == 'p' && n[2] == 'o' && n[3] == 's');
     default:
       return false;
   }
 }
+
+// As std::isalpha in the C locale, which zaqnews runs in, without its call.
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // HTML's named entities (the HTML 4 set: &nbsp;, &eacute;, ...), which XML does not
 // know, written as character references, as feed readers read them; none is touched
@@ -668,10 +672,10 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
     if (inside) continue;  // the next '&' is looked for after the section
     std::size_t end = at + 1;
     while (end < document.size() && end - at <= 10 &&
-           std::isalnum(static_cast<unsigned char>(document[end])))
+           (isAsciiLetter(document[end]) || (document[end] >= '0' && document[end] <= '9')))
       ++end;
     if (end == at + 1 || end >= document.size() || document[end] != ';' ||
-        !std::isalpha(static_cast<unsigned char>(document[at + 1])))
+        !isAsciiLetter(document[at + 1]))
       continue;
     std::string_view name = document.substr(at + 1, end - at - 1);
     if (isXmlEntityName(name)) continue;
