@@ -178,20 +178,32 @@ TEST_F(ZaqnewsRun, ImportOpmlPrintsNewsDefLinesThatARunTakes) {
 
 // A host that gives no answer costs one line, naming the feeds it holds back, however
 // many feeds it has; the other feeds go on.
-TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
-  // A port bound but never listening on: every connection to it is refused.
-  int refusing = socket(AF_INET, SOCK_STREAM, 0);
+// A port bound but never listening on: every connection to it is refused at once.
+struct RefusingPort {
+  RefusingPort() {
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("bind");
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  }
+  ~RefusingPort() { close(fd); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::string port() const { return std::to_string(ntohs(address.sin_port)); }
+  std::string url() const { return "http://127.0.0.1:" + port(); }
+
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string down = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+};
+
+TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
+  RefusingPort refusing;
+  std::string down = refusing.url();
   writeNewsDef("HEADLINE.ZAQ " + down + "/a.xml\nNEWS.ZAQ " + down + "/b.xml\nLEGAL.ZAQ " + down +
                "/c.xml\n" + line("SPORTS.ZAQ", "/feeds/good.xml"));
   NewsRun result = run();
-  close(refusing);
   EXPECT_EQ(result.status, 1);
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; at < result.err.size(); at = end + 1) {
@@ -199,9 +211,7 @@ TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
     lines.push_back(result.err.substr(at, end - at));
   }
   ASSERT_EQ(lines.size(), 1u) << result.err;
-  EXPECT_EQ(lines[0].find("zaqnews: 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ": "),
-            0u)
-      << lines[0];
+  EXPECT_EQ(lines[0].find("zaqnews: 127.0.0.1:" + refusing.port() + ": "), 0u) << lines[0];
   for (const char* feed : {"/a.xml (HEADLINE.ZAQ)", "/b.xml (NEWS.ZAQ)", "/c.xml (LEGAL.ZAQ)"})
     EXPECT_NE(lines[0].find(down + feed), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("it holds back 3 feeds"), std::string::npos) << lines[0];
@@ -209,6 +219,21 @@ TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
   std::string log = door.read("ZAQREAD.LOG");
   EXPECT_NE(log.find("news host failed: 127.0.0.1:"), std::string::npos) << log;
   EXPECT_NE(log.find("3 failed"), std::string::npos) << log;
+}
+
+// More feeds of one host than may connect at once, all refused in one go: the ones that
+// waited for room are asked too, and fail with the host's cause, not left unfinished.
+TEST_F(ZaqnewsRun, FeedsWaitingForTheirHostAreAskedWhenTheFirstOnesEndTogether) {
+  RefusingPort refusing;
+  std::string def;
+  for (std::size_t feed = 0; feed < 8; ++feed)
+    def += std::string(menuEntries[feed].fileName) + " " + refusing.url() + "/" +
+           std::to_string(feed) + ".xml\n";
+  writeNewsDef(def);
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.find("not finished"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("it holds back 8 feeds"), std::string::npos) << result.err;
 }
 
 // A 301 or 308 is said once, with the address to put in NEWS.DEF, even to cron; a chain
