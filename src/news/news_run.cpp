@@ -568,6 +568,11 @@ void fetchFeeds(RunRecord& record) {
   reportHostFailures(record);
 }
 
+void sayNotWritten(Run& run, const std::string& bulletin, const std::string& error) {
+  sayFailure(run, bulletin + " not written: " + error);
+  logEvent("news bulletin not written: " + bulletin + ": " + error);
+}
+
 // A bulletin is written again when it is missing or empty, when NEWS.DEF is newer, when
 // there is no news store yet (so that the store holds every bulletin), or when what its
 // feeds' kept copies are differs from what it was built from.
@@ -630,8 +635,7 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
   }
   Replacement replacement = writeReplacement(file, bytes);
   if (!replacement.error.empty()) {
-    sayFailure(run, bulletin + " not written: " + replacement.error);
-    logEvent("news bulletin not written: " + bulletin + ": " + replacement.error);
+    sayNotWritten(run, bulletin, replacement.error);
     return;
   }
   // The store describes the new file before it takes the name, so a run killed between
@@ -667,8 +671,7 @@ void placeBulletins(RunRecord& record) {
   for (const PendingBulletin& pending : record.pending) {
     const std::string& bulletin = pending.name;
     if (std::string error = finishReplacement(pending.replacement); !error.empty()) {
-      sayFailure(run, bulletin + " not written: " + error);
-      logEvent("news bulletin not written: " + bulletin + ": " + error);
+      sayNotWritten(run, bulletin, error);
       continue;
     }
     if (std::string unkept = saveBuiltFrom(run.stateDir, bulletin, pending.builtFrom);

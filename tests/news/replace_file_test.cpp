@@ -1,5 +1,6 @@
 // A file replaced whole: a reader of the old file reads it to its end, the new file keeps
-// the old one's mode, and what is not a regular file is never replaced.
+// the old one's mode, what is not a regular file is never replaced, and the two steps
+// taken apart keep the size and time the first step left.
 #include "news/replace_file.h"
 
 #include <fcntl.h>
