@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -18,11 +19,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/menu_entries.h"
 #include "e2e/door_process.h"
 #include "e2e/news_support.h"
+#include "files/news_store.h"
 #include "news/feed_parser.h"
 #include "support/environment.h"
 #include "text/to_code_page_437.h"
@@ -792,6 +795,70 @@ TEST_F(ZaqnewsRun, ABulletinFollowsItsKeptCopiesAfterAnyRunThatFellShort) {
                            ".zaqnews/.HEADLINE.ZAQ.built.a1B2c3"})
     EXPECT_FALSE(door.exists(name)) << name;
   EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
+}
+
+// Whether the news store's record of the bulletin describes the file as it is now, as
+// the door checks it before showing the news view.
+bool storeDescribes(const std::filesystem::path& door, const std::string& bulletin) {
+  NewsStoreRead read = readNewsStore((door / newsStoreName).string(), bulletin);
+  struct stat status {};
+  if (!read.bulletin || stat((door / bulletin).c_str(), &status) != 0) return false;
+  return read.bulletin->fileSize == status.st_size &&
+         read.bulletin->fileModifiedNs ==
+             std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+bool hasTemporaryOf(const std::filesystem::path& door, const std::string& bulletin) {
+  for (const auto& entry : std::filesystem::directory_iterator(door))
+    if (entry.path().filename().string().starts_with("." + bulletin + ".")) return true;
+  return false;
+}
+
+// While the store is busy (doors writing callers' marks), a run's new bulletin waits in
+// its temporary and the old one stays, described by the store; the new one takes the
+// name only once the store holds its record. A run killed while it waits leaves the
+// next run to clean up and build the bulletin.
+TEST_F(ZaqnewsRun, ABulletinTakesItsNameOnlyOnceTheStoreDescribesIt) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  ASSERT_EQ(run().status, 0);
+  ASSERT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+  sqlite3* opened = nullptr;
+  ASSERT_EQ(sqlite3_open((door.path() / newsStoreName).c_str(), &opened), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> holder(opened, sqlite3_close);
+  // A run that has written its bulletin and waits for the store, or has replaced it.
+  auto startWhileTheStoreIsHeld = [&](const std::string& title) {
+    server.put("good.xml",
+               rssFeed("Good Feed", {{title, "http://example.org/2", "", hoursAgo(0)}}));
+    EXPECT_EQ(sqlite3_exec(holder.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    pid_t started = startZaqnews(door.path(), {"--force"});
+    for (int i = 0; i < 2000 && !hasTemporaryOf(door.path(), "HEADLINE.ZAQ") &&
+                    door.read("HEADLINE.ZAQ").find(title) == std::string::npos;
+         ++i)
+      usleep(10000);
+    EXPECT_TRUE(hasTemporaryOf(door.path(), "HEADLINE.ZAQ"));
+    EXPECT_EQ(door.read("HEADLINE.ZAQ").find(title), std::string::npos);
+    EXPECT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+    return started;
+  };
+
+  pid_t killed = startWhileTheStoreIsHeld("Killed while it waited");
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  sqlite3_exec(holder.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  NewsRun after = run();  // nothing is due
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_FALSE(hasTemporaryOf(door.path(), "HEADLINE.ZAQ"));
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Killed while it waited"), std::string::npos);
+  EXPECT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+
+  pid_t waiting = startWhileTheStoreIsHeld("Written once the store is free");
+  sqlite3_exec(holder.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  int status = -1;
+  ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Written once the store is free"), std::string::npos);
+  EXPECT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+  EXPECT_FALSE(hasTemporaryOf(door.path(), "HEADLINE.ZAQ"));
 }
 
 // A feed past a parse limit fails at once, saying which, and its last good copy stays;
