@@ -265,7 +265,8 @@ class ConnectionQueue {
       waiting_.push_back(i);
     }
   }
-  bool waiting() const { return !waiting_.empty(); }
+  // Whether every transfer has finished: none waits and none is under way.
+  bool allFinished() const { return waiting_.empty() && underWay_ == 0; }
   // The next transfer that may start now, taken off the queue.
   std::optional<std::size_t> next() {
     if (underWay_ >= maxConnections) return std::nullopt;
@@ -330,8 +331,10 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
     }
   };
   startWaiting();
-  int running = 1;
-  while (running > 0 || queue.waiting()) {
+  // Until every transfer has finished, not until libcurl runs none: the transfers that
+  // startWaiting adds after the last ones finished are not running yet.
+  int running = 0;
+  while (!queue.allFinished()) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {

@@ -357,6 +357,15 @@ int checkNewsDef(const Run& run, const NewsDef& def, const std::string& defName)
   return exitAllWell;
 }
 
+// A bulletin whole in its temporary, which takes the bulletin's name once the news store
+// holds its record.
+struct PendingBulletin {
+  std::string name;
+  Replacement replacement;
+  std::string builtFrom;  // its record, kept once the file is in place
+  std::string written;    // what the run then says
+};
+
 // The run's steps, in order, over one record.
 struct RunRecord {
   explicit RunRecord(Run settings) : run(std::move(settings)) {}
@@ -371,8 +380,10 @@ struct RunRecord {
   std::map<std::string, std::size_t> workOf;
   std::vector<std::string> bulletins;  // in NEWS.DEF's order
   std::vector<std::string> written;
-  bool noStore = false;                // no news store yet: every bulletin is written
-  std::vector<StoredBulletin> stored;  // the news store's records of the bulletins written
+  bool noStore = false;                  // no news store yet: every bulletin is written
+  std::vector<PendingBulletin> pending;  // written to their temporaries, in NEWS.DEF's order
+  std::vector<StoredBulletin> stored;    // the news store's records of the pending bulletins
+  std::string storeError;                // why the store was not written; "" when it was
 };
 
 // How many feeds ended each way, for the run's summary.
@@ -557,6 +568,11 @@ void fetchFeeds(RunRecord& record) {
   reportHostFailures(record);
 }
 
+void sayNotWritten(Run& run, const std::string& bulletin, const std::string& error) {
+  sayFailure(run, bulletin + " not written: " + error);
+  logEvent("news bulletin not written: " + bulletin + ": " + error);
+}
+
 // A bulletin is written again when it is missing or empty, when NEWS.DEF is newer, when
 // there is no news store yet (so that the store holds every bulletin), or when what its
 // feeds' kept copies are differs from what it was built from.
@@ -617,22 +633,22 @@ void writeBulletin(RunRecord& record, const std::string& bulletin,
     std::fflush(stdout);
     return;
   }
-  std::string error = replaceFile(file, bytes);
-  if (!error.empty()) {
-    sayFailure(run, bulletin + " not written: " + error);
-    logEvent("news bulletin not written: " + bulletin + ": " + error);
+  Replacement replacement = writeReplacement(file, bytes);
+  if (!replacement.error.empty()) {
+    sayNotWritten(run, bulletin, replacement.error);
     return;
   }
-  if (std::string unkept = saveBuiltFrom(stateDir, bulletin, builtFromText(copies));
-      !unkept.empty()) {
-    sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " + unkept +
-                        " (the next run builds it again)");
-    logEvent("news state not kept: " + bulletin + ": " + unkept);
-  }
-  record.written.push_back(bulletin);
-  record.stored.push_back(storedBulletin(bulletin, file, feeds, run.now));
-  say(run, shown(run, file) + ": written, " + counted(rendered.items, "item") + " from " +
-               std::to_string(rendered.feedsShown) + " of its " + counted(its.size(), "feed"));
+  // The store describes the new file before it takes the name, so a run killed between
+  // the two must leave a record that has the next run build the bulletin again (a run
+  // that found no store writes a bulletin its record already matches). Where the record
+  // cannot be written, its save once the file is in place fails and says so.
+  std::string builtFrom = builtFromText(copies);
+  if (loadBuiltFrom(stateDir, bulletin) == builtFrom) saveBuiltFrom(stateDir, bulletin, "");
+  record.stored.push_back(storedBulletin(bulletin, replacement.temporary, feeds, run.now));
+  record.pending.push_back({bulletin, std::move(replacement), std::move(builtFrom),
+                            shown(run, file) + ": written, " + counted(rendered.items, "item") +
+                                " from " + std::to_string(rendered.feedsShown) + " of its " +
+                                counted(its.size(), "feed")});
 }
 
 void writeBulletins(RunRecord& record) {
@@ -641,13 +657,35 @@ void writeBulletins(RunRecord& record) {
   for (const std::string& bulletin : record.bulletins) writeBulletin(record, bulletin, defTime);
 }
 
-// The news store's records of the bulletins written, for the door's news view.
+// The news store's records of the bulletins written, for the door's news view, committed
+// before any of them takes its name: a door that finds a new bulletin finds its record.
+// A store that cannot be written keeps no bulletin back.
 void writeStore(RunRecord& record) {
   if (record.stored.empty()) return;
-  std::string error = writeNewsStore(lookUpFile(newsStoreName), record.stored);
-  if (!error.empty()) {
-    sayFailure(record.run, "the news store not written: " + error);
-    logEvent("news store not written: " + error);
+  record.storeError = writeNewsStore(lookUpFile(newsStoreName), record.stored);
+}
+
+// The written bulletins take their names, and what each was built from is kept.
+void placeBulletins(RunRecord& record) {
+  Run& run = record.run;
+  for (const PendingBulletin& pending : record.pending) {
+    const std::string& bulletin = pending.name;
+    if (std::string error = finishReplacement(pending.replacement); !error.empty()) {
+      sayNotWritten(run, bulletin, error);
+      continue;
+    }
+    if (std::string unkept = saveBuiltFrom(run.stateDir, bulletin, pending.builtFrom);
+        !unkept.empty()) {
+      sayFailure(run, "the record of what " + bulletin + " was built from cannot be kept: " +
+                          unkept + " (the next run builds it again)");
+      logEvent("news state not kept: " + bulletin + ": " + unkept);
+    }
+    record.written.push_back(bulletin);
+    say(run, pending.written);
+  }
+  if (!record.storeError.empty()) {
+    sayFailure(run, "the news store not written: " + record.storeError);
+    logEvent("news store not written: " + record.storeError);
   }
 }
 
@@ -693,6 +731,7 @@ int runNews(const NewsOptions& options, const std::string& stateDir,
   fetchFeeds(record);
   writeBulletins(record);
   writeStore(record);
+  placeBulletins(record);
   reportRun(record);
   return run.failed ? exitFeedFailed : exitAllWell;
 }

@@ -48,20 +48,28 @@ void flushDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::string replaceFile(const std::string& path, std::string_view bytes) {
+Replacement writeReplacement(const std::string& path, std::string_view bytes) {
+  Replacement replacement{path, "", ""};
+  std::string& error = replacement.error;
   struct stat old {};
   bool existed = lstat(path.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode))
-    return path + " is not a regular file (" + fileKindName(old.st_mode) +
-           "), so it is not replaced";
-  if (!existed && errno != ENOENT) return systemError(path);
+  if (existed && !S_ISREG(old.st_mode)) {
+    error =
+        path + " is not a regular file (" + fileKindName(old.st_mode) + "), so it is not replaced";
+    return replacement;
+  }
+  if (!existed && errno != ENOENT) {
+    error = systemError(path);
+    return replacement;
+  }
   std::string directory = directoryOf(path);
   std::string temporary = joinPath(directory, temporaryPrefix(path) + "XXXXXX");
   OwnedFd fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0)
-    return systemError("cannot create a temporary file in " +
-                       (directory.empty() ? "." : directory));
-  std::string error;
+  if (fd.get() < 0) {
+    error =
+        systemError("cannot create a temporary file in " + (directory.empty() ? "." : directory));
+    return replacement;
+  }
   // The owner where the user may give it (root), else the group where the user is in it;
   // the mode alone decides whether the door can read and append to the file. Set-ID and
   // sticky bits are never copied: a bulletin is no program.
@@ -74,14 +82,28 @@ std::string replaceFile(const std::string& path, std::string_view bytes) {
   if (error.empty() && fsync(fd.get()) != 0) error = systemError("cannot flush " + temporary);
   // Closed here, not at the end of the scope: a write the file system defers fails here.
   if (close(fd.release()) != 0 && error.empty()) error = systemError("cannot write " + temporary);
-  if (error.empty() && rename(temporary.c_str(), path.c_str()) != 0)
-    error = systemError("cannot rename " + temporary + " to " + path);
-  if (!error.empty()) {
+  if (error.empty())
+    replacement.temporary = std::move(temporary);
+  else
+    unlink(temporary.c_str());
+  return replacement;
+}
+
+std::string finishReplacement(const Replacement& replacement) {
+  const std::string& temporary = replacement.temporary;
+  const std::string& path = replacement.path;
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    std::string error = systemError("cannot rename " + temporary + " to " + path);
     unlink(temporary.c_str());
     return error;
   }
-  flushDirectory(directory);
+  flushDirectory(directoryOf(path));
   return "";
+}
+
+std::string replaceFile(const std::string& path, std::string_view bytes) {
+  Replacement replacement = writeReplacement(path, bytes);
+  return replacement.error.empty() ? finishReplacement(replacement) : replacement.error;
 }
 
 void removeLeftoverTemporaries(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -18,11 +19,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/menu_entries.h"
 #include "e2e/door_process.h"
 #include "e2e/news_support.h"
+#include "files/news_store.h"
 #include "news/feed_parser.h"
 #include "support/environment.h"
 #include "text/to_code_page_437.h"
@@ -178,20 +181,32 @@ TEST_F(ZaqnewsRun, ImportOpmlPrintsNewsDefLinesThatARunTakes) {
 
 // A host that gives no answer costs one line, naming the feeds it holds back, however
 // many feeds it has; the other feeds go on.
-TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
-  // A port bound but never listening on: every connection to it is refused.
-  int refusing = socket(AF_INET, SOCK_STREAM, 0);
+// A port bound but never listening on: every connection to it is refused at once.
+struct RefusingPort {
+  RefusingPort() {
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("bind");
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  }
+  ~RefusingPort() { close(fd); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::string port() const { return std::to_string(ntohs(address.sin_port)); }
+  std::string url() const { return "http://127.0.0.1:" + port(); }
+
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string down = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+};
+
+TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
+  RefusingPort refusing;
+  std::string down = refusing.url();
   writeNewsDef("HEADLINE.ZAQ " + down + "/a.xml\nNEWS.ZAQ " + down + "/b.xml\nLEGAL.ZAQ " + down +
                "/c.xml\n" + line("SPORTS.ZAQ", "/feeds/good.xml"));
   NewsRun result = run();
-  close(refusing);
   EXPECT_EQ(result.status, 1);
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; at < result.err.size(); at = end + 1) {
@@ -199,9 +214,7 @@ TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
     lines.push_back(result.err.substr(at, end - at));
   }
   ASSERT_EQ(lines.size(), 1u) << result.err;
-  EXPECT_EQ(lines[0].find("zaqnews: 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ": "),
-            0u)
-      << lines[0];
+  EXPECT_EQ(lines[0].find("zaqnews: 127.0.0.1:" + refusing.port() + ": "), 0u) << lines[0];
   for (const char* feed : {"/a.xml (HEADLINE.ZAQ)", "/b.xml (NEWS.ZAQ)", "/c.xml (LEGAL.ZAQ)"})
     EXPECT_NE(lines[0].find(down + feed), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("it holds back 3 feeds"), std::string::npos) << lines[0];
@@ -209,6 +222,21 @@ TEST_F(ZaqnewsRun, AHostThatIsDownGivesOneLineForAllItsFeeds) {
   std::string log = door.read("ZAQREAD.LOG");
   EXPECT_NE(log.find("news host failed: 127.0.0.1:"), std::string::npos) << log;
   EXPECT_NE(log.find("3 failed"), std::string::npos) << log;
+}
+
+// More feeds of one host than may connect at once, all refused in one go: the ones that
+// waited for room are asked too, and fail with the host's cause, not left unfinished.
+TEST_F(ZaqnewsRun, FeedsWaitingForTheirHostAreAskedWhenTheFirstOnesEndTogether) {
+  RefusingPort refusing;
+  std::string def;
+  for (std::size_t feed = 0; feed < 8; ++feed)
+    def += std::string(menuEntries[feed].fileName) + " " + refusing.url() + "/" +
+           std::to_string(feed) + ".xml\n";
+  writeNewsDef(def);
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.find("not finished"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("it holds back 8 feeds"), std::string::npos) << result.err;
 }
 
 // A 301 or 308 is said once, with the address to put in NEWS.DEF, even to cron; a chain
@@ -767,6 +795,70 @@ TEST_F(ZaqnewsRun, ABulletinFollowsItsKeptCopiesAfterAnyRunThatFellShort) {
                            ".zaqnews/.HEADLINE.ZAQ.built.a1B2c3"})
     EXPECT_FALSE(door.exists(name)) << name;
   EXPECT_EQ(inodeOf("NEWS.ZAQ"), news);
+}
+
+// Whether the news store's record of the bulletin describes the file as it is now, as
+// the door checks it before showing the news view.
+bool storeDescribes(const std::filesystem::path& door, const std::string& bulletin) {
+  NewsStoreRead read = readNewsStore((door / newsStoreName).string(), bulletin);
+  struct stat status {};
+  if (!read.bulletin || stat((door / bulletin).c_str(), &status) != 0) return false;
+  return read.bulletin->fileSize == status.st_size &&
+         read.bulletin->fileModifiedNs ==
+             std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+bool hasTemporaryOf(const std::filesystem::path& door, const std::string& bulletin) {
+  for (const auto& entry : std::filesystem::directory_iterator(door))
+    if (entry.path().filename().string().starts_with("." + bulletin + ".")) return true;
+  return false;
+}
+
+// While the store is busy (doors writing callers' marks), a run's new bulletin waits in
+// its temporary and the old one stays, described by the store; the new one takes the
+// name only once the store holds its record. A run killed while it waits leaves the
+// next run to clean up and build the bulletin.
+TEST_F(ZaqnewsRun, ABulletinTakesItsNameOnlyOnceTheStoreDescribesIt) {
+  writeNewsDef(line("HEADLINE.ZAQ", "/feeds/good.xml"));
+  ASSERT_EQ(run().status, 0);
+  ASSERT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+  sqlite3* opened = nullptr;
+  ASSERT_EQ(sqlite3_open((door.path() / newsStoreName).c_str(), &opened), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> holder(opened, sqlite3_close);
+  // A run that has written its bulletin and waits for the store, or has replaced it.
+  auto startWhileTheStoreIsHeld = [&](const std::string& title) {
+    server.put("good.xml",
+               rssFeed("Good Feed", {{title, "http://example.org/2", "", hoursAgo(0)}}));
+    EXPECT_EQ(sqlite3_exec(holder.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    pid_t started = startZaqnews(door.path(), {"--force"});
+    for (int i = 0; i < 2000 && !hasTemporaryOf(door.path(), "HEADLINE.ZAQ") &&
+                    door.read("HEADLINE.ZAQ").find(title) == std::string::npos;
+         ++i)
+      usleep(10000);
+    EXPECT_TRUE(hasTemporaryOf(door.path(), "HEADLINE.ZAQ"));
+    EXPECT_EQ(door.read("HEADLINE.ZAQ").find(title), std::string::npos);
+    EXPECT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+    return started;
+  };
+
+  pid_t killed = startWhileTheStoreIsHeld("Killed while it waited");
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  sqlite3_exec(holder.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  NewsRun after = run();  // nothing is due
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_FALSE(hasTemporaryOf(door.path(), "HEADLINE.ZAQ"));
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Killed while it waited"), std::string::npos);
+  EXPECT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+
+  pid_t waiting = startWhileTheStoreIsHeld("Written once the store is free");
+  sqlite3_exec(holder.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  int status = -1;
+  ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(door.read("HEADLINE.ZAQ").find("Written once the store is free"), std::string::npos);
+  EXPECT_TRUE(storeDescribes(door.path(), "HEADLINE.ZAQ"));
+  EXPECT_FALSE(hasTemporaryOf(door.path(), "HEADLINE.ZAQ"));
 }
 
 // A feed past a parse limit fails at once, saying which, and its last good copy stays;

@@ -1,5 +1,6 @@
 // A file replaced whole: a reader of the old file reads it to its end, the new file keeps
-// the old one's mode, and what is not a regular file is never replaced.
+// the old one's mode, what is not a regular file is never replaced, and the two steps
+// taken apart keep the size and time the first step left.
 #include "news/replace_file.h"
 
 #include <fcntl.h>
@@ -49,6 +50,42 @@ TEST(ReplaceFile, AReaderOfTheOldFileReadsItWholeAndTheModeStays) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path()))
     ++files;
   EXPECT_EQ(files, 1u);
+}
+
+// Taken apart, the old file stays until the second step, and the temporary already has
+// the size, time and mode the file then has.
+TEST(ReplaceFile, TheFirstStepLeavesTheOldFileAndTheSecondKeepsTheTemporarysSizeAndTime) {
+  DoorDirectory directory;
+  std::string path = (directory.path() / "HEADLINE.ZAQ").string();
+  directory.write("HEADLINE.ZAQ", "old\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  Replacement replacement = writeReplacement(path, "the new one\r\n");
+  ASSERT_EQ(replacement.error, "");
+  EXPECT_EQ(directory.read("HEADLINE.ZAQ"), "old\r\n");
+  struct stat written {};
+  ASSERT_EQ(stat(replacement.temporary.c_str(), &written), 0);
+  EXPECT_EQ(written.st_size, 13);
+  EXPECT_EQ(written.st_mode & 07777, 0640u);
+  EXPECT_EQ(finishReplacement(replacement), "");
+  EXPECT_EQ(directory.read("HEADLINE.ZAQ"), "the new one\r\n");
+  struct stat placed {};
+  ASSERT_EQ(stat(path.c_str(), &placed), 0);
+  EXPECT_EQ(placed.st_size, written.st_size);
+  EXPECT_EQ(placed.st_mtim.tv_sec, written.st_mtim.tv_sec);
+  EXPECT_EQ(placed.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+  EXPECT_EQ(placed.st_ino, written.st_ino);
+  EXPECT_FALSE(directory.exists(std::filesystem::path(replacement.temporary).filename().string()));
+
+  // A second step that fails removes the temporary and leaves the file.
+  Replacement cut = writeReplacement(path, "x");
+  ASSERT_EQ(cut.error, "");
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  directory.write("HEADLINE.ZAQ/kept", "k");
+  EXPECT_EQ(finishReplacement(cut),
+            "cannot rename " + cut.temporary + " to " + path + ": Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(cut.temporary));
+  EXPECT_TRUE(directory.exists("HEADLINE.ZAQ/kept"));
 }
 
 TEST(ReplaceFile, ALinkOrADirectoryIsNotReplacedAndAMissingDirectorySaysSo) {
