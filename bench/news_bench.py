@@ -162,14 +162,17 @@ def nineteen_feeds(zaqnews, work, rows):
     root = os.path.join(work, "served")
     os.makedirs(root)
     large_feed(os.path.join(root, "feed.xml"), 20 * 1024)
-    server = subprocess.Popen([sys.executable, SERVER, root, os.path.join(work, "requests.log")],
+    # Each feed from a host of its own (a port of its own), as a board's feeds come from
+    # their own sites: zaqnews opens at most four connections to one host.
+    server = subprocess.Popen([sys.executable, SERVER, "--ports", str(len(BULLETINS)), root,
+                               os.path.join(work, "requests.log")],
                               stdout=subprocess.PIPE, text=True)
     try:
-        port = int(server.stdout.readline())
-        base = f"http://127.0.0.1:{port}/delay/{DELAY_MS}/feed.xml"
+        ports = [int(port) for port in server.stdout.readline().split()]
+        feeds = [f"http://127.0.0.1:{port}/delay/{DELAY_MS}/feed.xml" for port in ports]
         many = door_directory(os.path.join(work, "nineteen"),
-                              [f"{name}.ZAQ {base}?{name}" for name in BULLETINS])
-        one = door_directory(os.path.join(work, "one"), [f"HEADLINE.ZAQ {base}?one"])
+                              [f"{name}.ZAQ {feed}?{name}" for name, feed in zip(BULLETINS, feeds)])
+        one = door_directory(os.path.join(work, "one"), [f"HEADLINE.ZAQ {feeds[0]}?one"])
         ours, theirs = [], []
         progress(f"19 feeds answering after {DELAY_MS} ms, {RUNS} runs each")
         for _ in range(RUNS):

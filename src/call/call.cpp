@@ -32,7 +32,7 @@ namespace zaq {
 void installCallHooks() {
   platform.pollingPoint = pollingPoint;
   clearOutputChecks();
-  addOutputCheck({[](double) { checkCarrier(); }, true});
+  addOutputCheck({[](double) { checkCarrier(); }, true, false, carrierStandsAt});
   addOutputCheck({checkTimeLimit, false, true});
   addOutputCheck({checkTimeWarning, false, true});
 }

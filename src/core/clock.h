@@ -25,12 +25,19 @@ class Clock {
   // the time after every output, and while the tick has not moved it needs no more.
   // -1 for a clock that cannot tell (every reading then asks now()).
   virtual std::int64_t tick() { return -1; }
+  // Whether tick() is the coarse monotonic clock in nanoseconds (the real clock's is):
+  // the checks after an output then read that clock once, for the carrier's look and
+  // the time checks together.
+  bool tickIsCoarseMonotonic() const { return tickIsCoarseMonotonic_; }
   // Milliseconds until now() shows a second after the one it showed last (the one a
   // wait has judged its deadline by): up to 1000, 0 when it does already, and a clock
   // that reads a coarse time adds its tick.
   virtual int millisecondsToNextSecond() = 0;
   // Sleeps until one of the descriptors is readable or hung up, or timeoutMs has passed.
   virtual void pause(const std::vector<int>& fds, int timeoutMs) = 0;
+
+ protected:
+  bool tickIsCoarseMonotonic_ = false;
 };
 
 }  // namespace zaq

@@ -6,10 +6,6 @@ namespace zaq {
 
 Platform platform;
 
-void runHotKeys() {
-  if (platform.pollingPoint) platform.pollingPoint();
-}
-
 bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
 
 namespace {

@@ -24,8 +24,11 @@ struct Platform {
 
 extern Platform platform;
 
-// Runs the installed polling point; nothing while none is installed.
-void runHotKeys();
+// Runs the installed polling point; nothing while none is installed. Inline: every
+// output passes here.
+inline void runHotKeys() {
+  if (platform.pollingPoint) platform.pollingPoint();
+}
 
 // Whether the line has been opened (set-up opens it unless the call is local).
 bool lineIsOpen();

@@ -31,6 +31,7 @@ inline std::int64_t coarseMonotonicNs() {
 
 class SystemClock : public Clock {
  public:
+  SystemClock() { tickIsCoarseMonotonic_ = true; }
   WallTime now() override;
   double monotonicSeconds() override;
   // coarseMonotonicNs(): the coarse wall clock that now() reads moves on the same

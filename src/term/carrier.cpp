@@ -50,11 +50,14 @@ std::string carrierLostReason() {
 
 }  // namespace
 
+bool carrierStandsAt(std::int64_t now) {
+  return !endSignal && !callerRecord.localMode && platform.line &&
+         platform.line->carrierSteadyAt(now);
+}
+
 void checkCarrier() {
   // After most outputs the line's last look still stands: nothing to ask.
-  if (!endSignal && !callerRecord.localMode && platform.line &&
-      platform.line->carrierSteadyAt(coarseMonotonicNs()))
-    return;
+  if (carrierStandsAt(coarseMonotonicNs())) return;
   endIfCarrierLost();
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/door_state.h"
 #include "platform/platform.h"
+#include "platform/system_clock.h"
 #include "platform/time_of_day.h"
 #include "term/caller_charset.h"
 #include "term/colour.h"
@@ -56,10 +57,38 @@ enum class Checks { All, NoTimeChecks, None };
 // limit are what they were then, so the checks would pass again. -1: they run.
 std::int64_t timeChecksPassedAt = -1;
 
+// Whether the table allows its run to be left out while the time checks' tick has not
+// moved: every check besides the time checks is one for the line only that tells by its
+// passesAt (at most one, linePassesAt, or none) whether it would pass. Set as the table
+// changes.
+bool checksCanStand = false;
+bool (*linePassesAt)(std::int64_t now) = nullptr;
+
+void tableChanged() {
+  checksCanStand = true;
+  linePassesAt = nullptr;
+  for (const OutputCheck& check : outputChecks) {
+    if (check.timeCheck) continue;
+    if (!check.afterLineOutputOnly || !check.passesAt || linePassesAt) checksCanStand = false;
+    linePassesAt = check.passesAt;
+  }
+  timeLimitChanged();
+}
+
 void runChecks(bool toCaller, Checks checks) {
   if (checks == Checks::None) return;
   const bool timeChecks = checks == Checks::All;
-  const std::int64_t tick = timeChecks ? platform.clock->tick() : -1;
+  std::int64_t tick = -1;
+  if (timeChecks && platform.clock->tickIsCoarseMonotonic()) {
+    // One reading of the clock for the whole run: after most outputs the time checks
+    // passed within this tick and the carrier's last look still stands.
+    tick = coarseMonotonicNs();
+    if (tick == timeChecksPassedAt && checksCanStand &&
+        (!toCaller || !linePassesAt || linePassesAt(tick)))
+      return;
+  } else if (timeChecks) {
+    tick = platform.clock->tick();
+  }
   const bool timeAsBefore = tick >= 0 && tick == timeChecksPassedAt;
   // The clock is read once, for all the time checks of this output.
   double now = 0;
@@ -163,12 +192,12 @@ void clearScreen() {
 
 void addOutputCheck(OutputCheck check) {
   outputChecks.push_back(check);
-  timeLimitChanged();
+  tableChanged();
 }
 
 void clearOutputChecks() {
   outputChecks.clear();
-  timeLimitChanged();
+  tableChanged();
 }
 
 void timeLimitChanged() { timeChecksPassedAt = -1; }

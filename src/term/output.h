@@ -3,6 +3,7 @@
 // in one write, then runs the end-of-output checks (carrier, time limit, warning).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace zaq {
@@ -25,9 +26,14 @@ struct OutputCheck {
   void (*run)(double now);
   bool afterLineOutputOnly;  // the carrier check runs only for outputs sent to the line
   bool timeCheck = false;    // left out for the time-limit message's own line
+  // For a check that is not a time check: whether it would pass at coarseMonotonicNs()
+  // `now` without running (the carrier's last look still stands). Null: it always runs.
+  bool (*passesAt)(std::int64_t now) = nullptr;
 };
 // Checks run in the order they were added; the call installs the door's own. Within
-// one tick of the clock the time checks run again only after timeLimitChanged.
+// one tick of the clock the time checks run again only after timeLimitChanged; with
+// the real clock, while the tick has not moved and every other check passes by its
+// passesAt, nothing runs.
 void addOutputCheck(OutputCheck check);
 void clearOutputChecks();
 // The time limit has been set, moved, paused, resumed or its warning armed: the next

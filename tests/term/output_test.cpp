@@ -3,6 +3,9 @@
 // end-of-output checks.
 #include "term/output.h"
 
+#include <string>
+#include <utility>
+
 #include "core/door_state.h"
 #include "support/door_fixture.h"
 #include "sysop/time_limit.h"
@@ -230,6 +233,46 @@ TEST_F(OutputTest, ChecksRunInOrderAndTheCarrierCheckOnlyAfterLineOutput) {
   callerRecord.localMode = true;
   printLine("z");
   EXPECT_EQ(ran, "limit warning ");
+}
+
+// On the real clock the checks may be left out within one tick, but only while every
+// check besides the time checks says it would pass: one that says not runs at every
+// output, and a changed time limit runs the time checks at the next.
+TEST_F(OutputTest, ChecksLeftOutWithinATickOnlyWhileTheyWouldPass) {
+  struct CoarseClock : FakeClock {
+    CoarseClock() { tickIsCoarseMonotonic_ = true; }
+  } coarse;
+  Clock* saved = std::exchange(platform.clock, &coarse);
+  static std::string ran;
+  static bool carrierStands;
+  ran.clear();
+  carrierStands = true;
+  clearOutputChecks();
+  addOutputCheck(
+      {[](double) { ran += "carrier "; }, true, false, [](std::int64_t) { return carrierStands; }});
+  addOutputCheck({[](double) { ran += "limit "; }, false, true});
+  startRemoteCall();
+  printLine("x");
+  EXPECT_EQ(ran, "carrier limit ");  // never passed before: all run
+  carrierStands = false;
+  for (int i = 0; i < 3; ++i) {
+    ran.clear();
+    printLine("y");
+    EXPECT_EQ(ran.substr(0, 8), "carrier ");
+  }
+  carrierStands = true;
+  timeLimitChanged();
+  ran.clear();
+  printLine("z");
+  EXPECT_NE(ran.find("limit"), std::string::npos);
+  // A check that cannot tell runs every time.
+  addOutputCheck({[](double) { ran += "other "; }, false});
+  for (int i = 0; i < 3; ++i) {
+    ran.clear();
+    printLine("w");
+    EXPECT_NE(ran.find("other"), std::string::npos);
+  }
+  platform.clock = saved;
 }
 
 TEST_F(OutputTest, InstalledChecksEndTheCallAtTheCarrierFirst) {
