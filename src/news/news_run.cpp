@@ -716,7 +716,8 @@ void reportRun(const RunRecord& record) {
 
 int runNews(const NewsOptions& options, const std::string& stateDir,
             const std::string& shownDoorDir, const FetchLimits& limits) {
-  RunRecord record(Run{options, stateDir, shownDoorDir, limits});
+  // Messages that print the door directory's names directly show no control character.
+  RunRecord record(Run{options, stateDir, controlsAsQuestionMarks(shownDoorDir), limits});
   Run& run = record.run;
   run.now = std::time(nullptr);
   run.progress = options.print ? stderr : stdout;
