@@ -30,7 +30,7 @@ std::string setFlag(CommandLine& c, const std::string&) {
   return "";
 }
 
-// "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
+// "cp437", "utf-8", "auto" or "ascii", in any letter case; nothing for another text.
 std::optional<CharsetSetting> charsetNamed(const std::string& value) {
   const std::string name = lowerAscii(value);
   if (name == "cp437") return CharsetSetting::Cp437;
