@@ -84,8 +84,8 @@ Role roleOf(const xmlNode* element) {
       {"noscript", Role::Skip},    {"template", Role::Skip},    {"iframe", Role::Skip},
       {"object", Role::Skip},      {"svg", Role::Skip},         {"math", Role::Skip},
       {"select", Role::Skip},      {"textarea", Role::Skip},    {"img", Role::Image},
-      {"select", Role::Skip},      {"textarea", Role::Skip},    {"title", Role::Skip},
-      {"meta", Role::Skip},        {"link", Role::Skip},        {"base", Role::Skip},
+      {"title", Role::Skip},       {"meta", Role::Skip},        {"link", Role::Skip},
+      {"base", Role::Skip},
   };
   for (const Named& entry : named)
     if (xmlStrcasecmp(element->name, reinterpret_cast<const xmlChar*>(entry.name)) == 0)
