@@ -233,6 +233,13 @@ void writeBulletin(sqlite3* db, const StoredBulletin& bulletin) {
   }
 }
 
+// A caller's name as the store keeps it: without the blanks a drop file pads it with.
+std::string trimmed(std::string text) {
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 }  // namespace
 
 std::string writeNewsStore(const std::string& path, const std::vector<StoredBulletin>& bulletins) {
@@ -308,9 +315,7 @@ NewsStoreRead readNewsStore(const std::string& path, std::string_view name) {
 }
 
 std::string callerKeyText(const CallerKey& key) {
-  std::string name = key.name;
-  name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
-  name.erase(name.find_last_not_of(' ') + 1);
+  std::string name = trimmed(key.name);
   std::transform(name.begin(), name.end(), name.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
@@ -328,12 +333,6 @@ Database openForMarks(const std::string& path) {
   sqlite3_busy_timeout(db.get(), marksWaitMs);
   exec(db.get(), "PRAGMA synchronous = NORMAL");
   return db;
-}
-
-std::string trimmed(std::string text) {
-  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 }  // namespace
