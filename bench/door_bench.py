@@ -948,15 +948,19 @@ class Bench:
 
     def print_table(self):
         header = ("measure", "door", "reference", "ratio", "goal", "verdict")
-        widths = [max(len(row[i]) for row in self.rows + [header]) for i in range(len(header))]
-        rule = "  ".join("-" * width for width in widths)
         print(f"ZAQ Reader benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
         print()
-        for row in [header, None] + self.rows:
-            print(rule if row is None else "  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+        print_rows(header, self.rows)
         print()
         for note in self.notes:
             print(note)
+
+
+def print_rows(header, rows):
+    """The rows under their header and a rule, each column as wide as its widest cell."""
+    widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
+    for row in [header, tuple("-" * width for width in widths)] + rows:
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
 
 
 def ratio(door, reference):

@@ -22,8 +22,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_bench import (BBS_NAME, CHOICE_PROMPT, GOODBYE, PAGE_PROMPT, BenchError, Caller,  # noqa: E402
-                        Line, dos_lines, drive, progress, pss_kib, ratio, rusage_seconds,
-                        spawn, wait_all)
+                        Line, dos_lines, drive, print_rows, progress, pss_kib, ratio,
+                        rusage_seconds, spawn, wait_all)
 
 ITEMS = 30
 CROWD = 500
@@ -207,9 +207,7 @@ def main():
             return 1
     header = ("measure", "news view with marks", "plain pager", "ratio")
     print(f"\nZAQ Reader: {CROWD} callers at once reading and marking, " + time.strftime("%Y-%m-%d") + "\n")
-    widths = [max(len(row[i]) for row in rows + [header]) for i in range(4)]
-    for row in [header, tuple("-" * w for w in widths)] + rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    print_rows(header, rows)
     return 0
 
 
