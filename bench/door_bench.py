@@ -235,6 +235,13 @@ def echo_once(fd, key, echoed, seconds=5):
     return arrived - sent
 
 
+def to_menu(caller):
+    """A caller's script from the door's first page prompt to its menu's choice prompt."""
+    yield from caller.wait_for(PAGE_PROMPT)
+    caller.type(b"C\r")
+    yield from caller.wait_for(CHOICE_PROMPT)
+
+
 def drive(callers, seconds):
     """Runs the callers' scripts until all have finished or the time is up; returns
     the callers that did not finish."""
@@ -636,11 +643,6 @@ class Bench:
         the return. When every one has reached its menu prompt, their proportional
         set sizes are summed."""
         bulletin = self.bulletin("crowd.zaq", CROWD_BULLETIN_LINES)
-
-        def to_menu(caller):
-            yield from caller.wait_for(PAGE_PROMPT)
-            caller.type(b"C\r")
-            yield from caller.wait_for(CHOICE_PROMPT)
 
         def rest_of_call(caller):
             caller.type(b"x")

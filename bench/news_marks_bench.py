@@ -23,7 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_bench import (BBS_NAME, CHOICE_PROMPT, GOODBYE, PAGE_PROMPT, BenchError, Caller,  # noqa: E402
                         Line, dos_lines, drive, print_rows, progress, pss_kib, ratio,
-                        rusage_seconds, spawn, wait_all)
+                        rusage_seconds, spawn, to_menu, wait_all)
 
 ITEMS = 30
 CROWD = 500
@@ -89,11 +89,6 @@ class Bench:
         callers = [Caller(line) for line in lines]
         options = [] if view else ["--plain-bulletins"]
         prompt = VIEW_PROMPT if view else PAGE_PROMPT
-
-        def to_menu(caller):
-            yield from caller.wait_for(PAGE_PROMPT)
-            caller.type(b"C\r")
-            yield from caller.wait_for(CHOICE_PROMPT)
 
         def read_and_leave(caller):
             caller.type(b"1\r")
