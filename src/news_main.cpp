@@ -62,7 +62,7 @@ int importOpmlFile(const std::string& path) {
   xmlCleanupParser();
   if (!import.ok) {
     std::fprintf(stderr, "zaqnews: --import-opml %s: %s\n", shownPath.c_str(),
-                 import.error.c_str());
+                 zaq::controlsAsQuestionMarks(import.error).c_str());
     return zaq::exitUsage;
   }
   std::fputs(import.lines.c_str(), stdout);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -653,6 +654,9 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
   std::optional<std::string> changed;
   std::size_t copied = 0;
   bool declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
+  // Whether the document declares the name, looked for once a name: a document may
+  // hold a million references to a few names.
+  std::map<std::string, bool, std::less<>> declared;
   std::size_t cdata = document.find("<![CDATA[");
   for (std::size_t at = document.find('&'); at != std::string_view::npos;
        at = document.find('&', at + 1)) {
@@ -681,9 +685,12 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
     if (isXmlEntityName(name)) continue;
     const std::string lookedUp(name);
     const htmlEntityDesc* entity = htmlEntityLookup(xml(lookedUp.c_str()));
-    if (entity == nullptr ||
-        (declaresEntities && document.find("<!ENTITY " + lookedUp) != std::string_view::npos))
-      continue;
+    if (entity == nullptr) continue;
+    if (declaresEntities) {
+      auto [known, added] = declared.try_emplace(lookedUp, false);
+      if (added) known->second = document.find("<!ENTITY " + lookedUp) != std::string_view::npos;
+      if (known->second) continue;
+    }
     if (!changed) changed.emplace().reserve(document.size() + 64);
     *changed += document.substr(copied, at - copied);
     *changed += "&#" + std::to_string(entity->value) + ";";

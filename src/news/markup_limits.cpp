@@ -67,6 +67,8 @@ class Scan {
         skipPast("]]>");
       } else if (xml && (startsWith("!ENTITY") || startsWith("!ATTLIST"))) {
         return "its DTD declares entities or attribute defaults, which no feed needs";
+      } else if (xml && startsWith("!")) {
+        skipDeclaration();
       } else if (startsWith("?")) {
         skipPast(xml ? "?>" : ">");
       } else if (at_ < units_.size() && isNameStart(units_[at_])) {
@@ -97,6 +99,15 @@ class Scan {
            !startsWith(end))
       ++at_;
     at_ += end.size();
+  }
+  // A declaration such as <!DOCTYPE or <!NOTATION, to its '>' or to the '[' of a
+  // DOCTYPE's own declarations; its quoted literals are passed over whole, since a "<?"
+  // or "<!--" in one starts nothing.
+  void skipDeclaration() {
+    while (at_ < units_.size() && units_[at_] != '>' && units_[at_] != '[') {
+      char32_t unit = units_[at_++];
+      if (unit == '"' || unit == '\'') at_ = units_.find(unit, at_) + 1;
+    }
   }
   void skipWhile(bool (*test)(char32_t)) {
     while (at_ < units_.size() && test(units_[at_])) ++at_;

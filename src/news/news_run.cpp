@@ -386,31 +386,6 @@ struct RunRecord {
   std::string storeError;                // why the store was not written; "" when it was
 };
 
-// How many feeds ended each way, for the run's summary.
-struct OutcomeCounts {
-  int newCopies = 0, unchanged = 0, notDue = 0, waiting = 0, failed = 0;
-
-  void add(Outcome outcome) {
-    switch (outcome) {
-      case Outcome::New:
-        ++newCopies;
-        break;
-      case Outcome::Unchanged:
-        ++unchanged;
-        break;
-      case Outcome::NotDue:
-        ++notDue;
-        break;
-      case Outcome::Waiting:
-        ++waiting;
-        break;
-      case Outcome::Failed:
-        ++failed;
-        break;
-    }
-  }
-};
-
 void readNewsDef(RunRecord& record) {
   record.defName = lookUpFile(newsDefName);
   std::string readError;
@@ -692,13 +667,15 @@ void placeBulletins(RunRecord& record) {
 // The run's one line in the call log, and on a terminal with its time.
 void reportRun(const RunRecord& record) {
   const Run& run = record.run;
-  OutcomeCounts counts;
-  for (const FeedWork& work : record.works) counts.add(work.outcome);
+  auto ended = [&](Outcome outcome) {
+    return std::count_if(record.works.begin(), record.works.end(),
+                         [&](const FeedWork& work) { return work.outcome == outcome; });
+  };
   char summary[160];
   std::snprintf(summary, sizeof summary,
-                "%zu feeds: %d new, %d unchanged, %d not due, %d waiting, %d failed",
-                record.works.size(), counts.newCopies, counts.unchanged, counts.notDue,
-                counts.waiting, counts.failed);
+                "%zu feeds: %td new, %td unchanged, %td not due, %td waiting, %td failed",
+                record.works.size(), ended(Outcome::New), ended(Outcome::Unchanged),
+                ended(Outcome::NotDue), ended(Outcome::Waiting), ended(Outcome::Failed));
   std::string how = run.options.print   ? " (--print " + std::string(record.printed->fileName) + ")"
                     : run.options.force ? " (--force)"
                                         : "";
@@ -716,7 +693,8 @@ void reportRun(const RunRecord& record) {
 
 int runNews(const NewsOptions& options, const std::string& stateDir,
             const std::string& shownDoorDir, const FetchLimits& limits) {
-  RunRecord record(Run{options, stateDir, shownDoorDir, limits});
+  // Messages that print the door directory's names directly show no control character.
+  RunRecord record(Run{options, stateDir, controlsAsQuestionMarks(shownDoorDir), limits});
   Run& run = record.run;
   run.now = std::time(nullptr);
   run.progress = options.print ? stderr : stdout;

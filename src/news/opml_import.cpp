@@ -86,15 +86,19 @@ bool isOutline(const xmlNode* node) {
 }
 
 // NEWS.DEF takes blanks between its words, so a blank or a control character inside an
-// address is escaped.
+// address is escaped, C1 ones (UTF-8 194 128..159, the only form libxml2 gives them) too.
 std::string addressWord(const std::string& address) {
   std::string word;
-  for (char c : address) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte > ' ' && byte != 0x7F) {
-      word += c;
+  bool c1 = false;  // the byte is the second of a C1 control
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    auto byte = static_cast<unsigned char>(address[i]);
+    auto next = i + 1 < address.size() ? static_cast<unsigned char>(address[i + 1]) : 0;
+    bool c1Start = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (byte > ' ' && byte != 0x7F && !c1Start && !c1) {
+      word += address[i];
       continue;
     }
+    c1 = c1Start;
     char escaped[4];
     std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
     word += escaped;

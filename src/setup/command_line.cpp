@@ -23,7 +23,14 @@ struct Option {
   std::string (*apply)(CommandLine&, const std::string& value);
 };
 
-// "cp437", "utf-8" or "auto", in any letter case; nothing for another text.
+// An option without a value that turns on one of the command line's switches.
+template <bool CommandLine::*field>
+std::string setFlag(CommandLine& c, const std::string&) {
+  c.*field = true;
+  return "";
+}
+
+// "cp437", "utf-8", "auto" or "ascii", in any letter case; nothing for another text.
 std::optional<CharsetSetting> charsetNamed(const std::string& value) {
   const std::string name = lowerAscii(value);
   if (name == "cp437") return CharsetSetting::Cp437;
@@ -92,10 +99,7 @@ const Option options[] = {
      }},
     {{"screen", "SIZE", "the caller's screen: auto, or ROWSxCOLUMNS (24x80)"}, takeScreen},
     {{"del-erases", "", "DEL erases as Backspace does, for every caller"},
-     [](CommandLine& c, const std::string&) -> std::string {
-       c.delErases = true;
-       return "";
-     }},
+     setFlag<&CommandLine::delErases>},
     {{"send-timeout", "SECONDS", "how long the caller may take no bytes (default: 30)"},
      [](CommandLine& c, const std::string& v) -> std::string {
        if (v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos &&
@@ -107,20 +111,11 @@ const Option options[] = {
               "\" is not a number of seconds from 1 to 3600";
      }},
     {{"plain-bulletins", "", "show bulletins as plain pages, never as news items"},
-     [](CommandLine& c, const std::string&) -> std::string {
-       c.plainBulletins = true;
-       return "";
-     }},
+     setFlag<&CommandLine::plainBulletins>},
     {{"check", "", "check DOOR.DEF, the drop file, line and files; exit"},
-     [](CommandLine& c, const std::string&) -> std::string {
-       c.check = true;
-       return "";
-     }},
+     setFlag<&CommandLine::check>},
     {{"callers", "", "list the callers whose news marks ZAQNEWS.DB keeps; exit"},
-     [](CommandLine& c, const std::string&) -> std::string {
-       c.callers = true;
-       return "";
-     }},
+     setFlag<&CommandLine::callers>},
     {{"forget-caller", "NAME", "remove that caller's news marks from ZAQNEWS.DB; exit"},
      [](CommandLine& c, const std::string& v) -> std::string {
        if (v.find_first_not_of(' ') == std::string::npos)
@@ -128,16 +123,8 @@ const Option options[] = {
        c.forgetCaller = v;
        return "";
      }},
-    {{"help", "", "show this summary and exit (also -h alone)"},
-     [](CommandLine& c, const std::string&) -> std::string {
-       c.help = true;
-       return "";
-     }},
-    {{"version", "", "show the version and exit"},
-     [](CommandLine& c, const std::string&) -> std::string {
-       c.version = true;
-       return "";
-     }},
+    {{"help", "", "show this summary and exit (also -h alone)"}, setFlag<&CommandLine::help>},
+    {{"version", "", "show the version and exit"}, setFlag<&CommandLine::version>},
 };
 
 }  // namespace

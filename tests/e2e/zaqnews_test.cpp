@@ -444,6 +444,21 @@ TEST_F(ZaqnewsRun, AWrongNewsDefStopsTheRunWithItsLineAndAFix) {
   }
   EXPECT_TRUE(server.requests().empty());
 
+  // A door directory whose name holds a control character is named with a '?' for it.
+  std::filesystem::path odd = door.path() / "door\x1b[2J";
+  std::filesystem::create_directory(odd);
+  std::filesystem::copy_file(door.path() / "NEWS.DEF", odd / "NEWS.DEF");
+  for (const char* words : {"--check", ""}) {
+    std::vector<std::string> all{"--door-dir", odd.string()};
+    if (*words) all.push_back(words);
+    NewsRun named = run(all);
+    EXPECT_EQ(named.status, 2) << words;
+    EXPECT_NE((named.out + named.err).find("/door?[2J/NEWS.DEF line 2: holds a NUL byte"),
+              std::string::npos)
+        << named.out << named.err;
+    EXPECT_FALSE(hasControlBytes(named.out + named.err)) << named.out << named.err;
+  }
+
   std::filesystem::remove(door.path() / "NEWS.DEF");
   NewsRun missing = run();
   EXPECT_EQ(missing.status, 2);

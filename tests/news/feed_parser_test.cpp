@@ -360,6 +360,11 @@ TEST(FeedParser, CostlyShapesAreRefusedOrCutQuickly) {
        "<!DOCTYPE rss [<!ENTITY a \"" + std::string(10000, 'x') + "\">]><rss a=\"" +
            attributes(100000, "&a;") + "\"/>",
        "its DTD declares entities or attribute defaults"},
+      {"entities behind a \"<?\" in the DOCTYPE's and a notation's literals",
+       "<!DOCTYPE rss SYSTEM \"<?\" [<!NOTATION n SYSTEM '<!--'><!ENTITY a \"" +
+           std::string(10000, 'x') + "\">]><rss a=\"" + attributes(100000, "&a;") +
+           "\"/><?x ?><!-- -->",
+       "its DTD declares entities or attribute defaults"},
       {"attribute defaults",
        "<!DOCTYPE rss [<!ATTLIST item" + attributes(100000, " a%d CDATA 'x'") +
            ">]><rss><channel><item/></channel></rss>",

@@ -62,6 +62,8 @@ TEST(OpmlImport, CategoriesAndOddOutlines) {
        "BANKING.ZAQ  https://c.example/f"},
       {"<outline text='D' xmlUrl='https://d.example/a feed'/>",
        "# https://d.example/a%20feed"},  // a blank would end the address
+      {"<outline text='G' xmlUrl='https://g.example/&#x9B;2J&#x7F;\xC3\xA9'/>",
+       "# https://g.example/%C2%9B2J%7F\xC3\xA9"},  // controls drive no terminal; letters stay
       {"<outline text='E' xmlUrl='https://user:pw@e.example/f' category='weather'/>",
        "WEATHER.ZAQ  https://user:pw@e.example/f"},  // the sysop's own line keeps its password
   };
