@@ -235,6 +235,13 @@ def echo_once(fd, key, echoed, seconds=5):
     return arrived - sent
 
 
+def to_menu(caller):
+    """A caller's script from the door's first page prompt to its menu's choice prompt."""
+    yield from caller.wait_for(PAGE_PROMPT)
+    caller.type(b"C\r")
+    yield from caller.wait_for(CHOICE_PROMPT)
+
+
 def drive(callers, seconds):
     """Runs the callers' scripts until all have finished or the time is up; returns
     the callers that did not finish."""
@@ -637,11 +644,6 @@ class Bench:
         set sizes are summed."""
         bulletin = self.bulletin("crowd.zaq", CROWD_BULLETIN_LINES)
 
-        def to_menu(caller):
-            yield from caller.wait_for(PAGE_PROMPT)
-            caller.type(b"C\r")
-            yield from caller.wait_for(CHOICE_PROMPT)
-
         def rest_of_call(caller):
             caller.type(b"x")
             yield from caller.wait_for(b"x")
@@ -948,15 +950,19 @@ class Bench:
 
     def print_table(self):
         header = ("measure", "door", "reference", "ratio", "goal", "verdict")
-        widths = [max(len(row[i]) for row in self.rows + [header]) for i in range(len(header))]
-        rule = "  ".join("-" * width for width in widths)
         print(f"ZAQ Reader benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
         print()
-        for row in [header, None] + self.rows:
-            print(rule if row is None else "  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+        print_rows(header, self.rows)
         print()
         for note in self.notes:
             print(note)
+
+
+def print_rows(header, rows):
+    """The rows under their header and a rule, each column as wide as its widest cell."""
+    widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
+    for row in [header, tuple("-" * width for width in widths)] + rows:
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
 
 
 def ratio(door, reference):

@@ -22,8 +22,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_bench import (BBS_NAME, CHOICE_PROMPT, GOODBYE, PAGE_PROMPT, BenchError, Caller,  # noqa: E402
-                        Line, dos_lines, drive, progress, pss_kib, ratio, rusage_seconds,
-                        spawn, wait_all)
+                        Line, dos_lines, drive, print_rows, progress, pss_kib, ratio,
+                        rusage_seconds, spawn, to_menu, wait_all)
 
 ITEMS = 30
 CROWD = 500
@@ -89,11 +89,6 @@ class Bench:
         callers = [Caller(line) for line in lines]
         options = [] if view else ["--plain-bulletins"]
         prompt = VIEW_PROMPT if view else PAGE_PROMPT
-
-        def to_menu(caller):
-            yield from caller.wait_for(PAGE_PROMPT)
-            caller.type(b"C\r")
-            yield from caller.wait_for(CHOICE_PROMPT)
 
         def read_and_leave(caller):
             caller.type(b"1\r")
@@ -207,9 +202,7 @@ def main():
             return 1
     header = ("measure", "news view with marks", "plain pager", "ratio")
     print(f"\nZAQ Reader: {CROWD} callers at once reading and marking, " + time.strftime("%Y-%m-%d") + "\n")
-    widths = [max(len(row[i]) for row in rows + [header]) for i in range(4)]
-    for row in [header, tuple("-" * w for w in widths)] + rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    print_rows(header, rows)
     return 0
 
 

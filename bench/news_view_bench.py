@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_bench import (BBS_NAME, CHOICE_PROMPT, GOODBYE, PAGE_PROMPT, BenchError, Caller,  # noqa: E402
-                        Line, cpu_ns, dos_lines, drive, progress, ratio,
+                        Line, cpu_ns, dos_lines, drive, print_rows, progress, ratio,
                         rusage_seconds, spawn, wait_all, wait_exit)
 
 ITEMS = 30
@@ -200,10 +200,7 @@ def main():
             print(f"news_view_bench: {error}", file=sys.stderr)
             return 1
     print("\nZAQ Reader news view beside the plain pager, " + time.strftime("%Y-%m-%d") + "\n")
-    widths = [max(len(row[i]) for row in rows + [("measure", "news view", "plain pager", "ratio")])
-              for i in range(4)]
-    for row in [("measure", "news view", "plain pager", "ratio")] + [tuple("-" * w for w in widths)] + rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    print_rows(("measure", "news view", "plain pager", "ratio"), rows)
     return 0
 
 

@@ -233,6 +233,21 @@ void writeBulletin(sqlite3* db, const StoredBulletin& bulletin) {
   }
 }
 
+// The bulletin's fetched_at, file_size and file_modified_ns, from the row's columns
+// `first` onwards.
+void readFileRecord(sqlite3_stmt* row, int first, StoredBulletin& bulletin) {
+  bulletin.fetchedAt = sqlite3_column_int64(row, first);
+  bulletin.fileSize = sqlite3_column_int64(row, first + 1);
+  bulletin.fileModifiedNs = sqlite3_column_int64(row, first + 2);
+}
+
+// A caller's name as the store keeps it: without the blanks a drop file pads it with.
+std::string trimmed(std::string text) {
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 }  // namespace
 
 std::string writeNewsStore(const std::string& path, const std::vector<StoredBulletin>& bulletins) {
@@ -275,9 +290,7 @@ NewsStoreRead readNewsStore(const std::string& path, std::string_view name) {
     if (!step(db.get(), record.get())) return read;
     StoredBulletin bulletin;
     bulletin.name = std::string(name);
-    bulletin.fetchedAt = sqlite3_column_int64(record.get(), 0);
-    bulletin.fileSize = sqlite3_column_int64(record.get(), 1);
-    bulletin.fileModifiedNs = sqlite3_column_int64(record.get(), 2);
+    readFileRecord(record.get(), 0, bulletin);
 
     Statement items = prepare(db.get(),
                               "SELECT id, title, source, published, first_seen, summary, "
@@ -308,9 +321,7 @@ NewsStoreRead readNewsStore(const std::string& path, std::string_view name) {
 }
 
 std::string callerKeyText(const CallerKey& key) {
-  std::string name = key.name;
-  name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
-  name.erase(name.find_last_not_of(' ') + 1);
+  std::string name = trimmed(key.name);
   std::transform(name.begin(), name.end(), name.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
@@ -328,12 +339,6 @@ Database openForMarks(const std::string& path) {
   sqlite3_busy_timeout(db.get(), marksWaitMs);
   exec(db.get(), "PRAGMA synchronous = NORMAL");
   return db;
-}
-
-std::string trimmed(std::string text) {
-  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 }  // namespace
@@ -385,9 +390,7 @@ NewsIndexRead readNewsIndex(const std::string& path, std::int64_t caller) {
     while (step(db.get(), records.get())) {
       StoredBulletin bulletin;
       bulletin.name = columnText(records.get(), 0, L::line);
-      bulletin.fetchedAt = sqlite3_column_int64(records.get(), 1);
-      bulletin.fileSize = sqlite3_column_int64(records.get(), 2);
-      bulletin.fileModifiedNs = sqlite3_column_int64(records.get(), 3);
+      readFileRecord(records.get(), 1, bulletin);
       at.emplace(bulletin.name, read.bulletins.size());
       read.bulletins.push_back(std::move(bulletin));
     }

@@ -12,6 +12,7 @@
 
 #include "text/ascii_case.h"
 #include "text/blanks.h"
+#include "text/control_characters.h"
 
 namespace zaq {
 
@@ -206,7 +207,10 @@ std::string xmlMarkupProblem(std::string_view document, const std::string& encod
   if (starts("\xFF\xFE"sv) || starts("<\0"sv)) return scan<2>(document, true);
   if (starts("\x4C\x6F\xA7\x94"sv)) return "it is written in EBCDIC, which no feed is";
   if (!encoding.empty() && !keepsAsciiMarkup(encoding))
-    return "it is written in " + encoding + ", which zaqnews does not read";
+    // The name is the document's own: libxml2 looks it up only to its first NUL, so
+    // a line feed or other control may follow what it found.
+    return "it is written in " + controlsAsQuestionMarks(encoding) +
+           ", which zaqnews does not read";
   return scan<1>(document, true);
 }
 

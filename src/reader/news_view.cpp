@@ -210,12 +210,6 @@ void pageThrough(const std::function<std::vector<NewsPage>(const NewsLayout&)>& 
   std::vector<NewsPage> pages = layOut(layout);
   std::size_t at = 0;
   for (;;) {
-    if (NewsLayout now = currentLayout(); !(now.screen == layout.screen)) {
-      std::vector<NewsPage> resized = layOut(now);
-      at = pageAfterResize(pages, at, resized, items > 0);
-      pages = std::move(resized);
-      layout = now;
-    }
     showPage(pages[at], layout, bulletin);
     std::string where = std::string(what) + pageOf(at, pages.size());
     const bool offerMarkAll = markAll != nullptr && at + 1 == pages.size();
@@ -242,6 +236,13 @@ void pageThrough(const std::function<std::vector<NewsPage>(const NewsLayout&)>& 
       pageThrough(
           [&bulletin, index](const NewsLayout& l) { return newsItemPages(bulletin, index, l); },
           "item " + std::to_string(answer.item) + ", ", 0, bulletin);
+    }
+    // The next page is laid out again when the screen was resized meanwhile.
+    if (NewsLayout now = currentLayout(); !(now.screen == layout.screen)) {
+      std::vector<NewsPage> resized = layOut(now);
+      at = pageAfterResize(pages, at, resized, items > 0);
+      pages = std::move(resized);
+      layout = now;
     }
   }
 }

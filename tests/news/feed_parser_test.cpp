@@ -374,6 +374,9 @@ TEST(FeedParser, CostlyShapesAreRefusedOrCutQuickly) {
        "<?xml version=\"1.0\" encoding=\"UTF-7\"?><rss+ADw-item" + attributes(1000, " a%d='1'") +
            "/>",
        "it is written in UTF-7, which zaqnews does not read"},
+      {"an encoding name with controls after a NUL",
+       std::string("<?xml version=\"1.0\" encoding=\"UTF-7") + '\0' + "\nx\"?><rss/>",
+       "it is written in UTF-7??x, which zaqnews does not read"},
   };
   for (const Case& c : cases) {
     auto start = std::chrono::steady_clock::now();
