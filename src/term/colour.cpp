@@ -2,6 +2,9 @@
 // colour table, and the caller's cursor-position sequence.
 #include "term/colour.h"
 
+#include <charconv>
+#include <iterator>
+
 #include "platform/platform.h"
 
 namespace zaq {
@@ -12,22 +15,27 @@ const std::array<int, 32> colourTranslation{0,  4,  2,  6,  1,  5,  3,  7,  8,  
 
 namespace {
 
-// The caller's colour sequence for a style, built again only when the style differs
-// from the last one asked for: a bulletin sends the same sequence with every line.
+// The caller's colour sequence for the last style asked for: a bulletin sends the same
+// sequence with every line, so it is built again only when the style differs.
+TextStyle built{-1, -1, -1, -1};
+std::string sequence;
+
+// Out of line, so that the colour step of an output in the same style stays short.
+[[gnu::noinline]] void buildSequence(const TextStyle& style) {
+  sequence = "\x1b[3";
+  sequence += static_cast<char>('0' + style.foreground);
+  sequence += ";4";
+  sequence += static_cast<char>('0' + style.background);
+  if (style.blink == 1) sequence += ";5";
+  if (style.bright == 1) sequence += ";1";
+  sequence += 'm';
+  built = style;
+}
+
 std::string_view colourSequence(const TextStyle& style) {
-  static TextStyle built{-1, -1, -1, -1};
-  static std::string sequence;
   if (style.foreground != built.foreground || style.background != built.background ||
-      style.blink != built.blink || style.bright != built.bright) {
-    sequence = "\x1b[3";
-    sequence += static_cast<char>('0' + style.foreground);
-    sequence += ";4";
-    sequence += static_cast<char>('0' + style.background);
-    if (style.blink == 1) sequence += ";5";
-    if (style.bright == 1) sequence += ";1";
-    sequence += 'm';
-    built = style;
-  }
+      style.blink != built.blink || style.bright != built.bright)
+    buildSequence(style);
   return sequence;
 }
 
@@ -54,8 +62,14 @@ std::string_view applyColour(TextStyle& style, bool localOnly) {
   return sequence;
 }
 
-std::string positionSequence(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+void appendPositionSequence(std::string& to, int row, int column) {
+  // Two numbers of at most 11 characters each and the four of the sequence itself.
+  char sequence[32] = "\x1b[";
+  char* end = std::to_chars(sequence + 2, std::end(sequence), row).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, std::end(sequence), column).ptr;
+  *end++ = 'H';
+  to.append(sequence, end);
 }
 
 }  // namespace zaq

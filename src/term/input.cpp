@@ -113,7 +113,7 @@ std::string readLine() {
       sendToCaller(key);
       if (buffer.size() < lineLimit) {
         buffer += key;
-        terminalState.lastText = key;
+        setLastText(key);
         checkCarrier();
       }
     }
