@@ -15,13 +15,18 @@ const std::array<int, 32> colourTranslation{0,  4,  2,  6,  1,  5,  3,  7,  8,  
 
 namespace {
 
-// The caller's colour sequence for the last style asked for: a bulletin sends the same
-// sequence with every line, so it is built again only when the style differs.
+// The last style asked for and what it gives: the local screen's PC colours and the
+// caller's colour sequence. A bulletin asks for the same style with every line, so they
+// are worked out again only when the style differs.
 TextStyle built{-1, -1, -1, -1};
+int localForeground = 0, localBackground = 0;
 std::string sequence;
 
 // Out of line, so that the colour step of an output in the same style stays short.
-[[gnu::noinline]] void buildSequence(const TextStyle& style) {
+[[gnu::noinline]] void build(const TextStyle& style) {
+  int localIndex = style.foreground + (style.bright == 1 ? 8 : 0) + (style.blink == 1 ? 16 : 0);
+  localForeground = colourTranslation.at(localIndex);
+  localBackground = colourTranslation.at(style.background);
   sequence = "\x1b[3";
   sequence += static_cast<char>('0' + style.foreground);
   sequence += ";4";
@@ -30,13 +35,6 @@ std::string sequence;
   if (style.bright == 1) sequence += ";1";
   sequence += 'm';
   built = style;
-}
-
-std::string_view colourSequence(const TextStyle& style) {
-  if (style.foreground != built.foreground || style.background != built.background ||
-      style.blink != built.blink || style.bright != built.bright)
-    buildSequence(style);
-  return sequence;
 }
 
 }  // namespace
@@ -48,15 +46,13 @@ std::string_view applyColour(TextStyle& style, bool localOnly) {
     style.background = 0;
     if (style.foreground == 0) style.foreground = 7;
   }
-  int localIndex = style.foreground + (style.bright == 1 ? 8 : 0) + (style.blink == 1 ? 16 : 0);
-  platform.console->setColours(colourTranslation.at(localIndex),
-                               colourTranslation.at(style.background));
+  if (style != built) build(style);
+  platform.console->setColours(localForeground, localBackground);
   if (localOnly) {
     style.blink = 0;
     style.bright = 0;
     return "";
   }
-  std::string_view sequence = colourSequence(style);
   style.blink = 0;
   style.bright = 1;
   return sequence;

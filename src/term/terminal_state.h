@@ -12,6 +12,7 @@ struct TextStyle {
   int background = 0;
   int bright = 0;
   int blink = 0;
+  bool operator==(const TextStyle&) const = default;
 };
 
 struct TerminalState {
