@@ -124,6 +124,10 @@ std::string_view TextFile::readLine(std::string& line) {
     pos_ += span + 1;
     return {from, std::min(length, longestLine)};
   }
+  return readLineInPieces(line);
+}
+
+std::string_view TextFile::readLineInPieces(std::string& line) {
   WithinLine reading(withinLine_);
   line.clear();
   auto keep = [&line](const char* bytes, std::size_t count) {

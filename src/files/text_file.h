@@ -53,6 +53,9 @@ class TextFile {
   int get();
   // Consumes a line end here (LF, CR LF, or a CR at the end); true when there was one.
   bool takeLineEnd();
+  // The rest of readLine for a line whose end is not among the bytes read: put together
+  // in `line` piece by piece. Out of line, so that a whole line is taken in a few steps.
+  [[gnu::noinline]] std::string_view readLineInPieces(std::string& line);
   // Reads the next piece of the file into the buffer; false at the end.
   bool fill();
   OwnedFd fd_;
