@@ -43,8 +43,8 @@ Loaded load() {
 #undef ZAQ_CURL_TAKE
   if (missing)
     loaded.error = std::string("libcurl (" ZAQ_CURL_SONAME ") lacks ") + missing +
-                   ", which zaqnews calls; " + installAdvice() + " of version " +
-                   ZAQ_CURL_OLDEST + " or later";
+                   ", which zaqnews calls; " + installAdvice() + " of version " + ZAQ_CURL_OLDEST +
+                   " or later";
   return loaded;
 }
 

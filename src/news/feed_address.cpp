@@ -87,8 +87,7 @@ FeedAddress webAddress(std::string_view text) {
   if (code != CURLUE_OK)
     return invalid(std::string("is not a well-formed address (") + curl->urlStrerror(code) + ")");
   char* host = nullptr;
-  bool hasHost =
-      curl->urlGet(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+  bool hasHost = curl->urlGet(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
   curl->freeMemory(host);
   if (!hasHost) return invalid("names no host");
   return address;

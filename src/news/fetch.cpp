@@ -237,7 +237,8 @@ void finish(const CurlLibrary& curl, Transfer& transfer, CURLcode code, const Fe
     if (result.status == 429 || result.status == 503)
       result.retryAfter = retryAfterTime(curl, transfer.retryAfterText);
   }
-  if (result.outcome != FetchResult::Outcome::Failed) result.movedTo = permanentlyMovedTo(curl, transfer);
+  if (result.outcome != FetchResult::Outcome::Failed)
+    result.movedTo = permanentlyMovedTo(curl, transfer);
   if (result.outcome != FetchResult::Outcome::Fetched) std::string().swap(result.body);
 }
 

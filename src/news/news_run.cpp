@@ -547,6 +547,7 @@ void fetchFeeds(RunRecord& record) {
   std::string unavailable;
   if (!requests.empty() && !curlLibrary(unavailable)) {
     std::vector<FeedWork*> works;
+    works.reserve(requested.size());
     for (std::size_t index : requested) works.push_back(&record.works[index]);
     reportHeldBack(run, "web feeds", unavailable, works, "news fetching failed");
     return;

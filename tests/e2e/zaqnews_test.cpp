@@ -3,11 +3,11 @@
 // Retry-After, the run lock, NEWS.DEF's messages, and what a terminal and cron see.
 #include <arpa/inet.h>
 #include <dlfcn.h>
-#include <link.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -1071,10 +1071,10 @@ TEST_F(ZaqnewsRun, WithoutLibcurlTheWebFeedsFailInOneLineThatNamesTheFix) {
   EXPECT_EQ(result.err.find("zaqnews: web feeds: libcurl (" ZAQ_CURL_SONAME ") cannot be loaded: "),
             0u)
       << result.err;
-  EXPECT_NE(result.err.find("; " + fix + "; it holds back 2 feeds: " +
-                            server.url("/feeds/good.xml") + " (HEADLINE.ZAQ), " +
-                            server.url("/feeds/other.xml") + " (NEWS.ZAQ); "),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("; " + fix + "; it holds back 2 feeds: " + server.url("/feeds/good.xml") +
+                      " (HEADLINE.ZAQ), " + server.url("/feeds/other.xml") + " (NEWS.ZAQ); "),
+      std::string::npos)
       << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_TRUE(server.requests().empty());
@@ -1086,8 +1086,9 @@ TEST_F(ZaqnewsRun, WithoutLibcurlTheWebFeedsFailInOneLineThatNamesTheFix) {
   writeNewsDef("HEADLINE.ZAQ https://[::1]/feed.xml\n");
   NewsRun check = run({"--check"});
   EXPECT_EQ(check.status, 2);
-  EXPECT_NE(check.out.find("the address \"https://[::1]/feed.xml\" could not be checked: libcurl ("),
-            std::string::npos)
+  EXPECT_NE(
+      check.out.find("the address \"https://[::1]/feed.xml\" could not be checked: libcurl ("),
+      std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find(fix), std::string::npos) << check.out;
 }
