@@ -4,27 +4,12 @@
 // refuses.
 #include "news/feed_address.h"
 
-#include <curl/curl.h>
-
 #include <string>
 
 #include "support/fuzz_support.h"
+#include "support/libcurl_accepts.h"
 
 using namespace zaq;
-
-namespace {
-
-bool libcurlAccepts(const std::string& address) {
-  CURLU* url = curl_url();
-  char* host = nullptr;
-  bool accepted = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
-                  curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-  curl_free(host);
-  curl_url_cleanup(url);
-  return accepted;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An address as NEWS.DEF and OPML give it: no NUL byte in it.

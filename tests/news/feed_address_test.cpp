@@ -2,25 +2,14 @@
 // own parser accepts it too; every other one gets libcurl's verdict and message.
 #include "news/feed_address.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "support/libcurl_accepts.h"
+
 namespace zaq {
 namespace {
-
-// libcurl's parser asked directly (this test is linked with libcurl): the address is
-// accepted and names a host.
-bool libcurlAccepts(const std::string& address) {
-  CURLU* url = curl_url();
-  char* host = nullptr;
-  bool accepted = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
-                  curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-  curl_free(host);
-  curl_url_cleanup(url);
-  return accepted;
-}
 
 TEST(FeedAddress, PlainAddressesAreTakenAloneAndEveryOtherAsLibcurlJudgesIt) {
   struct Case {
