@@ -60,12 +60,12 @@ std::string_view applyColour(TextStyle& style, bool localOnly) {
 
 void appendPositionSequence(std::string& to, int row, int column) {
   // Two numbers of at most 11 characters each and the four of the sequence itself.
-  char sequence[32] = "\x1b[";
-  char* end = std::to_chars(sequence + 2, std::end(sequence), row).ptr;
+  char position[32] = "\x1b[";
+  char* end = std::to_chars(position + 2, std::end(position), row).ptr;
   *end++ = ';';
-  end = std::to_chars(end, std::end(sequence), column).ptr;
+  end = std::to_chars(end, std::end(position), column).ptr;
   *end++ = 'H';
-  to.append(sequence, end);
+  to.append(position, end);
 }
 
 }  // namespace zaq
