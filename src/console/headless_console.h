@@ -11,12 +11,12 @@ namespace zaq {
 
 class HeadlessConsole : public ModelConsole {
  public:
+  HeadlessConsole() : ModelConsole(false) {}
   void write(std::string_view) override {}
   void newLine() override {}
   void setColours(int, int) override {}
   std::string pollKey() override { return ""; }
   std::vector<HotKey> takeHotKeyPresses() override { return {}; }
-  bool hasKeyboard() const override { return false; }
 };
 
 }  // namespace zaq

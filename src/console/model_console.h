@@ -10,6 +10,7 @@ namespace zaq {
 
 class ModelConsole : public LocalConsole {
  public:
+  explicit ModelConsole(bool hasKeyboard = true) : LocalConsole(hasKeyboard) {}
   void write(std::string_view bytes) override { model_.write(bytes); }
   void newLine() override { model_.newLine(); }
   void moveCursor(int row, int column) override { model_.moveCursor(row, column); }

@@ -34,13 +34,21 @@ class LocalConsole {
   virtual std::vector<HotKey> takeHotKeyPresses() = 0;
   // A descriptor that becomes readable when a key arrives, or -1.
   virtual int keyboardFd() const { return -1; }
-  // False when no sysop's terminal is there, so no key can ever come.
-  virtual bool hasKeyboard() const { return true; }
+  // False when no sysop's terminal is there (the headless console): no key can ever
+  // come, and nothing written to the console is drawn. Fixed for the console's life, and
+  // not virtual: every output asks.
+  bool hasKeyboard() const { return hasKeyboard_; }
   // Shows the model on the sysop's terminal, if there is one.
   virtual void refresh() {}
   // How often a wait must wake so that the front end sees what only it can see (a
   // resized terminal), in milliseconds; -1 when it never needs to.
   virtual int refreshEveryMs() const { return -1; }
+
+ protected:
+  explicit LocalConsole(bool hasKeyboard = true) : hasKeyboard_(hasKeyboard) {}
+
+ private:
+  bool hasKeyboard_;
 };
 
 }  // namespace zaq

@@ -47,7 +47,9 @@ std::string_view applyColour(TextStyle& style, bool localOnly) {
     if (style.foreground == 0) style.foreground = 7;
   }
   if (style != built) build(style);
-  platform.console->setColours(localForeground, localBackground);
+  // A console without a sysop's terminal draws nothing, in no colour.
+  if (platform.console->hasKeyboard())
+    platform.console->setColours(localForeground, localBackground);
   if (localOnly) {
     style.blink = 0;
     style.bright = 0;

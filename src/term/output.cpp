@@ -155,8 +155,11 @@ void output(std::string_view text, bool lineEnd, Checks checks,
       auto [row, column] = localPosition(text.size());
       console.moveCursor(row, column);
     }
-    console.write(text);
-    if (lineEnd) console.newLine();
+    // A console without a sysop's terminal draws nothing: only the position is checked.
+    if (console.hasKeyboard()) {
+      console.write(text);
+      if (lineEnd) console.newLine();
+    }
   }
 
   if (toCaller) {
