@@ -437,6 +437,10 @@ class FeedReader {
     xmlSAXVersion(&handlers, 2);
     handlers.startElementNs = startElement;
     handlers.endElementNs = endElement;
+    handlers.characters = handlers.ignorableWhitespace = characters;
+    handlers.comment = comment;
+    handlers.processingInstruction = processingInstruction;
+    handlers.reference = reference;
     // libxml2 takes the first four bytes at once, to tell the document's encoding by them.
     head_ = document.size() >= 4 ? 4 : 0;
     parser_.reset(xmlCreatePushParserCtxt(&handlers, nullptr, document.data(),
@@ -517,6 +521,10 @@ class FeedReader {
   int pieceDepth_ = -1;     // of the title, item or entry being gathered; -1 when none
   bool pieceIsItem_ = false;
   bool titleRead_ = false;
+  // The piece's text since its last node, which becomes one text node when the next node
+  // comes: libxml2's own handler grows the node at every run of text, and every
+  // reference (&lt;, &amp;) ends a run. Text outside the pieces is not kept at all.
+  std::string text_;
 
   static FeedReader& of(void* parser) {
     return *static_cast<FeedReader*>(static_cast<xmlParserCtxtPtr>(parser)->_private);
@@ -532,6 +540,7 @@ class FeedReader {
       xmlStopParser(static_cast<xmlParserCtxtPtr>(parser));
       return;
     }
+    reader.addText(parser);
     xmlSAX2StartElementNs(parser, localName, prefix, uri, namespaceCount, namespaces,
                           attributeCount, defaultedCount, attributes);
     reader.started(localName, prefix, view(uri));
@@ -541,6 +550,7 @@ class FeedReader {
                          const xmlChar* uri) {
     auto* context = static_cast<xmlParserCtxtPtr>(parser);
     xmlNode* node = context->node;
+    of(parser).addText(parser);
     xmlSAX2EndElementNs(parser, localName, prefix, uri);
     FeedReader& reader = of(parser);
     try {
@@ -549,6 +559,35 @@ class FeedReader {
       reader.limit_ = limit.what();
       xmlStopParser(context);
     }
+  }
+
+  static void characters(void* parser, const xmlChar* text, int length) {
+    FeedReader& reader = of(parser);
+    if (reader.pieceDepth_ >= 0)
+      reader.text_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  }
+  // Comments, instructions and references are kept only in pieces, where they part the
+  // text around them as in libxml2's own tree.
+  static void comment(void* parser, const xmlChar* text) {
+    if (of(parser).inPiece(parser)) xmlSAX2Comment(parser, text);
+  }
+  static void processingInstruction(void* parser, const xmlChar* target, const xmlChar* data) {
+    if (of(parser).inPiece(parser)) xmlSAX2ProcessingInstruction(parser, target, data);
+  }
+  static void reference(void* parser, const xmlChar* name) {
+    if (of(parser).inPiece(parser)) xmlSAX2Reference(parser, name);
+  }
+  // Whether a node begun now belongs to a piece; its text so far is added before it.
+  bool inPiece(void* parser) {
+    addText(parser);
+    return pieceDepth_ >= 0;
+  }
+  void addText(void* parser) {
+    if (text_.empty()) return;
+    auto* context = static_cast<xmlParserCtxtPtr>(parser);
+    xmlAddChild(context->node, xmlNewDocTextLen(context->myDoc, xml(text_.c_str()),
+                                                static_cast<int>(text_.size())));
+    text_.clear();
   }
 
   static std::optional<Format> formatOf(const xmlChar* localName, std::string_view ns) {
