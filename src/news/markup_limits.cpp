@@ -214,6 +214,12 @@ std::string xmlMarkupProblem(std::string_view document, const std::string& encod
   return scan<1>(document, true);
 }
 
-std::string htmlMarkupProblem(std::string_view html) { return scan<1>(html, false); }
+std::string htmlMarkupProblem(std::string_view html) {
+  // An attribute takes two bytes at the least (a letter of its name, and a blank, '/' or
+  // '=' before the next), so HTML shorter than one past the limit takes cannot break it:
+  // most summaries are.
+  if (html.size() < 2 * (mostAttributes + 1)) return "";
+  return scan<1>(html, false);
+}
 
 }  // namespace zaq

@@ -356,6 +356,10 @@ TEST(FeedParser, CostlyShapesAreRefusedOrCutQuickly) {
        rss("<item><title>x</title><description><![CDATA[<p" + attributes(100000, " a%d=1") +
            ">text]]></description></item>"),
        "a summary's HTML: an element has more than 256 attributes"},
+      {"257 attributes as short as they come, in a summary's HTML",
+       rss("<item><title>x</title><description><![CDATA[<p" + attributes(257, " a") +
+           ">]]></description></item>"),
+       "a summary's HTML: an element has more than 256 attributes"},
       {"entities in attribute values",
        "<!DOCTYPE rss [<!ENTITY a \"" + std::string(10000, 'x') + "\">]><rss a=\"" +
            attributes(100000, "&a;") + "\"/>",
