@@ -238,6 +238,7 @@ std::string markupToText(const xmlNode* first) {
 std::string plainParagraphs(std::string_view text) {
   auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };
   std::string paragraphs;
+  paragraphs.reserve(text.size());  // never longer than the text
   bool blank = false;
   std::size_t lineBreaks = 0;
   for (std::size_t at = 0; at < text.size();) {
