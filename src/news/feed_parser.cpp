@@ -751,9 +751,10 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
   if (document.starts_with(std::string_view("<\0", 2))) return std::nullopt;  // UTF-16
   std::optional<std::string> changed;
   std::size_t copied = 0;
-  bool declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
-  // Whether the document declares the name, looked for once a name: a document may
-  // hold a million references to a few names.
+  // Whether the document declares entities, looked for at its first HTML entity, and
+  // whether it declares the name, looked for once a name: a document may hold a million
+  // references to a few names.
+  std::optional<bool> declaresEntities;
   std::map<std::string, bool, std::less<>> declared;
   std::size_t cdata = document.find("<![CDATA[");
   for (std::size_t at = document.find('&'); at != std::string_view::npos;
@@ -784,7 +785,8 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
     const std::string lookedUp(name);
     const htmlEntityDesc* entity = htmlEntityLookup(xml(lookedUp.c_str()));
     if (entity == nullptr) continue;
-    if (declaresEntities) {
+    if (!declaresEntities) declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
+    if (*declaresEntities) {
       auto [known, added] = declared.try_emplace(lookedUp, false);
       if (added) known->second = document.find("<!ENTITY " + lookedUp) != std::string_view::npos;
       if (known->second) continue;
