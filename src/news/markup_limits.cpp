@@ -60,18 +60,21 @@ class Scan {
   // Empty, or the first problem met.
   std::string run(bool xml) {
     while ((at_ = units_.find('<', at_)) < units_.size()) {
-      ++at_;
-      if (startsWith("!--")) {
-        skipPast("-->");
-      } else if (xml && startsWith("![CDATA[")) {
-        skipPast("]]>");
-      } else if (xml && (startsWith("!ENTITY") || startsWith("!ATTLIST"))) {
-        return "its DTD declares entities or attribute defaults, which no feed needs";
-      } else if (xml && startsWith("!")) {
-        skipDeclaration();
-      } else if (startsWith("?")) {
+      if (++at_ >= units_.size()) break;
+      char32_t next = units_[at_];
+      if (next == '!') {
+        if (startsWith("!--")) {
+          skipPast("-->");
+        } else if (xml && startsWith("![CDATA[")) {
+          skipPast("]]>");
+        } else if (xml && (startsWith("!ENTITY") || startsWith("!ATTLIST"))) {
+          return "its DTD declares entities or attribute defaults, which no feed needs";
+        } else if (xml) {
+          skipDeclaration();
+        }
+      } else if (next == '?') {
         skipPast(xml ? "?>" : ">");
-      } else if (at_ < units_.size() && isNameStart(units_[at_])) {
+      } else if (isNameStart(next)) {
         if (attributesOfStartTag() > mostAttributes)
           return "an element has more than " + std::to_string(mostAttributes) +
                  " attributes, more than any feed needs";
