@@ -151,7 +151,10 @@ FeedText feedText(const xmlNode* node, TextKind kind) {
   return {};
 }
 
-std::string textOf(const xmlNode* node, TextKind kind) { return plainText(feedText(node, kind)); }
+std::string textOf(const xmlNode* node, TextKind kind) {
+  FeedText text = feedText(node, kind);
+  return text.html ? plainText(text) : std::move(text.text);
+}
 
 // Atom's text constructs: type="text", "html" or "xhtml" (or a MIME type, for content),
 // and Atom 0.3's mode="escaped", "xml" or "base64".
