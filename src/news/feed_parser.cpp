@@ -416,18 +416,6 @@ void keepError(ReadError& last, const xmlError* error) {
 
 enum class Format { Rss, Rdf, Atom };
 
-// Whether libxml2 reads the document's bytes as they stand, UTF-8 with nothing to convert:
-// no encoding given, and none that its first bytes or its declaration name. (A
-// conversion fills a buffer of its own, and libxml2 converts the bytes of an input over
-// memory only to the end of the declaration's line.)
-bool readAsTheyStand(std::string_view document, const char* encoding) {
-  if (encoding != nullptr || document.size() < 4) return false;
-  xmlCharEncoding named = xmlDetectCharEncoding(xml(document.data()), 4);
-  if (named != XML_CHAR_ENCODING_NONE && named != XML_CHAR_ENCODING_UTF8) return false;
-  std::string declared = lowerAscii(declaredEncoding(document));
-  return declared.empty() || declared == "utf-8" || declared == "utf8";
-}
-
 bool isName(const xmlChar* name, std::string_view wanted) { return view(name) == wanted; }
 
 // The document read as a stream by libxml2's push parser, handed the whole document at
@@ -443,7 +431,8 @@ class FeedReader {
   // declaration says.
   FeedReader(std::string_view document, const char* encoding, int linesBefore,
              std::chrono::steady_clock::time_point deadline, bool ignoreDeclaredEncoding = false)
-      : deadline_(deadline),
+      : document_(document),
+        deadline_(deadline),
         blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
         parser_(nullptr, xmlFreeParserCtxt) {
     error_.linesBefore = linesBefore;
@@ -455,31 +444,11 @@ class FeedReader {
     handlers.comment = comment;
     handlers.processingInstruction = processingInstruction;
     handlers.reference = reference;
-    if (readAsTheyStand(document, encoding)) {
-      // Read where it stands, not copied whole into the parser: the empty input the
-      // parser begins with becomes one over the document's bytes.
-      parser_.reset(xmlCreatePushParserCtxt(&handlers, nullptr, nullptr, 0, nullptr));
-      if (parser_ == nullptr) return;
-      xmlParserInputBufferPtr bytes = xmlParserInputBufferCreateStatic(
-          document.data(), static_cast<int>(document.size()), XML_CHAR_ENCODING_NONE);
-      if (bytes == nullptr) {
-        parser_.reset();
-        return;
-      }
-      xmlParserInputPtr input = parser_->input;
-      xmlFreeParserInputBuffer(input->buf);
-      input->buf = bytes;
-      input->base = input->cur = xmlBufContent(bytes->buffer);
-      input->end = input->base + document.size();
-    } else {
-      // The parser takes the first four bytes at once, to tell the encoding by them, and
-      // the rest when it is read.
-      std::size_t head = document.size() >= 4 ? 4 : 0;
-      parser_.reset(xmlCreatePushParserCtxt(&handlers, nullptr, document.data(),
-                                            static_cast<int>(head), nullptr));
-      rest_ = document.substr(head);
-      if (parser_ == nullptr) return;
-    }
+    // libxml2 takes the first four bytes at once, to tell the document's encoding by them.
+    head_ = document.size() >= 4 ? 4 : 0;
+    parser_.reset(xmlCreatePushParserCtxt(&handlers, nullptr, document.data(),
+                                          static_cast<int>(head_), nullptr));
+    if (parser_ == nullptr) return;
     parser_->_private = this;
     xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
                                          XML_PARSE_NOWARNING | XML_PARSE_NOCDATA |
@@ -505,7 +474,8 @@ class FeedReader {
     if (std::chrono::steady_clock::now() > deadline_)
       outOfTime_ = true;
     else
-      code = xmlParseChunk(parser_.get(), rest_.data(), static_cast<int>(rest_.size()), 1);
+      code = xmlParseChunk(parser_.get(), document_.data() + head_,
+                           static_cast<int>(document_.size() - head_), 1);
     if (limit_) {
       result.error = *limit_;
       return result;
@@ -533,7 +503,8 @@ class FeedReader {
   int errorCode() const { return error_.code; }
 
  private:
-  std::string_view rest_;  // what the parser has still to be handed
+  std::string_view document_;
+  std::size_t head_ = 0;  // the bytes handed over with the parser's creation
   std::chrono::steady_clock::time_point deadline_;
   bool blank_;  // nothing but white space, which libxml2 reports obscurely
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser_;
