@@ -418,13 +418,13 @@ enum class Format { Rss, Rdf, Atom };
 
 bool isName(const xmlChar* name, std::string_view wanted) { return view(name) == wanted; }
 
-// The document read as a stream by libxml2's push parser, handed the whole document at
-// once: its own SAX2 handlers build the tree, and each channel title, item and entry is
-// read as soon as its end tag is parsed. Every child of the root (or of a channel) is
+// The document read as a stream by libxml2's push parser: its own SAX2 handlers build
+// the tree, and each channel title, item and entry is read as soon as its end tag is
+// parsed. Every child of the root (or of a channel) is
 // freed once it has ended, read or not, so that a large feed never stands in memory as
 // a whole tree. The document is parsed to its end, so that a fault after the last item
-// still fails the feed; the parse stops at a fatal error, at the deadline (looked at at
-// each start tag) and at an item past the markup limits.
+// still fails the feed; the parse stops at an error, at the deadline (looked at at each
+// start tag and each chunk of the document) and at an item past the markup limits.
 class FeedReader {
  public:
   // `ignoreDeclaredEncoding`: the bytes are read as `encoding`, whatever the XML
@@ -470,12 +470,21 @@ class FeedReader {
       result.error = "out of memory";
       return result;
     }
+    // Handed over a chunk at a time, so that the parser's copy of the document stays
+    // small (and, as the page faults of a whole copy go, the parse takes less time).
+    constexpr std::size_t chunkBytes = 64 * 1024;
     int code = 0;
-    if (std::chrono::steady_clock::now() > deadline_)
-      outOfTime_ = true;
-    else
-      code = xmlParseChunk(parser_.get(), document_.data() + head_,
-                           static_cast<int>(document_.size() - head_), 1);
+    for (std::size_t at = head_; code == 0;) {
+      if (std::chrono::steady_clock::now() > deadline_) {
+        outOfTime_ = true;
+        break;
+      }
+      std::size_t bytes = std::min(chunkBytes, document_.size() - at);
+      at += bytes;
+      code = xmlParseChunk(parser_.get(), document_.data() + at - bytes, static_cast<int>(bytes),
+                           at == document_.size());
+      if (at == document_.size() || outOfTime_ || limit_) break;
+    }
     if (limit_) {
       result.error = *limit_;
       return result;
