@@ -176,7 +176,7 @@ bool isWeekday(const std::string& name) {
   constexpr std::array<const char*, 7> days = {"monday", "tuesday",  "wednesday", "thursday",
                                                "friday", "saturday", "sunday"};
   for (std::string_view day : days)
-    if (name.size() >= 3 && day.starts_with(name)) return true;
+    if (name.size() >= 3 && day[0] == name[0] && day.starts_with(name)) return true;
   return false;
 }
 

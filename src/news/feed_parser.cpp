@@ -313,9 +313,9 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   if (read.link.empty() && guid != nullptr &&
       lowerAscii(withoutWhiteSpaceAround(attribute(guid, "isPermaLink"))) != "false")
     read.link = withoutWhiteSpaceAround(rawText(guid));
-  for (const xmlNode* summary : {firstChild(item, core, "description"),
-                                 firstChild(item, xml(dublinCoreNamespace), "description")})
-    if (summary != nullptr && !(read.summary = feedText(summary, TextKind::Guess)).text.empty())
+  for (const xmlChar* ns : {core, xml(dublinCoreNamespace)})
+    if (const xmlNode* summary = firstChild(item, ns, "description");
+        summary != nullptr && !(read.summary = feedText(summary, TextKind::Guess)).text.empty())
       break;
   if (read.summary.text.empty()) read.summary = mediaDescription(item);
   read.content = feedText(firstChild(item, xml(contentNamespace), "encoded"), TextKind::Guess);
