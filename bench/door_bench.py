@@ -402,6 +402,7 @@ class Bench:
                 figures["syscalls"] = counter.stop()
             figures["prompts"] = prompts
             figures["hwm_kib"] = proc_field(pid, "status", "VmHWM")
+            figures["anon_kib"] = proc_field(pid, "status", "RssAnon")
             caller.type(b"20\r")
             yield from caller.wait_for(GOODBYE)
 
@@ -794,6 +795,18 @@ class Bench:
             f"{ref_hwm / 1024:.2f} MiB",
             ratio(door_hwm, ref_hwm),
             "(none given)",
+            None,
+        )
+        # The peak counts the program's pages that every copy of it shares; these are
+        # the pages each process has to itself (heap, stack, written data).
+        door_anon = statistics.median(run["anon_kib"] for run in door)
+        ref_anon = statistics.median(run["anon_kib"] for run in reference)
+        self.row(
+            "  of it the program's own pages (RssAnon)",
+            f"{door_anon:.0f} KiB",
+            f"{ref_anon:.0f} KiB",
+            ratio(door_anon, ref_anon),
+            "(for scale)",
             None,
         )
         first = door[0]

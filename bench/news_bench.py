@@ -2,8 +2,9 @@
 """The news importer's benchmark figures, each beside a reference measured in the same
 run: zaqnews's parse and render speed on a large feed against the feedparser Python
 library on the same file and against a bare libxml2 reader (bench/news_reference), a
-whole run on a tiny feed against the bare reader's, a run of 19 feeds that each answer after 1 s against a run of
-one such feed, and zaqnews's peak memory on an 8 MiB feed against feedparser's. Each
+whole run on a tiny feed and `zaqnews --help` against the bare reader's tiny run, a run
+of 19 feeds that each answer after 1 s against a run of one such feed, and zaqnews's
+peak memory on an 8 MiB feed against feedparser's. Each
 time is the median of its repetitions; runs of zaqnews and of the reference alternate."""
 
 import argparse
@@ -143,19 +144,24 @@ def parse_speed(zaqnews, bare, work, rows):
 
 def fixed_cost(zaqnews, bare, work, rows):
     """A whole run on a feed of a few items, whose time is nearly all the program's
-    fixed cost (loading its libraries, setting up, the state directory)."""
+    fixed cost (loading its libraries, setting up, the state directory); and
+    `zaqnews --help`, which is the start alone."""
     feed = os.path.join(work, "tiny.xml")
     large_feed(feed, 2 * 1024)
     door = door_directory(os.path.join(work, "tiny"), [f"HEADLINE.ZAQ file://{feed} days=0"])
     run_zaqnews(zaqnews, door, ["--print", "HEADLINE.ZAQ"])
-    ours, bares = [], []
-    progress(f"a tiny feed, {5 * RUNS} runs each")
+    ours, helps, bares = [], [], []
+    progress(f"a tiny feed and --help, {5 * RUNS} runs each")
     for _ in range(5 * RUNS):
         ours.append(run_zaqnews(zaqnews, door, ["--print", "HEADLINE.ZAQ"]))
+        helps.append(run_zaqnews(zaqnews, door, ["--help"]))
         bares.append(run_bare(bare, feed))
     ours_ms, bare_ms = statistics.median(ours) * 1e3, statistics.median(bares) * 1e3
+    help_ms = statistics.median(helps) * 1e3
     rows.append(("A tiny file: feed, start to end", f"{ours_ms:.2f} ms",
                  f"bare libxml2 reader: {bare_ms:.2f} ms", f"{ours_ms / bare_ms:.2f}x its time"))
+    rows.append(("  zaqnews --help, start to end", f"{help_ms:.2f} ms",
+                 f"bare libxml2 reader: {bare_ms:.2f} ms", f"{help_ms / bare_ms:.2f}x its time"))
 
 
 def nineteen_feeds(zaqnews, work, rows):

@@ -1,7 +1,7 @@
 # The Debian package (tools/make-package.sh): cpack -G DEB in a build configured with
 # -DZAQ_STATIC_LINK=OFF, so that the programs use the system's shared libraries and
-# dpkg-shlibdeps works out the Depends line from them. The package holds what the
-# install rules above put under /usr.
+# dpkg-shlibdeps works out the Depends line from them (libcurl's part is added below).
+# The package holds what the install rules above put under /usr.
 set(ZAQ_CHANGELOG ${CMAKE_SOURCE_DIR}/packaging/changelog)
 file(STRINGS ${ZAQ_CHANGELOG} ZAQ_CHANGELOG_TOP LIMIT_COUNT 1)
 if(NOT ZAQ_CHANGELOG_TOP MATCHES "^zaqreader \\(${PROJECT_VERSION}\\) ")
@@ -28,6 +28,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZAQ Reader maintainers <maintainers@zaqread
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zaqnews loads libcurl itself (CMakeLists.txt), where dpkg-shlibdeps cannot see it: the
+# package that holds the library the build found, from the oldest release zaqnews takes.
+if(ZAQ_CURL_PACKAGE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ZAQ_CURL_PACKAGE} (>= ${ZAQ_CURL_OLDEST})")
+else()
+  message(WARNING "No Debian package holds ${ZAQ_CURL_SONAME}: a package built here would not depend on libcurl")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "news-bulletin door for bulletin-board systems")
 # CPack puts the summary before the long description as the Description's first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -2,7 +2,6 @@
 // command line, enters the door directory (the call log and the bulletins are found
 // there, as the door finds them) and runs once; or, with --import-opml, prints NEWS.DEF
 // lines for an OPML file and touches nothing.
-#include <curl/curl.h>
 #include <libxml/parser.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "files/paths.h"
 #include "files/sysop_notes.h"
 #include "files/whole_file.h"
+#include "news/curl_library.h"
 #include "news/news_options.h"
 #include "news/news_run.h"
 #include "news/news_state.h"
@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
   zaq::setNoteProgramName("zaqnews");
   zaq::FetchLimits limits;
   takeTestLimits(limits);
-  xmlInitParser();  // libcurl is set up by the first fetch (news/fetch.cpp)
+  xmlInitParser();  // libcurl is loaded and set up by the first fetch (news/fetch.cpp)
   int status = zaq::runNews(options, stateDir, options.doorDir, limits);
   xmlCleanupParser();
-  curl_global_cleanup();
+  if (const zaq::CurlLibrary* curl = zaq::loadedCurlLibrary()) curl->globalCleanup();
   return status;
 }

@@ -22,6 +22,10 @@ rm -f "$build"/zaqreader_*.deb
 deb=$(ls "$build"/zaqreader_*.deb)
 echo "Built $deb:"
 dpkg-deb --field "$deb" Package Version Architecture Depends
+# zaqnews loads libcurl when it fetches, out of dpkg-shlibdeps's sight: the package must
+# still bring it.
+dpkg-deb --field "$deb" Depends | tr ',' '\n' | grep -qE '^ *libcurl[^ ]* \(>= ' ||
+  { echo "make-package: the package does not depend on libcurl's package" >&2; exit 1; }
 
 # lintian fails on an error or a warning (the two it gives on the sample feeds are
 # overridden in packaging/lintian/zaqreader, each with its reason); its notes are printed

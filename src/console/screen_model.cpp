@@ -2,6 +2,10 @@
 // status line and never scrolls (text running past its column 80 is cut).
 #include "console/screen_model.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
 #include "core/failure.h"
 
 namespace zaq {
@@ -11,18 +15,29 @@ constexpr unsigned char formFeed = 12;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char cursorLeft = 29;
 constexpr int scrollingRows = 24;
+constexpr ScreenCell blank{};
+
+void checkCell(int row, int column) {
+  if (row < 1 || row > ScreenModel::rows || column < 1 || column > ScreenModel::columns)
+    throw std::out_of_range("no cell at row " + std::to_string(row) + ", column " +
+                            std::to_string(column));
+}
 }  // namespace
 
 ScreenModel::ScreenModel() {}
+
+std::vector<ScreenCell>& ScreenModel::cells() {
+  if (cells_.empty()) cells_.assign(rows * columns, blank);
+  return cells_;
+}
 
 void ScreenModel::write(std::string_view bytes) {
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
     if (byte == formFeed) {
-      for (auto& row : cells_)
-        for (auto& cell : row)
-          cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
-                            static_cast<std::uint8_t>(background_)};
+      for (auto& cell : cells())
+        cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
+                          static_cast<std::uint8_t>(background_)};
       cursorRow_ = 1;
       cursorColumn_ = 1;
     } else if (byte == carriageReturn) {
@@ -40,7 +55,7 @@ void ScreenModel::put(unsigned char glyph) {
   if (cursorColumn_ > columns) {  // only on row 25, where nothing wraps
     return;
   }
-  cells_[cursorRow_ - 1][cursorColumn_ - 1] = ScreenCell{
+  cells()[(cursorRow_ - 1) * columns + cursorColumn_ - 1] = ScreenCell{
       glyph, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
   ++cursorColumn_;
   if (cursorColumn_ > columns && cursorRow_ <= scrollingRows) newLine();
@@ -59,10 +74,12 @@ void ScreenModel::newLine() {
 }
 
 void ScreenModel::scrollUp() {
-  for (int row = 0; row + 1 < scrollingRows; ++row) cells_[row] = cells_[row + 1];
-  for (auto& cell : cells_[scrollingRows - 1])
-    cell = ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
-                      static_cast<std::uint8_t>(background_)};
+  auto& all = cells();
+  const auto bottomRow = all.begin() + (scrollingRows - 1) * columns;
+  std::copy(all.begin() + columns, bottomRow + columns, all.begin());
+  std::fill(bottomRow, bottomRow + columns,
+            ScreenCell{' ', static_cast<std::uint8_t>(foreground_),
+                       static_cast<std::uint8_t>(background_)});
 }
 
 void ScreenModel::moveCursor(int row, int column) {
@@ -86,12 +103,15 @@ void ScreenModel::setColours(int foreground, int background) {
 }
 
 const ScreenCell& ScreenModel::cell(int row, int column) const {
-  return cells_.at(row - 1).at(column - 1);
+  checkCell(row, column);
+  return cells_.empty() ? blank : cells_[(row - 1) * columns + column - 1];
 }
 
 std::string ScreenModel::rowText(int row) const {
+  checkCell(row, 1);
   std::string text;
-  for (const auto& cell : cells_.at(row - 1)) text.push_back(static_cast<char>(cell.glyph));
+  for (int column = 1; column <= columns; ++column)
+    text.push_back(static_cast<char>(cell(row, column).glyph));
   return text;
 }
 

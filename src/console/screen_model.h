@@ -3,10 +3,10 @@
 // draw it, so no byte a caller sends can reach the sysop's terminal raw.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zaq {
 
@@ -46,8 +46,11 @@ class ScreenModel {
  private:
   void put(unsigned char glyph);
   void scrollUp();
+  // The cells row by row, made blank at their first change: a console that never draws
+  // into its model (the headless one) keeps 6,000 bytes less in each door.
+  std::vector<ScreenCell>& cells();
 
-  std::array<std::array<ScreenCell, columns>, rows> cells_;
+  std::vector<ScreenCell> cells_;  // empty while every cell is blank
   int cursorRow_ = 1, cursorColumn_ = 1;
   bool cursorHidden_ = false;
   int foreground_ = 7, background_ = 0;

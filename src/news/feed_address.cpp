@@ -1,14 +1,16 @@
 // Web addresses are checked by libcurl's own address parser, so that what NEWS.DEF
-// accepts is what the fetch can ask for; file: addresses are taken apart here, since
-// only "file:/path", "file:///path" and "file://localhost/path" name a local file.
+// accepts is what the fetch can ask for; but an address of the plain form every feed
+// address has (a host name or IPv4 address, a port, any path) is one that parser
+// accepts, and is taken here without loading libcurl, so that a run with no feed due
+// never loads it. file: addresses are taken apart here, since only "file:/path",
+// "file:///path" and "file://localhost/path" name a local file.
 #include "news/feed_address.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "news/curl_library.h"
 #include "text/ascii_case.h"
 
 namespace zaq {
@@ -57,19 +59,37 @@ FeedAddress fileAddress(std::string_view rest) {
   return address;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isHostByte(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// RFC 3986's unreserved and sub-delimiting characters, '%' and ':': a user name and
+// password as a URL writes them.
+bool isUserInfoByte(char c) {
+  return isHostByte(c) || c == '~' || c == '%' || c == ':' ||
+         std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
 FeedAddress webAddress(std::string_view text) {
-  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
-  if (!url) return invalid("could not be checked: out of memory");
-  std::string copy(text);
-  CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0);
-  if (code != CURLUE_OK)
-    return invalid(std::string("is not a well-formed address (") + curl_url_strerror(code) + ")");
-  char* host = nullptr;
-  bool hasHost = curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-  curl_free(host);
-  if (!hasHost) return invalid("names no host");
   FeedAddress address;
   address.kind = FeedAddress::Kind::Web;
+  if (isPlainWebAddress(text)) return address;
+  std::string unavailable;
+  const CurlLibrary* curl = curlLibrary(unavailable);
+  if (!curl) return invalid("could not be checked: " + unavailable);
+  std::unique_ptr<CURLU, CurlUrlFree> url(curl->url(), CurlUrlFree{curl});
+  if (!url) return invalid("could not be checked: out of memory");
+  std::string copy(text);
+  CURLUcode code = curl->urlSet(url.get(), CURLUPART_URL, copy.c_str(), 0);
+  if (code != CURLUE_OK)
+    return invalid(std::string("is not a well-formed address (") + curl->urlStrerror(code) + ")");
+  char* host = nullptr;
+  bool hasHost = curl->urlGet(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+  curl->freeMemory(host);
+  if (!hasHost) return invalid("names no host");
   return address;
 }
 
@@ -100,16 +120,49 @@ std::string shownAddress(std::string_view address) {
   return std::string(address.substr(0, colon + 1)) + "***" + std::string(address.substr(at));
 }
 
+bool isPlainWebAddress(std::string_view address) {
+  std::size_t colon = address.find(':');
+  std::string scheme = lowerAscii(address.substr(0, colon == std::string_view::npos ? 0 : colon));
+  if ((scheme != "http" && scheme != "https") || address.substr(colon + 1, 2) != "//") return false;
+  // No longer than NEWS.DEF's lines, far under libcurl's limit of an address.
+  constexpr std::size_t longest = 65536;
+  if (address.size() > longest) return false;
+  std::string_view rest = address.substr(colon + 3);
+  std::size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+  std::string_view authority = rest.substr(0, end), after = rest.substr(end);
+  // Every byte after the host is one libcurl takes as it is: none below 33 (a control or
+  // a space) and no DEL.
+  for (char c : after)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
+  std::size_t at = authority.find('@');
+  if (at != std::string_view::npos) {
+    if (!std::all_of(authority.begin(), authority.begin() + static_cast<std::ptrdiff_t>(at),
+                     isUserInfoByte))
+      return false;
+    authority.remove_prefix(at + 1);
+  }
+  std::size_t portColon = authority.find(':');
+  std::string_view host = authority.substr(0, portColon);
+  if (host.empty() || !std::all_of(host.begin(), host.end(), isHostByte)) return false;
+  if (portColon == std::string_view::npos) return true;
+  std::string_view port = authority.substr(portColon + 1);
+  return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), isDigit) &&
+         std::stoi(std::string(port)) <= 65535;
+}
+
 std::string hostOf(std::string_view address) {
-  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+  std::string unavailable;
+  const CurlLibrary* curl = curlLibrary(unavailable);
+  if (!curl) return {};
+  std::unique_ptr<CURLU, CurlUrlFree> url(curl->url(), CurlUrlFree{curl});
   std::string copy(address);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return {};
+  if (!url || curl->urlSet(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return {};
   std::string host;
   for (auto [part, prefix] : {std::pair{CURLUPART_HOST, ""}, std::pair{CURLUPART_PORT, ":"}}) {
     char* text = nullptr;
-    if (curl_url_get(url.get(), part, &text, 0) == CURLUE_OK && text)
+    if (curl->urlGet(url.get(), part, &text, 0) == CURLUE_OK && text)
       host += prefix + std::string(text);
-    curl_free(text);
+    curl->freeMemory(text);
   }
   return host;
 }

@@ -17,6 +17,12 @@ struct FeedAddress {
 
 FeedAddress parseFeedAddress(std::string_view address);
 
+// Whether an http: or https: address is of the plain form that libcurl's address parser
+// always accepts, told without it: user info of URL characters, a host of letters,
+// digits, '.', '-' and '_', a port of at most 65535, then any bytes but controls,
+// spaces and DEL. parseFeedAddress asks libcurl about every other web address.
+bool isPlainWebAddress(std::string_view address);
+
 // The address as messages, the call log and the state directory write it: a password
 // given in it ("https://user:secret@host/") shown as "user:***".
 std::string shownAddress(std::string_view address);

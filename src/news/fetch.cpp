@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "files/whole_file.h"
+#include "news/curl_library.h"
 #include "news/feed_address.h"
 #include "text/ascii_case.h"
 #include "text/blanks.h"
@@ -118,14 +119,14 @@ size_t takeHeader(char* data, size_t size, size_t count, void* user) {
 
 // A Retry-After of seconds or of an HTTP date, as a time no further than
 // longestWaitSeconds ahead.
-std::optional<std::int64_t> retryAfterTime(const std::string& text) {
+std::optional<std::int64_t> retryAfterTime(const CurlLibrary& curl, const std::string& text) {
   if (text.empty()) return std::nullopt;
   std::int64_t now = std::time(nullptr);
   std::int64_t at = 0;
   if (text.find_first_not_of("0123456789") == std::string::npos) {
     at = now + (text.size() > 6 ? longestWaitSeconds : std::stoll(text));
   } else {
-    std::time_t date = curl_getdate(text.c_str(), nullptr);
+    std::time_t date = curl.getdate(text.c_str(), nullptr);
     if (date < 0) return std::nullopt;
     at = date;
   }
@@ -133,64 +134,64 @@ std::optional<std::int64_t> retryAfterTime(const std::string& text) {
   return std::min(at, now + longestWaitSeconds);
 }
 
-void setUp(Transfer& transfer, const FetchRequest& request, const FetchLimits& limits,
-           const std::string& agent) {
+void setUp(const CurlLibrary& curl, Transfer& transfer, const FetchRequest& request,
+           const FetchLimits& limits, const std::string& agent) {
   CURL* easy = transfer.easy;
   transfer.maxBytes = limits.maxBytes;
   transfer.address = request.address;
-  curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.feedMs);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, takeHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl.easySetopt(easy, CURLOPT_URL, request.address.c_str());
+  curl.easySetopt(easy, CURLOPT_PRIVATE, &transfer);
+  curl.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+  curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easySetopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
+  curl.easySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl.easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easySetopt(easy, CURLOPT_USERAGENT, agent.c_str());
+  curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs);
+  curl.easySetopt(easy, CURLOPT_TIMEOUT_MS, limits.feedMs);
+  curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, takeBody);
+  curl.easySetopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, takeHeader);
+  curl.easySetopt(easy, CURLOPT_HEADERDATA, &transfer);
   if (!request.etag.empty())
     transfer.headers =
-        curl_slist_append(transfer.headers, ("If-None-Match: " + request.etag).c_str());
+        curl.slistAppend(transfer.headers, ("If-None-Match: " + request.etag).c_str());
   if (!request.lastModified.empty())
     transfer.headers =
-        curl_slist_append(transfer.headers, ("If-Modified-Since: " + request.lastModified).c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+        curl.slistAppend(transfer.headers, ("If-Modified-Since: " + request.lastModified).c_str());
+  curl.easySetopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
   transfer.start = std::chrono::steady_clock::now();
 }
 
 // Where the permanent redirects at the start of the answers lead; empty when the first
 // answer was none. A temporary redirect after them ends the chain: its address may
 // change again.
-std::string permanentlyMovedTo(const Transfer& transfer) {
-  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, transfer.address.c_str(), 0) != CURLUE_OK)
+std::string permanentlyMovedTo(const CurlLibrary& curl, const Transfer& transfer) {
+  std::unique_ptr<CURLU, CurlUrlFree> url(curl.url(), CurlUrlFree{&curl});
+  if (!url || curl.urlSet(url.get(), CURLUPART_URL, transfer.address.c_str(), 0) != CURLUE_OK)
     return {};
   bool moved = false;
   for (const Answer& answer : transfer.answers) {
     if ((answer.status != 301 && answer.status != 308) || answer.location.empty()) break;
     // A relative Location is taken against the address it answered.
-    if (curl_url_set(url.get(), CURLUPART_URL, answer.location.c_str(), 0) != CURLUE_OK) break;
+    if (curl.urlSet(url.get(), CURLUPART_URL, answer.location.c_str(), 0) != CURLUE_OK) break;
     moved = true;
   }
   char* text = nullptr;
-  if (!moved || curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return {};
+  if (!moved || curl.urlGet(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return {};
   std::string address = text;
-  curl_free(text);
+  curl.freeMemory(text);
   return address;
 }
 
 // Failures of the host rather than of the feed: every feed of that host meets them.
-bool isHostFailure(CURL* easy, CURLcode code) {
+bool isHostFailure(const CurlLibrary& curl, CURL* easy, CURLcode code) {
   curl_off_t connected = 0;
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -199,28 +200,28 @@ bool isHostFailure(CURL* easy, CURLcode code) {
     case CURLE_PEER_FAILED_VERIFICATION:
       return true;
     case CURLE_OPERATION_TIMEDOUT:
-      return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+      return curl.easyGetinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
              connected == 0;
     default:
       return false;
   }
 }
 
-void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
+void finish(const CurlLibrary& curl, Transfer& transfer, CURLcode code, const FetchLimits& limits) {
   FetchResult& result = transfer.result;
   result.seconds = secondsSince(transfer.start);
-  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
+  curl.easyGetinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
   result.charset = charsetOf(transfer.contentType);
   if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     result.error = "larger than " + sizeText(limits.maxBytes) + " (after decompression)";
   } else if (code != CURLE_OK) {
-    result.error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
-    result.hostFailed = isHostFailure(transfer.easy, code);
+    result.error = transfer.errorText[0] ? transfer.errorText : curl.easyStrerror(code);
+    result.hostFailed = isHostFailure(curl, transfer.easy, code);
     // A redirect to another kind of address ends here, with the address it led to as
     // the effective one.
     char* reached = nullptr;
     if (code == CURLE_UNSUPPORTED_PROTOCOL &&
-        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &reached) == CURLE_OK && reached &&
+        curl.easyGetinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &reached) == CURLE_OK && reached &&
         transfer.address != reached)
       result.error =
           "redirected to " + shownAddress(reached) + ", which is not an http: or https: address";
@@ -234,23 +235,24 @@ void finish(Transfer& transfer, CURLcode code, const FetchLimits& limits) {
     result.error = "HTTP " + std::to_string(result.status) +
                    (transfer.reason.empty() ? "" : " " + transfer.reason);
     if (result.status == 429 || result.status == 503)
-      result.retryAfter = retryAfterTime(transfer.retryAfterText);
+      result.retryAfter = retryAfterTime(curl, transfer.retryAfterText);
   }
-  if (result.outcome != FetchResult::Outcome::Failed) result.movedTo = permanentlyMovedTo(transfer);
+  if (result.outcome != FetchResult::Outcome::Failed)
+    result.movedTo = permanentlyMovedTo(curl, transfer);
   if (result.outcome != FetchResult::Outcome::Fetched) std::string().swap(result.body);
 }
 
 // The host of an address as libcurl counts connections: its name and its port.
-std::string hostOf(const std::string& address) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+std::string hostOf(const CurlLibrary& curl, const std::string& address) {
+  std::unique_ptr<CURLU, CurlUrlFree> url(curl.url(), CurlUrlFree{&curl});
+  if (!url || curl.urlSet(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
     return address;
   std::string host;
   for (CURLUPart part : {CURLUPART_HOST, CURLUPART_PORT}) {
     char* text = nullptr;
-    if (curl_url_get(url.get(), part, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) host += text;
+    if (curl.urlGet(url.get(), part, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) host += text;
     host += ':';
-    curl_free(text);
+    curl.freeMemory(text);
   }
   return host;
 }
@@ -259,9 +261,9 @@ std::string hostOf(const std::string& address) {
 // maxConnectionsPerHost under way and fewer than maxConnections are under way in all.
 class ConnectionQueue {
  public:
-  explicit ConnectionQueue(const std::vector<FetchRequest>& requests) {
+  ConnectionQueue(const CurlLibrary& curl, const std::vector<FetchRequest>& requests) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
-      hosts_.push_back(hostOf(requests[i].address));
+      hosts_.push_back(hostOf(curl, requests[i].address));
       waiting_.push_back(i);
     }
   }
@@ -300,25 +302,36 @@ std::string userAgent() { return "zaqnews/" ZAQ_VERSION; }
 void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limits,
               const std::function<void(std::size_t, FetchResult&)>& onDone) {
   if (requests.empty()) return;
-  // libcurl is set up once a run has something to fetch: a run of file: feeds only, or
-  // of none due, loads no TLS library settings. (Its result was never looked at: a
+  std::string unavailable;
+  const CurlLibrary* loaded = curlLibrary(unavailable);
+  if (!loaded) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      FetchResult result;
+      result.error = unavailable;
+      onDone(i, result);
+    }
+    return;
+  }
+  const CurlLibrary& curl = *loaded;
+  // libcurl is loaded and set up once a run has something to fetch: a run of file: feeds
+  // only, or of none due, loads no TLS library. (Its result was never looked at: a
   // failure shows in the transfers.) zaqnews is single-threaded, as this needs.
-  [[maybe_unused]] static const CURLcode curlSetUp = curl_global_init(CURL_GLOBAL_DEFAULT);
+  [[maybe_unused]] static const CURLcode curlSetUp = curl.globalInit(CURL_GLOBAL_DEFAULT);
   std::vector<Transfer> transfers(requests.size());
-  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
-  curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  std::unique_ptr<CURLM, decltype(curl.multiCleanup)> multi(curl.multiInit(), curl.multiCleanup);
+  curl.multiSetopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   // Polite to each server and within the descriptors a cron job has. libcurl's own caps
   // hold for redirects to other hosts too; the queue below keeps a transfer out of the
   // multi handle until its host has room, since libcurl counts a transfer's time from
   // when it was added, waiting included.
-  curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, long{maxConnectionsPerHost});
-  curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxConnections});
+  curl.multiSetopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, long{maxConnectionsPerHost});
+  curl.multiSetopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxConnections});
   std::string agent = userAgent();
-  ConnectionQueue queue(requests);
+  ConnectionQueue queue(curl, requests);
   auto startWaiting = [&] {
     while (std::optional<std::size_t> next = queue.next()) {
       Transfer& transfer = transfers[*next];
-      transfer.easy = curl_easy_init();
+      transfer.easy = curl.easyInit();
       if (!transfer.easy) {
         transfer.result.error = "out of memory";
         transfer.done = true;
@@ -326,8 +339,8 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
         onDone(*next, transfer.result);
         continue;
       }
-      setUp(transfer, requests[*next], limits, agent);
-      curl_multi_add_handle(multi.get(), transfer.easy);
+      setUp(curl, transfer, requests[*next], limits, agent);
+      curl.multiAddHandle(multi.get(), transfer.easy);
     }
   };
   startWaiting();
@@ -335,20 +348,20 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
   // startWaiting adds after the last ones finished are not running yet.
   int running = 0;
   while (!queue.allFinished()) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+    if (curl.multiPerform(multi.get(), &running) != CURLM_OK) break;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* message = curl.multiInfoRead(multi.get(), &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* transfer = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-      finish(*transfer, message->data.result, limits);
+      curl.easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      finish(curl, *transfer, message->data.result, limits);
       transfer->done = true;
       auto index = static_cast<std::size_t>(transfer - transfers.data());
       queue.finished(index);
       onDone(index, transfer->result);
     }
     startWaiting();
-    if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    if (running > 0) curl.multiPoll(multi.get(), nullptr, 0, 1000, nullptr);
   }
   for (std::size_t i = 0; i < transfers.size(); ++i) {
     Transfer& transfer = transfers[i];
@@ -357,10 +370,10 @@ void fetchAll(const std::vector<FetchRequest>& requests, const FetchLimits& limi
       onDone(i, transfer.result);
     }
     if (transfer.easy) {
-      curl_multi_remove_handle(multi.get(), transfer.easy);
-      curl_easy_cleanup(transfer.easy);
+      curl.multiRemoveHandle(multi.get(), transfer.easy);
+      curl.easyCleanup(transfer.easy);
     }
-    curl_slist_free_all(transfer.headers);
+    curl.slistFreeAll(transfer.headers);
   }
 }
 

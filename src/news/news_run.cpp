@@ -24,6 +24,7 @@
 #include "files/whole_file.h"
 #include "news/built_from.h"
 #include "news/bulletin_render.h"
+#include "news/curl_library.h"
 #include "news/feed_address.h"
 #include "news/feed_parser.h"
 #include "news/future_dates.h"
@@ -497,26 +498,31 @@ void gatherFeeds(RunRecord& record) {
   }
 }
 
-// The feeds whose host gave no answer: one line for each host, naming the feeds it holds
-// back, so that a host that is down costs cron's mail one line, not one per feed.
+// Feeds that failed of one cause (`what` meets it): one line for them all, naming the
+// feeds, so that a host that is down costs cron's mail one line, not one per feed.
+void reportHeldBack(Run& run, const std::string& what, const std::string& cause,
+                    const std::vector<FeedWork*>& works, const std::string& logged) {
+  if (works.size() == 1) {
+    fail(run, *works[0], cause);
+    return;
+  }
+  std::string feeds;
+  for (FeedWork* work : works) {
+    work->outcome = Outcome::Failed;
+    feeds += (feeds.empty() ? "" : ", ") + work->shown + " (" + joinedNames(work->bulletins) + ")";
+  }
+  sayFailure(run, what + ": " + cause + "; it holds back " + std::to_string(works.size()) +
+                      " feeds: " + feeds + "; each one's last good copy stays in use");
+  logEvent(logged + ": " + what + ": " + cause + "; feeds held back: " + feeds);
+}
+
+// The feeds whose host gave no answer, reported for each host.
 void reportHostFailures(RunRecord& record) {
   std::map<std::string, std::vector<FeedWork*>> byHost;
   for (FeedWork& work : record.works)
     if (!work.hostFailure.empty()) byHost[hostOf(work.address)].push_back(&work);
-  for (auto& [host, works] : byHost) {
-    if (works.size() == 1) {
-      fail(record.run, *works[0], works[0]->hostFailure);
-      continue;
-    }
-    std::string feeds;
-    for (const FeedWork* work : works)
-      feeds +=
-          (feeds.empty() ? "" : ", ") + work->shown + " (" + joinedNames(work->bulletins) + ")";
-    const std::string& cause = works[0]->hostFailure;
-    sayFailure(record.run, host + ": " + cause + "; it holds back " + std::to_string(works.size()) +
-                               " feeds: " + feeds + "; each one's last good copy stays in use");
-    logEvent("news host failed: " + host + ": " + cause + "; feeds held back: " + feeds);
-  }
+  for (auto& [host, works] : byHost)
+    reportHeldBack(record.run, host, works[0]->hostFailure, works, "news host failed");
 }
 
 // file: feeds read first, then every due web feed at once.
@@ -536,6 +542,15 @@ void fetchFeeds(RunRecord& record) {
     requests.push_back(
         {work.address, haveCopy ? work.state.etag : "", haveCopy ? work.state.lastModified : ""});
     requested.push_back(i);
+  }
+  // Without libcurl no web feed is asked, and each keeps its state as it was.
+  std::string unavailable;
+  if (!requests.empty() && !curlLibrary(unavailable)) {
+    std::vector<FeedWork*> works;
+    works.reserve(requested.size());
+    for (std::size_t index : requested) works.push_back(&record.works[index]);
+    reportHeldBack(run, "web feeds", unavailable, works, "news fetching failed");
+    return;
   }
   fetchAll(requests, run.limits, [&](std::size_t index, FetchResult& result) {
     takeResult(run, record.works[requested[index]], result);

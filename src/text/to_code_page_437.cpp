@@ -49,9 +49,12 @@ constexpr LetterPairs letterPairs[] = {
     {0x1EE4, 0x1EF1, 'U'}, {0x1EF2, 0x1EF9, 'Y'},
 };
 
+// The texts stand in the tables themselves rather than behind pointers: a table of
+// pointers is relocated, so written, at every start of a position-independent door and
+// becomes memory of its own in each door; these stay read-only and shared.
 struct Replacement {
   char32_t character;
-  const char* text;
+  char text[5];
 };
 constexpr Replacement twoLetters[] = {
     {0x00D7, "x"}, {0x0132, "IJ"}, {0x0133, "ij"}, {0x0152, "OE"}, {0x0153, "oe"},
@@ -115,7 +118,7 @@ char32_t plainGreekLetter(char32_t character) {
 
 // The Greek letters U+0391..U+03C9 in Latin letters; an empty text where code page 437
 // has the letter itself.
-constexpr const char* greekLatin[] = {
+constexpr char greekLatin[][3] = {
     "A", "V", "G", "D", "E", "Z", "I", "Th", "I",  "K",  "L",  "M", "N", "X", "O",
     "P", "R", "",  "S", "T", "Y", "F", "Ch", "Ps", "O",  "I",  "Y", "a", "e", "i",
     "i", "y", "a", "v", "g", "d", "e", "z",  "i",  "th", "i",  "k", "l", "m", "n",
@@ -128,7 +131,7 @@ static_assert(sizeof greekLatin / sizeof greekLatin[0] == 0x03C9 - 0x0391 + 1);
 constexpr Replacement greekInCodePage437[] = {{0x03BC, "\xE6"}, {0x03B2, "\xE1"}, {0x03C2, "\xE5"}};
 
 // Cyrillic U+0400..U+045F in Latin letters; hard and soft signs are dropped.
-constexpr const char* cyrillicLatin[] = {
+constexpr char cyrillicLatin[][5] = {
     // U+0400..U+040F
     "E",
     "Yo",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "console/headless_console.h"
 #include "core/failure.h"
 
@@ -34,6 +37,27 @@ TEST(ScreenModel, ControlBytes) {
   EXPECT_EQ(screen.cell(25, 80).background, 1);
   EXPECT_THROW(screen.moveCursor(26, 1), DoorFailure);
   EXPECT_THROW(screen.moveCursor(1, 81), DoorFailure);
+}
+
+// A model keeps its cells only from their first change: until then each reads blank,
+// and a scroll or clear before any glyph still gives its rows the colours set.
+TEST(ScreenModel, CellsBeforeAnyGlyph) {
+  ScreenModel screen;
+  EXPECT_EQ(screen.rowText(25), std::string(80, ' '));
+  EXPECT_EQ(screen.cell(24, 80).foreground, 7);
+  EXPECT_THROW(screen.cell(26, 1), std::out_of_range);
+  EXPECT_THROW(screen.rowText(0), std::out_of_range);
+  screen.setColours(14, 1);
+  screen.moveCursor(24, 1);
+  screen.newLine();
+  EXPECT_EQ(screen.cell(24, 80).background, 1);
+  EXPECT_EQ(screen.cell(23, 80).background, 0);
+  ScreenModel cleared;
+  cleared.setColours(12, 4);
+  cleared.write("\x0c");
+  EXPECT_EQ(cleared.cell(25, 1).foreground, 12);
+  ScreenModel copy = cleared;
+  EXPECT_EQ(copy.cell(1, 80).background, 4);
 }
 
 // No one sees a headless console's screen: the door's output is not drawn into its

@@ -2,9 +2,12 @@
 // each kind of failure says and keeps, conditional requests and the minimum interval,
 // Retry-After, the run lock, NEWS.DEF's messages, and what a terminal and cron see.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -995,6 +998,99 @@ TEST_F(ZaqnewsRun, ConnectionsAreCappedPerHostAndInAllAndHostsGoOnTogether) {
   EXPECT_LT(result.seconds, 10.0);
   for (std::size_t host = 0; host < 19; ++host)
     EXPECT_TRUE(door.exists(std::string(menuEntries[host].fileName))) << host;
+}
+
+// libcurl and the libraries it brings are loaded only by a run that asks a web feed: not
+// by a cron run of file: feeds, nor by one whose web feeds are not due, as the dynamic
+// loader tells (LD_DEBUG=files writes each library it loads into LD_DEBUG_OUTPUT.PID).
+TEST_F(ZaqnewsRun, OnlyARunThatAsksAWebFeedLoadsLibcurl) {
+  DoorDirectory debug;
+  Environment files("LD_DEBUG", "files");
+  Environment output("LD_DEBUG_OUTPUT", (debug.path() / "ld").c_str());
+  auto loadedLibcurl = [&] {
+    bool loaded = false;
+    int runs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(debug.path())) {
+      ++runs;
+      loaded = loaded || fileText(entry.path()).find(ZAQ_CURL_SONAME) != std::string::npos;
+      std::filesystem::remove(entry.path());
+    }
+    EXPECT_EQ(runs, 1);
+    return loaded;
+  };
+  door.write("local.xml", rssFeed("Local", {{"Written here", "", "", ""}}));
+  std::string local = "WEATHER.ZAQ file://" + (door.path() / "local.xml").string() + "\n";
+  writeNewsDef(local + line("HEADLINE.ZAQ", "/feeds/good.xml", "every=60"));
+  NewsRun fetching = run();
+  ASSERT_EQ(fetching.status, 0) << fetching.err;
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 1u);
+  EXPECT_TRUE(loadedLibcurl());
+
+  door.write("local.xml", rssFeed("Local", {{"Written again", "", "", ""}}));
+  NewsRun notDue = run();  // the web feed waits an hour; the file: feed is read
+  EXPECT_EQ(notDue.status, 0) << notDue.err;
+  EXPECT_NE(door.read("WEATHER.ZAQ").find("Written again"), std::string::npos);
+  EXPECT_EQ(server.requests("/feeds/good.xml").size(), 1u);
+  EXPECT_FALSE(loadedLibcurl());
+
+  writeNewsDef(local);
+  NewsRun fileOnly = run();
+  EXPECT_EQ(fileOnly.status, 0) << fileOnly.err;
+  EXPECT_FALSE(loadedLibcurl());
+}
+
+// A system without libcurl: the web feeds fail in one line that names the library and
+// the package to install, and are not asked; file: feeds are read. libcurl is hidden
+// from zaqnews alone, in a mount namespace of this test's own where /dev/null lies over
+// the library's file.
+TEST_F(ZaqnewsRun, WithoutLibcurlTheWebFeedsFailInOneLineThatNamesTheFix) {
+  void* curl = dlopen(ZAQ_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(curl, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(curl, RTLD_DI_LINKMAP, &map), 0);
+  std::string library = map->l_name;
+  dlclose(curl);
+  if (unshare(CLONE_NEWNS) != 0)
+    GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+  // Nothing mounted here may reach the system's namespace.
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(mount("/dev/null", library.c_str(), nullptr, MS_BIND, nullptr), 0)
+      << library << ": " << std::strerror(errno);
+  struct Unmount {
+    const std::string& at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{library};
+
+  door.write("local.xml", rssFeed("Local", {{"Written here", "", "", ""}}));
+  writeNewsDef("WEATHER.ZAQ file://" + (door.path() / "local.xml").string() + "\n" +
+               line("HEADLINE.ZAQ", "/feeds/good.xml") + line("NEWS.ZAQ", "/feeds/other.xml"));
+  NewsRun result = run();
+  EXPECT_EQ(result.status, 1);
+  std::string package = ZAQ_CURL_PACKAGE;
+  std::string fix = package.empty() ? "install libcurl" : "install the package " + package;
+  EXPECT_EQ(result.err.find("zaqnews: web feeds: libcurl (" ZAQ_CURL_SONAME ") cannot be loaded: "),
+            0u)
+      << result.err;
+  EXPECT_NE(
+      result.err.find("; " + fix + "; it holds back 2 feeds: " + server.url("/feeds/good.xml") +
+                      " (HEADLINE.ZAQ), " + server.url("/feeds/other.xml") + " (NEWS.ZAQ); "),
+      std::string::npos)
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_NE(door.read("WEATHER.ZAQ").find("Written here"), std::string::npos);
+  EXPECT_NE(door.read("ZAQREAD.LOG").find("news fetching failed: web feeds: libcurl ("),
+            std::string::npos);
+
+  // An address only libcurl's parser can judge is a line NEWS.DEF's check cannot pass.
+  writeNewsDef("HEADLINE.ZAQ https://[::1]/feed.xml\n");
+  NewsRun check = run({"--check"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(
+      check.out.find("the address \"https://[::1]/feed.xml\" could not be checked: libcurl ("),
+      std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find(fix), std::string::npos) << check.out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "support/door_fixture.h"
 
@@ -37,6 +38,19 @@ TEST_F(FileLookUpTest, LookUpPrefersTheExactNameThenAUniqueCaseInsensitiveOne) {
             (directory / "node1/dorinfo1.def").string());
   std::string otherCaseDirectory = (directory / "NODE1/dorinfo1.def").string();
   EXPECT_EQ(lookUpFile(otherCaseDirectory), otherCaseDirectory);
+}
+
+// A directory whose entries take many reads of its listing: a match is found wherever
+// it falls, and a second one still means that none is chosen.
+TEST_F(FileLookUpTest, ALongDirectoryIsListedToItsEnd) {
+  std::filesystem::create_directory(directory / "files");
+  const std::string filler(200, 'f');
+  for (int n = 0; n < 150; ++n) writeFile("files/" + filler + std::to_string(n), "");
+  writeFile("files/bulletin.zaq", "x");
+  EXPECT_EQ(lookUpFile("files/BULLETIN.ZAQ"), "files/bulletin.zaq");
+  EXPECT_EQ(lookUpFile("files/" + std::string(200, 'F') + "149"), "files/" + filler + "149");
+  writeFile("files/Bulletin.Zaq", "y");
+  EXPECT_EQ(lookUpFile("files/BULLETIN.ZAQ"), "files/BULLETIN.ZAQ");
 }
 
 }  // namespace
