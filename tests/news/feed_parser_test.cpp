@@ -307,6 +307,15 @@ TEST(FeedParser, JsonFeedsThatFail) {
       {"{\"version\": \"https://jsonfeed.org/version/1\", \"x\": " + std::string(100, '[') +
            std::string(100, ']') + "}",
        "not a usable JSON Feed: nested deeper than 64 levels"},
+      {"{\"version\": \"https://jsonfeed.org/version/1\", \"items\": [{\"title\": \"x\", "
+       "\"content_html\": \"<p" +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 257; ++i) attributes += " a" + std::to_string(i);
+             return attributes;
+           }() +
+           ">\"}]}",
+       "a summary's HTML: an element has more than 256 attributes"},
   };
   for (const Case& c : cases) {
     ParsedFeed parsed = parseFeed(c.document, "");
