@@ -30,6 +30,7 @@ void resetCallState() {
   callLog = CallLog{};
   resetSysopNotes();
   terminalState = TerminalState{};
+  setLastText("");
   callerCharset = CallerCharset{};
   callerScreen = CallerScreen{};
   inputState = InputState{};

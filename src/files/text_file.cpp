@@ -108,23 +108,26 @@ bool TextFile::takeLineEnd() {
 }
 
 std::string TextFile::readLine() {
-  std::string line;
-  readLine(line);
-  return line;
+  std::string spare;
+  return std::string(readLine(spare));
 }
 
-void TextFile::readLine(std::string& line) {
+std::string_view TextFile::readLine(std::string& line) {
   if (atEnd()) throw DoorFailure(code::InputPastEnd, path_ + " ends too early");
-  // A line whose LF is already in the buffer is taken with one search: a CR before the
-  // LF is the line end's, and any other CR stays in the line, as below.
+  // A line whose LF is already in the buffer is taken with one search, and shown where
+  // it stands: a CR before the LF is the line end's, and any other CR stays in the
+  // line, as below.
   if (const void* lf = std::memchr(buffer_.get() + pos_, '\n', size_ - pos_)) {
     const char* from = buffer_.get() + pos_;
     const std::size_t span = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
     const std::size_t length = span > 0 && from[span - 1] == '\r' ? span - 1 : span;
-    line.assign(from, std::min(length, longestLine));
     pos_ += span + 1;
-    return;
+    return {from, std::min(length, longestLine)};
   }
+  return readLineInPieces(line);
+}
+
+std::string_view TextFile::readLineInPieces(std::string& line) {
   WithinLine reading(withinLine_);
   line.clear();
   auto keep = [&line](const char* bytes, std::size_t count) {
@@ -143,6 +146,7 @@ void TextFile::readLine(std::string& line) {
     keep("\r", 1);  // a CR of its own inside the line
     ++pos_;
   }
+  return line;
 }
 
 std::string TextFile::readItem() {

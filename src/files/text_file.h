@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/owned_fd.h"
@@ -34,9 +35,11 @@ class TextFile {
   // of 64 KiB; once an end signal has come (endSignal), a line or item is cut at
   // the next piece, the next read going on from that point.
   std::string readLine();
-  // The same into line, whose storage is kept: a bulletin read line by line allocates
-  // only for its longest line.
-  void readLine(std::string& line);
+  // The same as a view, valid until the next call on this file: of the bytes read when
+  // the whole line is among them, else of `line`, where its pieces are put together and
+  // whose storage is kept. A bulletin read line by line is not copied, and allocates at
+  // most for a line that spans two pieces.
+  std::string_view readLine(std::string& line);
   // One DOOR.DEF item. Leading blanks and empty lines are skipped. A quoted item runs
   // to the next double quote (an unclosed quote ends at the line end), both quotes
   // dropped, and the rest up to the next comma or line end is skipped. Any other item
@@ -50,6 +53,9 @@ class TextFile {
   int get();
   // Consumes a line end here (LF, CR LF, or a CR at the end); true when there was one.
   bool takeLineEnd();
+  // The rest of readLine for a line whose end is not among the bytes read: put together
+  // in `line` piece by piece. Out of line, so that a whole line is taken in a few steps.
+  [[gnu::noinline]] std::string_view readLineInPieces(std::string& line);
   // Reads the next piece of the file into the buffer; false at the end.
   bool fill();
   OwnedFd fd_;

@@ -81,28 +81,28 @@ bool CarrierLooks::startLookIfDue() {
   return true;
 }
 
-SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
+namespace {
+
+// One write (a socket's send, without SIGPIPE) of bytes.
+ssize_t writeSome(int fd, bool socket, std::string_view bytes) {
+  return socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                : write(fd, bytes.data(), bytes.size());
+}
+
+// The rest of a send after a first write that did not take it all (`written` bytes, or
+// -1 with errno saying why): more writes, waits for room, the end of the send.
+[[gnu::noinline]] SendResult sendRest(int fd, bool socket, std::string_view bytes, ssize_t written,
+                                      int waitMs) {
   SendResult result;
   // The clock is read only when a write would wait: the time-out then counts from the
   // first write that found the line full, a system call after the last progress.
   double lastProgress = -1;
-  while (result.sent < bytes.size()) {
-    // After an end signal the caller counts as gone: what is left unsent is dropped.
-    if (endSignal) {
-      result.end = SendEnd::Dropped;
-      return result;
-    }
-    const char* rest = bytes.data() + result.sent;
-    const std::size_t left = bytes.size() - result.sent;
-    ssize_t written = socket ? ::send(fd, rest, left, MSG_NOSIGNAL) : write(fd, rest, left);
+  for (;;) {
     if (written > 0) {
       result.sent += static_cast<std::size_t>(written);
       lastProgress = -1;
-      continue;
-    }
-    int error = written < 0 ? errno : EAGAIN;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (result.sent == bytes.size()) return result;
+    } else if (int error = written < 0 ? errno : EAGAIN; error == EAGAIN || error == EWOULDBLOCK) {
       if (waitMs <= 0) {
         result.end = SendEnd::WouldWait;
         return result;
@@ -111,15 +111,33 @@ SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
       if (!waitUntilWritable(fd, lastProgress, waitMs))
         throw DoorFailure(code::DeviceTimeout, "the caller took no byte for " +
                                                    std::to_string(waitMs / 1000) + " seconds");
-      continue;
+    } else if (error != EINTR) {
+      // The caller has gone: not an error here, the carrier check after this output ends
+      // the call.
+      int failure = lineFailureCodeForErrno(error);
+      result.end = failure == 0 ? SendEnd::CallerGone : SendEnd::Dropped;
+      if (failure != 0) raiseFailure(failure);
+      return result;
     }
-    // The caller has gone: not an error here, the carrier check after this output ends the call.
-    int failure = lineFailureCodeForErrno(error);
-    result.end = failure == 0 ? SendEnd::CallerGone : SendEnd::Dropped;
-    if (failure != 0) raiseFailure(failure);
-    return result;
+    // After an end signal the caller counts as gone: what is left unsent is dropped.
+    if (endSignal) {
+      result.end = SendEnd::Dropped;
+      return result;
+    }
+    written = writeSome(fd, socket, bytes.substr(result.sent));
   }
-  return result;
+}
+
+}  // namespace
+
+SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
+  if (bytes.empty()) return {};
+  // After an end signal the caller counts as gone: what is left unsent is dropped.
+  if (endSignal) return {0, SendEnd::Dropped};
+  // Most sends are taken whole by their first write; anything else goes on in sendRest.
+  const ssize_t written = writeSome(fd, socket, bytes);
+  if (written == static_cast<ssize_t>(bytes.size())) return {bytes.size(), SendEnd::AllSent};
+  return sendRest(fd, socket, bytes, written, waitMs);
 }
 
 }  // namespace zaq

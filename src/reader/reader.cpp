@@ -174,7 +174,7 @@ void showBulletin(std::string_view fileName) {
   readerState.pageLineCount = 0;
   updateCallerScreen();
   openFiles.bulletinFile = TextFile::openForReading(name);
-  std::string line;
+  std::string spare;  // for a line the file's reads have cut in two
   for (;;) {
     if (openFiles.bulletinFile->atEnd()) {
       openFiles.bulletinFile.reset();
@@ -182,14 +182,14 @@ void showBulletin(std::string_view fileName) {
       pagePrompt();
       return;
     }
-    openFiles.bulletinFile->readLine(line);
     if (++readerState.pageLineCount > pageLimit()) {
       pagePrompt();
       clearScreen();
       readerState.pageLineCount = 0;
       updateCallerScreen();  // a resize takes effect at the page that begins now
     }
-    printLine(line);
+    // Shown where the file's buffer holds it, before anything else reads the file.
+    printLine(openFiles.bulletinFile->readLine(spare));
   }
 }
 

@@ -224,7 +224,7 @@ void toggleSnoop() {
 
 void sysopChat() {
   if (!callerConnected()) return;
-  std::string savedText = terminalState.lastText;
+  std::string savedText = lastText();
   {
     // The chat's length is added to the caller's time.
     ChatPause pause;

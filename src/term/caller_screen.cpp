@@ -1,6 +1,7 @@
 // The caller's size from the first source that gives a sane one. The line is asked
 // anew at every update (a telnet client's latest report, or TIOCGWINSZ of its
 // terminal), so there is nothing to wake for when the size changes: the next page asks.
+// The environment, which no one changes during a call, is read once.
 #include "term/caller_screen.h"
 
 #include <algorithm>
@@ -32,12 +33,20 @@ int screenNumber(const char* text) {
 }
 
 // LINES and COLUMNS as a host sets them; one of them alone leaves the other's default.
-std::optional<ScreenSize> environmentSize() {
+std::optional<ScreenSize> readEnvironmentSize() {
   const char* lines = std::getenv("LINES");
   const char* columns = std::getenv("COLUMNS");
   if (!lines && !columns) return std::nullopt;
   return ScreenSize{lines ? screenNumber(lines) : defaultScreen.rows,
                     columns ? screenNumber(columns) : defaultScreen.columns};
+}
+
+std::optional<ScreenSize> environmentSize() {
+  if (!callerScreen.environmentRead) {
+    callerScreen.environmentSize = readEnvironmentSize();
+    callerScreen.environmentRead = true;
+  }
+  return callerScreen.environmentSize;
 }
 
 std::optional<ScreenSize> dropFileSize() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bitset>
+#include <optional>
 
 #include "core/screen_size.h"
 
@@ -16,6 +17,10 @@ struct CallerScreen {
   ScreenSource source = ScreenSource::Default;
   bool logged = false;            // the size in use is in the call log
   std::bitset<8> nonsenseLogged;  // by ScreenSource: its nonsense is in the call log
+  // LINES and COLUMNS, read at the first update of the call: the host sets them before
+  // the door starts and nothing in the door changes them, so every page asks no more.
+  bool environmentRead = false;
+  std::optional<ScreenSize> environmentSize;
 };
 
 extern CallerScreen callerScreen;

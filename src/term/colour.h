@@ -22,7 +22,7 @@ inline constexpr std::string_view resetSequence = "\x1b[0m";
 // call.
 std::string_view applyColour(TextStyle& style, bool localOnly);
 
-// ESC [row;columnH
-std::string positionSequence(int row, int column);
+// Adds ESC [row;columnH to the end of `to` (an output's bytes), building no string of its own.
+void appendPositionSequence(std::string& to, int row, int column);
 
 }  // namespace zaq

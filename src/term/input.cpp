@@ -28,7 +28,11 @@ namespace {
 constexpr std::size_t lineLimit = 255;
 
 void sendToCaller(std::string_view bytes) {
-  if (callerConnected()) platform.line->send(callerBytes(std::string(bytes)));
+  if (!callerConnected()) return;
+  if (callerBytesTranslate())
+    platform.line->send(callerBytes(std::string(bytes)));
+  else
+    platform.line->send(bytes);
 }
 
 // The next key of a pass: queued keys first, else the local keyboard, else the line.
@@ -113,7 +117,7 @@ std::string readLine() {
       sendToCaller(key);
       if (buffer.size() < lineLimit) {
         buffer += key;
-        terminalState.lastText = key;
+        setLastText(key);
         checkCarrier();
       }
     }

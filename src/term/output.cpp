@@ -40,14 +40,21 @@ std::vector<OutputCheck> outputChecks;
 // output allocates nothing once the buffer has grown to the longest line.
 std::string outgoing;
 
+// The text of the last output, which the sysop's chat shows the caller again as it
+// ends. An output sent as it is leaves its text in `outgoing`, where it stays until the
+// next output begins: only other outputs, and typed keys, are copied (lastTextCopy).
+std::string lastTextCopy;
+std::size_t lastTextAt = std::string::npos;  // where it stands in outgoing; npos: copied
+std::size_t lastTextSize = 0;
+
 // What follows an output's text, in this order: the CR of a line end, the colour reset,
-// the LF of a line end.
+// the LF of a line end. By [reset][lineEnd][lineFeed]; a LF comes only with a line end.
+constexpr std::string_view lineEnds[2][2][2] = {
+    {{"", ""}, {"\r", "\r\n"}}, {{"\x1b[0m", "\x1b[0m"}, {"\r\x1b[0m", "\r\x1b[0m\n"}}};
+static_assert(lineEnds[1][0][0] == resetSequence);
+
 std::string_view lineEndBytes(bool lineEnd, bool reset, bool lineFeed) {
-  constexpr std::string_view all = "\r\x1b[0m\n";
-  static_assert(all.substr(1, 4) == resetSequence);
-  if (reset) return lineEnd ? all.substr(0, lineFeed ? 6 : 5) : all.substr(1, 4);
-  if (!lineEnd) return "";
-  return lineFeed ? "\r\n" : "\r";
+  return lineEnds[reset][lineEnd][lineFeed];
 }
 
 enum class Checks { All, NoTimeChecks, None };
@@ -112,11 +119,17 @@ void runChecks(bool toCaller, Checks checks) {
 void output(std::string_view text, bool lineEnd, Checks checks,
             const std::string_view* utf8 = nullptr) {
   runHotKeys();
-  terminalState.lastText.assign(text);
   // Before set-up has opened the line (error paths only) an output reaches at most the
   // local screen, so nothing is meant for the caller either.
   bool toCaller = callerConnected();
   bool positioned = terminalState.cursorRow != 0 && terminalState.cursorColumn != 0;
+  const bool asUtf8 = toCaller && utf8 != nullptr && callerCharset.utf8;
+  // The caller's bytes hold the text as it is unless they are translated.
+  const bool textInOutgoing = toCaller && !asUtf8 && !callerBytesTranslate();
+  if (!textInOutgoing) {
+    lastTextCopy.assign(text);
+    lastTextAt = std::string::npos;
+  }
 
   // Before the line is open the colour sequence is built as for the caller and dropped,
   // so the colour flags change as they would in any remote output.
@@ -124,6 +137,16 @@ void output(std::string_view text, bool lineEnd, Checks checks,
   if (terminalState.ansiColour) {
     std::string_view colour = applyColour(terminalState.textStyle, callerRecord.localMode);
     if (toCaller) outgoing = colour;
+  }
+  if (toCaller) {
+    if (positioned)
+      appendPositionSequence(outgoing, terminalState.cursorRow, terminalState.cursorColumn);
+    if (textInOutgoing) {
+      lastTextAt = outgoing.size();
+      lastTextSize = text.size();
+    }
+    outgoing += asUtf8 ? *utf8 : text;
+    outgoing += lineEndBytes(lineEnd, terminalState.ansiColour, terminalState.sendLineFeeds);
   }
 
   if (callerRecord.localMode || callerRecord.snoop) {
@@ -137,11 +160,6 @@ void output(std::string_view text, bool lineEnd, Checks checks,
   }
 
   if (toCaller) {
-    if (positioned)
-      outgoing += positionSequence(terminalState.cursorRow, terminalState.cursorColumn);
-    const bool asUtf8 = utf8 != nullptr && callerCharset.utf8;
-    outgoing += asUtf8 ? *utf8 : text;
-    outgoing += lineEndBytes(lineEnd, terminalState.ansiColour, terminalState.sendLineFeeds);
     if (asUtf8) {
       // Colour, position and line end are ASCII, the same in both character sets.
       platform.line->send(outgoing);
@@ -201,5 +219,15 @@ void clearOutputChecks() {
 }
 
 void timeLimitChanged() { timeChecksPassedAt = -1; }
+
+std::string lastText() {
+  if (lastTextAt == std::string::npos) return lastTextCopy;
+  return outgoing.substr(lastTextAt, lastTextSize);
+}
+
+void setLastText(std::string_view text) {
+  lastTextCopy.assign(text);
+  lastTextAt = std::string::npos;
+}
 
 }  // namespace zaq

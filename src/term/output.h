@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zaq {
@@ -19,6 +20,11 @@ void printText(std::string_view text);
 // as it is, the local screen and a code page 437 caller `codePage437`.
 void printLineInScripts(std::string_view codePage437, std::string_view utf8);
 void clearScreen();
+
+// The text of the last output, or the key last typed into an answer (setLastText):
+// what the sysop's chat shows the caller again as it ends.
+std::string lastText();
+void setLastText(std::string_view text);
 
 struct OutputCheck {
   // now: the door time of this output, read once before its first time check (0 for

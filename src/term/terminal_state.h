@@ -1,9 +1,8 @@
 // The program-wide output state: position for the next print, the current colours,
-// whether ANSI colour is on, and the last text shown.
+// whether ANSI colour is on.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace zaq {
 
@@ -13,6 +12,7 @@ struct TextStyle {
   int background = 0;
   int bright = 0;
   int blink = 0;
+  bool operator==(const TextStyle&) const = default;
 };
 
 struct TerminalState {
@@ -20,7 +20,6 @@ struct TerminalState {
   std::int16_t cursorColumn = 0;  // 0 = no positioning
   TextStyle textStyle;
   bool ansiColour = false;
-  std::string lastText;
   bool sendLineFeeds = false;  // set on by set-up; a LF follows each CR sent to the caller
 };
 

@@ -153,7 +153,7 @@ TEST_F(HotKeysTest, SnoopOffClearsTheScreenAndOnAgainShowsSnoopOn) {
 
 TEST_F(HotKeysTest, ChatWithSnoopOffShowsBothSidesTypingButNotTheGreeting) {
   startCall(false);
-  terminalState.lastText = " SELECT A NUMBER ->";
+  setLastText(" SELECT A NUMBER ->");
   console.pressHotKey(HotKey::F10);
   line.type("hi\r", 1);
   console.type("yo\r", 2);

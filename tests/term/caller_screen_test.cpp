@@ -160,6 +160,19 @@ TEST_F(CallerScreenTest, TheFirstSaneSourceWins) {
   }
 }
 
+// The host sets LINES and COLUMNS before the door starts: each call reads them once.
+TEST_F(CallerScreenTest, TheEnvironmentIsReadOnceACall) {
+  startRemoteCall();
+  setenv("LINES", "50", 1);
+  updateCallerScreen();
+  setenv("LINES", "40", 1);
+  updateCallerScreen();
+  EXPECT_EQ(callerScreen.size, (ScreenSize{50, 80}));
+  freshRemoteCall();
+  updateCallerScreen();
+  EXPECT_EQ(callerScreen.size, (ScreenSize{40, 80}));
+}
+
 TEST_F(CallerScreenTest, ALocalCallIsThePcScreenUnlessTheSysopGivesASize) {
   startLocalCall();
   setenv("LINES", "50", 1);

@@ -56,10 +56,19 @@ TEST(Colour, TranslationSwapsBitsZeroAndTwo) {
   }
 }
 
-TEST(Colour, PositionSequence) {
-  EXPECT_EQ(positionSequence(24, 28), "\x1b[24;28H");
-  EXPECT_EQ(positionSequence(5, 30), "\x1b[5;30H");
-  EXPECT_EQ(positionSequence(1, 1), "\x1b[1;1H");
+TEST(Colour, PositionSequenceFollowsWhatIsThere) {
+  std::string bytes = "\x1b[37;44;1m";
+  appendPositionSequence(bytes, 24, 28);
+  EXPECT_EQ(bytes, "\x1b[37;44;1m\x1b[24;28H");
+  struct Case {
+    int row, column;
+    const char* sequence;
+  } cases[] = {{5, 30, "\x1b[5;30H"}, {1, 1, "\x1b[1;1H"}, {255, 255, "\x1b[255;255H"}};
+  for (const Case& c : cases) {
+    bytes.clear();
+    appendPositionSequence(bytes, c.row, c.column);
+    EXPECT_EQ(bytes, c.sequence);
+  }
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(InputTest, LocalKeysAnswerARemotePromptAndComeFirst) {
   line.type("R\r");
   EXPECT_EQ(readLine(), "LR");
   EXPECT_EQ(line.sent, "LR\r\n");
-  EXPECT_EQ(terminalState.lastText, "");  // the end of the line is an output of the empty text
+  EXPECT_EQ(lastText(), "");  // the end of the line is an output of the empty text
 }
 
 TEST_F(InputTest, LastTextIsEachStoredKey) {
@@ -156,7 +156,7 @@ TEST_F(InputTest, LastTextIsEachStoredKey) {
   clock.pauseLimit = clock.pauses + 2;
   EXPECT_THROW(readLine(), std::runtime_error);
   EXPECT_EQ(inputState.lineBuffer, "qw");
-  EXPECT_EQ(terminalState.lastText, "w");
+  EXPECT_EQ(lastText(), "w");
 }
 
 TEST_F(InputTest, EchoFollowsLocalModeAndSnoop) {

@@ -9,6 +9,8 @@
 #include "core/door_state.h"
 #include "support/door_fixture.h"
 #include "sysop/time_limit.h"
+#include "term/caller_charset.h"
+#include "term/prompts.h"
 #include "term/terminal_state.h"
 
 namespace zaq::test {
@@ -212,6 +214,42 @@ TEST_F(OutputTest, BeforeTheLineIsOpenOutputStaysLocal) {
   EXPECT_TRUE(line.registerReads.empty());
   EXPECT_EQ(console.model.rowText(1).substr(0, 5), "Error");
   EXPECT_EQ(terminalState.textStyle.bright, 1);  // the colour flags change as in any remote output
+}
+
+// The sysop's chat, a hot key run at the next output's polling point, shows the caller
+// the last text again: the text as the door gave it, however its bytes went out.
+TEST_F(OutputTest, TheLastTextIsThereAtTheNextOutputsPollingPoint) {
+  static std::string seen;
+  enum class Caller { Colour, Utf8, Ascii, Local };
+  struct Case {
+    const char* name;
+    Caller caller;
+    void (*print)();
+  } cases[] = {
+      {"a caller in colour, placed", Caller::Colour, [] { placedText(5, 10, "caf\x82"); }},
+      {"a UTF-8 caller", Caller::Utf8, [] { printLineInScripts("caf\x82", "caf\xc3\xa9"); }},
+      {"an ASCII caller", Caller::Ascii, [] { printLine("caf\x82"); }},
+      {"a local call", Caller::Local, [] { printLine("caf\x82"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.caller == Caller::Local) {
+      freshCase();
+      startLocalCall(true);
+    } else {
+      freshRemoteCall(true, c.caller == Caller::Colour);
+    }
+    callerCharset.utf8 = c.caller == Caller::Utf8;
+    callerCharset.ascii = c.caller == Caller::Ascii;
+    platform.pollingPoint = [] { seen = lastText(); };
+    c.print();
+    printLine("next");
+    EXPECT_EQ(seen, "caf\x82");
+    EXPECT_EQ(lastText(), "next");
+    setLastText("k");  // a key typed into an answer
+    printLine("");
+    EXPECT_EQ(seen, "k");
+  }
 }
 
 TEST_F(OutputTest, ChecksRunInOrderAndTheCarrierCheckOnlyAfterLineOutput) {
