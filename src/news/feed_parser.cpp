@@ -52,7 +52,8 @@ std::string_view view(const xmlChar* text) {
 // An element of that local name in that namespace (`ns` null: in none).
 bool isElement(const xmlNode* node, const xmlChar* ns, const char* name) {
   // The first letters compared at once: most names looked at are another's.
-  if (node->type != XML_ELEMENT_NODE || node->name == nullptr || node->name[0] != name[0] ||
+  if (node->type != XML_ELEMENT_NODE || node->name == nullptr ||
+      node->name[0] != static_cast<xmlChar>(name[0]) ||
       std::strcmp(reinterpret_cast<const char*>(node->name), name) != 0)
     return false;
   if (ns == nullptr) return node->ns == nullptr || node->ns->href == nullptr;
