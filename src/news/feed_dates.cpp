@@ -4,12 +4,19 @@
 #include "news/feed_dates.h"
 
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "text/ascii_case.h"
 
 namespace zaq {
 
 namespace {
+
+// ASCII's classes, which are <cctype>'s in the C locale that zaqnews runs in, without
+// their calls: a date is read by the letter.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct Scanner {
   std::string_view text;
@@ -23,15 +30,15 @@ struct Scanner {
     return true;
   }
   void skipBlanks() {
-    while (!done() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    while (!done() && isSpace(text[at])) ++at;
   }
   // At least `least` and at most `most` digits; none when fewer or more.
   std::optional<int> number(std::size_t least, std::size_t most) {
     std::size_t start = at;
     int value = 0;
-    while (!done() && at - start < most && std::isdigit(static_cast<unsigned char>(text[at])))
+    while (!done() && at - start < most && isDigit(text[at]))
       value = value * 10 + (text[at++] - '0');
-    if (at - start < least || std::isdigit(static_cast<unsigned char>(peek()))) {
+    if (at - start < least || isDigit(peek())) {
       at = start;
       return std::nullopt;
     }
@@ -40,12 +47,11 @@ struct Scanner {
   // A second's fraction, whose value no date here needs: its digits, however many, are
   // passed over without being summed into a number that could overflow.
   void skipFraction() {
-    while (!done() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    while (!done() && isDigit(text[at])) ++at;
   }
   std::string word() {
     std::string letters;
-    while (!done() && std::isalpha(static_cast<unsigned char>(text[at])))
-      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at++])));
+    while (!done() && isLetter(text[at])) letters += lowerAscii(text[at++]);
     return letters;
   }
 };
@@ -170,7 +176,7 @@ bool isWeekday(const std::string& name) {
   constexpr std::array<const char*, 7> days = {"monday", "tuesday",  "wednesday", "thursday",
                                                "friday", "saturday", "sunday"};
   for (std::string_view day : days)
-    if (name.size() >= 3 && day.starts_with(name)) return true;
+    if (name.size() >= 3 && day[0] == name[0] && day.starts_with(name)) return true;
   return false;
 }
 
@@ -205,7 +211,7 @@ bool takeHalfDay(Scanner& s, DateTime& t) {
 // Digits and a ':' ahead: a time of day.
 bool clockAhead(const Scanner& s) {
   std::size_t at = s.at;
-  while (at < s.text.size() && std::isdigit(static_cast<unsigned char>(s.text[at]))) ++at;
+  while (at < s.text.size() && isDigit(s.text[at])) ++at;
   return at > s.at && at < s.text.size() && s.text[at] == ':';
 }
 
@@ -244,7 +250,7 @@ std::optional<std::int64_t> rfc822Date(std::string_view text) {
       s.take(',');
       s.take('.');
       s.skipBlanks();
-      if (std::isalpha(static_cast<unsigned char>(s.peek()))) {
+      if (isLetter(s.peek())) {
         std::optional<int> named = monthNamed(s.word());
         std::optional<int> day = named ? (s.skipBlanks(), s.number(1, 2)) : std::nullopt;
         if (!day) return std::nullopt;

@@ -1,17 +1,18 @@
 // The feed parser: a document past the limits of markup_limits.h (an entity declared in
-// its DTD among them) is refused before libxml2 reads it; libxml2's reader then takes it
-// as a stream with the network off, no DTD loaded, and an entity loader that refuses
-// every external entity, so that nothing outside the document is ever read, and the
-// deadline is checked at every step of the stream. Each item is read from its
+// its DTD among them) is refused before libxml2 reads it; libxml2's push parser then
+// takes it with the network off, no DTD loaded, and an entity loader that refuses every
+// external entity, so that nothing outside the document is ever read, and the deadline
+// is checked at every start tag. Each item is read from its
 // own small tree by namespace URI and local name: RSS 0.9x/2.0 in the root's namespace
 // (none, as a rule), RSS 1.0 and 0.90 in theirs, Atom 1.0 and 0.3 in theirs, the modules
 // (content, Dublin Core, Atom inside RSS) in theirs, whatever the prefixes.
 #include "news/feed_parser.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <climits>
@@ -50,7 +51,9 @@ std::string_view view(const xmlChar* text) {
 
 // An element of that local name in that namespace (`ns` null: in none).
 bool isElement(const xmlNode* node, const xmlChar* ns, const char* name) {
+  // The first letters compared at once: most names looked at are another's.
   if (node->type != XML_ELEMENT_NODE || node->name == nullptr ||
+      node->name[0] != static_cast<xmlChar>(name[0]) ||
       std::strcmp(reinterpret_cast<const char*>(node->name), name) != 0)
     return false;
   if (ns == nullptr) return node->ns == nullptr || node->ns->href == nullptr;
@@ -150,7 +153,10 @@ FeedText feedText(const xmlNode* node, TextKind kind) {
   return {};
 }
 
-std::string textOf(const xmlNode* node, TextKind kind) { return plainText(feedText(node, kind)); }
+std::string textOf(const xmlNode* node, TextKind kind) {
+  FeedText text = feedText(node, kind);
+  return text.html ? plainText(text) : std::move(text.text);
+}
 
 // Atom's text constructs: type="text", "html" or "xhtml" (or a MIME type, for content),
 // and Atom 0.3's mode="escaped", "xml" or "base64".
@@ -309,9 +315,9 @@ FeedItem rssItem(const xmlNode* item, const xmlChar* core) {
   if (read.link.empty() && guid != nullptr &&
       lowerAscii(withoutWhiteSpaceAround(attribute(guid, "isPermaLink"))) != "false")
     read.link = withoutWhiteSpaceAround(rawText(guid));
-  for (const xmlNode* summary : {firstChild(item, core, "description"),
-                                 firstChild(item, xml(dublinCoreNamespace), "description")})
-    if (summary != nullptr && !(read.summary = feedText(summary, TextKind::Guess)).text.empty())
+  for (const xmlChar* ns : {core, xml(dublinCoreNamespace)})
+    if (const xmlNode* summary = firstChild(item, ns, "description");
+        summary != nullptr && !(read.summary = feedText(summary, TextKind::Guess)).text.empty())
       break;
   if (read.summary.text.empty()) read.summary = mediaDescription(item);
   read.content = feedText(firstChild(item, xml(contentNamespace), "encoded"), TextKind::Guess);
@@ -399,8 +405,7 @@ struct ReadError {
   int linesBefore = 0;  // the blank lines taken off before the document's start
 };
 
-void keepError(void* kept, xmlErrorPtr error) {
-  auto& last = *static_cast<ReadError*>(kept);
+void keepError(ReadError& last, const xmlError* error) {
   if (error == nullptr || error->level < XML_ERR_ERROR ||
       (last.fatal && error->level != XML_ERR_FATAL))
     return;
@@ -413,74 +418,95 @@ void keepError(void* kept, xmlErrorPtr error) {
 
 enum class Format { Rss, Rdf, Atom };
 
-// The document read as a stream: each channel title, item and entry is expanded into a
-// small tree, read, and freed before the next, so that a large feed never stands in
-// memory as a whole tree. The stream is read to its end, so that a fault after the last
-// item still fails the feed.
+bool isName(const xmlChar* name, std::string_view wanted) { return view(name) == wanted; }
+
+// The document read as a stream by libxml2's push parser: its own SAX2 handlers build
+// the tree, and each channel title, item and entry is read as soon as its end tag is
+// parsed. Every child of the root (or of a channel) is
+// freed once it has ended, read or not, so that a large feed never stands in memory as
+// a whole tree. The document is parsed to its end, so that a fault after the last item
+// still fails the feed; the parse stops at an error, at the deadline (looked at at each
+// start tag and each chunk of the document) and at an item past the markup limits.
 class FeedReader {
  public:
   // `ignoreDeclaredEncoding`: the bytes are read as `encoding`, whatever the XML
   // declaration says.
   FeedReader(std::string_view document, const char* encoding, int linesBefore,
              std::chrono::steady_clock::time_point deadline, bool ignoreDeclaredEncoding = false)
-      : deadline_(deadline),
+      : document_(document),
+        deadline_(deadline),
         blank_(document.find_first_not_of(" \t\r\n") == std::string_view::npos),
-        reader_(xmlReaderForMemory(
-                    document.data(), static_cast<int>(document.size()), nullptr, encoding,
-                    XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                        XML_PARSE_NOCDATA | (ignoreDeclaredEncoding ? XML_PARSE_IGNORE_ENC : 0)),
-                xmlFreeTextReader) {
+        parser_(nullptr, xmlFreeParserCtxt) {
     error_.linesBefore = linesBefore;
-    if (reader_ != nullptr)
-      xmlTextReaderSetStructuredErrorHandler(reader_.get(), keepError, &error_);
+    xmlSAXHandler handlers{};
+    xmlSAXVersion(&handlers, 2);
+    handlers.startElementNs = startElement;
+    handlers.endElementNs = endElement;
+    handlers.characters = handlers.ignorableWhitespace = characters;
+    handlers.comment = comment;
+    handlers.processingInstruction = processingInstruction;
+    handlers.reference = reference;
+    // libxml2 takes the first four bytes at once, to tell the document's encoding by them.
+    head_ = document.size() >= 4 ? 4 : 0;
+    parser_.reset(xmlCreatePushParserCtxt(&handlers, nullptr, document.data(),
+                                          static_cast<int>(head_), nullptr));
+    if (parser_ == nullptr) return;
+    parser_->_private = this;
+    xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
+                                         XML_PARSE_NOWARNING | XML_PARSE_NOCDATA |
+                                         (ignoreDeclaredEncoding ? XML_PARSE_IGNORE_ENC : 0));
+    parser_->sax->serror = errorMet;
+    if (encoding != nullptr)
+      if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding))
+        xmlSwitchToEncoding(parser_.get(), handler);
   }
+  ~FeedReader() {
+    if (parser_ != nullptr) xmlFreeDoc(parser_->myDoc);
+  }
+  FeedReader(const FeedReader&) = delete;
+  FeedReader& operator=(const FeedReader&) = delete;
 
   ParsedFeed read() {
     ParsedFeed result;
-    if (reader_ == nullptr) {
+    if (parser_ == nullptr) {
       result.error = "out of memory";
       return result;
     }
-    int status = 1;
-    while ((status = step()) == 1 &&
-           xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
-    }
-    if (status == 1) {
-      std::optional<Format> format = rootFormat();
-      // A feed inside another document (an XHTML page) is read where it stands.
-      std::string root = rootName();
-      while (!format && (status = step()) == 1)
-        if (xmlTextReaderNodeType(reader_.get()) == XML_READER_TYPE_ELEMENT) format = rootFormat();
-      if (!format && status == 0) {
-        result.error = "not an RSS or Atom feed (root element <" + root + ">)";
-        return result;
+    // Handed over a chunk at a time, so that the parser's copy of the document stays
+    // small (and, as the page faults of a whole copy go, the parse takes less time).
+    constexpr std::size_t chunkBytes = 64 * 1024;
+    int code = 0;
+    for (std::size_t at = head_; code == 0;) {
+      if (std::chrono::steady_clock::now() > deadline_) {
+        outOfTime_ = true;
+        break;
       }
+      std::size_t bytes = std::min(chunkBytes, document_.size() - at);
+      at += bytes;
+      code = xmlParseChunk(parser_.get(), document_.data() + at - bytes, static_cast<int>(bytes),
+                           at == document_.size());
+      if (at == document_.size() || outOfTime_ || limit_) break;
     }
-    if (status == 1) {
-      rootDepth_ = xmlTextReaderDepth(reader_.get());
-      format_ = *rootFormat();
-      core_ = namespaceHere();
-      try {
-        status = readFeed(result.feed);
-      } catch (const MarkupLimitExceeded& limit) {
-        result.feed = Feed{};
-        result.error = limit.what();
-        return result;
-      }
+    if (limit_) {
+      result.error = *limit_;
+      return result;
     }
     if (outOfTime_) {
-      result.feed = Feed{};
       result.outOfTime = true;
       result.error = "reading it took longer than the time a feed has";
       return result;
     }
-    if (status != 0) {
-      result.feed = Feed{};
+    if (code != 0 || !parser_->wellFormed) {
       result.error = error_.text.empty() ? "not well-formed XML" : error_.text;
       if (blank_) result.error = "line 1: Document is empty";
       return result;
     }
-    cleanUp(result.feed);
+    if (!found_) {
+      result.error = "not an RSS or Atom feed (root element <" + rootName_ + ">)";
+      return result;
+    }
+    cleanUp(feed_);
+    result.feed = std::move(feed_);
     result.ok = true;
     return result;
   }
@@ -488,93 +514,179 @@ class FeedReader {
   int errorCode() const { return error_.code; }
 
  private:
+  std::string_view document_;
+  std::size_t head_ = 0;  // the bytes handed over with the parser's creation
   std::chrono::steady_clock::time_point deadline_;
-  bool outOfTime_ = false;
-  bool blank_;  // nothing but white space, which libxml2's reader reports obscurely
-  std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader_;
+  bool blank_;  // nothing but white space, which libxml2 reports obscurely
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser_;
   ReadError error_;
+  bool outOfTime_ = false;
+  std::optional<std::string> limit_;  // the markup limit an item broke
+  Feed feed_;
+
+  int depth_ = -1;        // of the element being parsed, the document's root at 0
+  std::string rootName_;  // the document's root element, prefix and all
+  bool found_ = false;    // the feed's root element has begun
+  bool ended_ = false;    // and ended: what follows it is not read
+  int rootDepth_ = 0;     // of the feed's root element: 0 unless the feed stands inside a page
   Format format_ = Format::Rss;
-  int rootDepth_ = 0;  // of the feed's root element: 0 unless the feed stands inside a page
-  std::string core_;   // the namespace of RSS's own elements: the root's, or RSS 1.0's
+  std::string core_;        // the namespace of RSS's own elements: the root's, or RSS 1.0's
+  bool inChannel_ = false;  // inside an RSS channel, whose children are read
+  int pieceDepth_ = -1;     // of the title, item or entry being gathered; -1 when none
+  bool pieceIsItem_ = false;
+  bool titleRead_ = false;
+  // The piece's text since its last node, which becomes one text node when the next node
+  // comes: libxml2's own handler grows the node at every run of text, and every
+  // reference (&lt;, &amp;) ends a run. Text outside the pieces is not kept at all.
+  std::string text_;
 
-  // A step of the stream (into the next node, or past the current one's subtree), or -1
-  // once the deadline has passed.
-  int step(int (*move)(xmlTextReaderPtr) = xmlTextReaderRead) {
-    if (std::chrono::steady_clock::now() > deadline_) {
-      outOfTime_ = true;
-      return -1;
+  static FeedReader& of(void* parser) {
+    return *static_cast<FeedReader*>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+  }
+  static void errorMet(void* parser, xmlErrorPtr error) { keepError(of(parser).error_, error); }
+
+  static void startElement(void* parser, const xmlChar* localName, const xmlChar* prefix,
+                           const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                           int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    FeedReader& reader = of(parser);
+    if (std::chrono::steady_clock::now() > reader.deadline_) {
+      reader.outOfTime_ = true;
+      xmlStopParser(static_cast<xmlParserCtxtPtr>(parser));
+      return;
     }
-    return move(reader_.get());
+    reader.addText(parser);
+    xmlSAX2StartElementNs(parser, localName, prefix, uri, namespaceCount, namespaces,
+                          attributeCount, defaultedCount, attributes);
+    reader.started(localName, prefix, view(uri));
   }
 
-  std::string_view localName() { return view(xmlTextReaderConstLocalName(reader_.get())); }
-  std::string namespaceHere() {
-    return std::string(view(xmlTextReaderConstNamespaceUri(reader_.get())));
+  static void endElement(void* parser, const xmlChar* localName, const xmlChar* prefix,
+                         const xmlChar* uri) {
+    auto* context = static_cast<xmlParserCtxtPtr>(parser);
+    xmlNode* node = context->node;
+    of(parser).addText(parser);
+    xmlSAX2EndElementNs(parser, localName, prefix, uri);
+    FeedReader& reader = of(parser);
+    try {
+      reader.ended(node);
+    } catch (const MarkupLimitExceeded& limit) {
+      reader.limit_ = limit.what();
+      xmlStopParser(context);
+    }
   }
-  bool at(std::string_view ns, std::string_view name) {
-    return xmlTextReaderNodeType(reader_.get()) == XML_READER_TYPE_ELEMENT && localName() == name &&
-           namespaceHere() == ns;
-  }
-  const xmlChar* core() const { return core_.empty() ? nullptr : xml(core_.c_str()); }
 
-  std::optional<Format> rootFormat() {
-    if (localName() == "rss") return Format::Rss;
-    if (at(rdfNamespace, "RDF")) return Format::Rdf;
-    if (at(atomNamespace, "feed") || at(atom03Namespace, "feed")) return Format::Atom;
+  static void characters(void* parser, const xmlChar* text, int length) {
+    FeedReader& reader = of(parser);
+    if (reader.pieceDepth_ >= 0)
+      reader.text_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  }
+  // Comments, instructions and references are kept only in pieces, where they part the
+  // text around them as in libxml2's own tree.
+  static void comment(void* parser, const xmlChar* text) {
+    if (of(parser).inPiece(parser)) xmlSAX2Comment(parser, text);
+  }
+  static void processingInstruction(void* parser, const xmlChar* target, const xmlChar* data) {
+    if (of(parser).inPiece(parser)) xmlSAX2ProcessingInstruction(parser, target, data);
+  }
+  static void reference(void* parser, const xmlChar* name) {
+    if (of(parser).inPiece(parser)) xmlSAX2Reference(parser, name);
+  }
+  // Whether a node begun now belongs to a piece; its text so far is added before it.
+  bool inPiece(void* parser) {
+    addText(parser);
+    return pieceDepth_ >= 0;
+  }
+  void addText(void* parser) {
+    if (text_.empty()) return;
+    auto* context = static_cast<xmlParserCtxtPtr>(parser);
+    xmlAddChild(context->node, xmlNewDocTextLen(context->myDoc, xml(text_.c_str()),
+                                                static_cast<int>(text_.size())));
+    text_.clear();
+  }
+
+  static std::optional<Format> formatOf(const xmlChar* localName, std::string_view ns) {
+    if (isName(localName, "rss")) return Format::Rss;
+    if (ns == rdfNamespace && isName(localName, "RDF")) return Format::Rdf;
+    if ((ns == atomNamespace || ns == atom03Namespace) && isName(localName, "feed"))
+      return Format::Atom;
     return std::nullopt;
   }
-  std::string rootName() {
-    std::string prefix(view(xmlTextReaderConstPrefix(reader_.get())));
-    return prefix.empty() ? std::string(localName()) : prefix + ":" + std::string(localName());
+
+  const xmlChar* core() const { return core_.empty() ? nullptr : xml(core_.c_str()); }
+
+  void started(const xmlChar* localName, const xmlChar* prefix, std::string_view ns) {
+    int depth = ++depth_;
+    if (depth == 0)
+      rootName_ = prefix == nullptr
+                      ? std::string(view(localName))
+                      : std::string(view(prefix)) + ":" + std::string(view(localName));
+    if (pieceDepth_ >= 0 || ended_) return;
+    if (!found_) {
+      // A feed inside another document (an XHTML page) is read where it stands.
+      if (std::optional<Format> format = formatOf(localName, ns)) {
+        found_ = true;
+        rootDepth_ = depth;
+        format_ = *format;
+        core_ = ns;
+      }
+      return;
+    }
+    int level = depth - rootDepth_;  // the root's children are at 1, an RSS channel's at 2
+    if (level != 1 && !(level == 2 && inChannel_)) return;
+    auto at = [&](std::string_view wantedNs, std::string_view name) {
+      return isName(localName, name) && ns == wantedNs;
+    };
+    if (format_ == Format::Rdf && level == 1 && core_ == rdfNamespace &&
+        (at(rss10Namespace, "channel") || at(rss10Namespace, "item")))
+      core_ = rss10Namespace;
+    else if (format_ == Format::Rdf && level == 1 && core_ == rdfNamespace &&
+             (at(rss090Namespace, "channel") || at(rss090Namespace, "item")))
+      core_ = rss090Namespace;
+
+    if (format_ == Format::Rss && level == 1 && at(core_, "channel")) {
+      inChannel_ = true;
+      return;
+    }
+    bool channelChild =
+        (format_ == Format::Rss && level == 2) || (format_ != Format::Rss && level == 1);
+    bool item = (format_ == Format::Rss && at(core_, "item")) ||
+                (format_ == Format::Rdf && level == 1 && at(core_, "item")) ||
+                (format_ == Format::Atom && level == 1 && at(core_, "entry"));
+    if (item || (channelChild && !titleRead_ &&
+                 (at(core_, "title") || (format_ == Format::Rdf && at(core_, "channel"))))) {
+      pieceDepth_ = depth;
+      pieceIsItem_ = item;
+    }
   }
 
-  // Reads to the end of the document; 0 there, -1 on an error.
-  int readFeed(Feed& feed) {
-    bool titleRead = false;
-    int status = step();
-    while (status == 1) {
-      if (xmlTextReaderNodeType(reader_.get()) != XML_READER_TYPE_ELEMENT) {
-        status = step();
-        continue;
-      }
-      int depth = xmlTextReaderDepth(reader_.get()) - rootDepth_;
-      if (depth <= 0 && rootDepth_ > 0) {  // the page around the feed, after it
-        status = step(xmlTextReaderNext);
-        continue;
-      }
-      if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
-          (at(rss10Namespace, "channel") || at(rss10Namespace, "item")))
-        core_ = rss10Namespace;
-      else if (format_ == Format::Rdf && depth == 1 && core_ == rdfNamespace &&
-               (at(rss090Namespace, "channel") || at(rss090Namespace, "item")))
-        core_ = rss090Namespace;
-
-      if (format_ == Format::Rss && depth == 1 && at(core_, "channel")) {
-        status = step();  // into the channel
-        continue;
-      }
-      bool channelChild =
-          (format_ == Format::Rss && depth == 2) || (format_ != Format::Rss && depth == 1);
-      bool item = (format_ == Format::Rss && (depth == 1 || depth == 2) && at(core_, "item")) ||
-                  (format_ == Format::Rdf && depth == 1 && at(core_, "item")) ||
-                  (format_ == Format::Atom && depth == 1 && at(core_, "entry"));
-      const xmlNode* node = nullptr;
-      if (item || (channelChild && !titleRead &&
-                   (at(core_, "title") || (format_ == Format::Rdf && at(core_, "channel"))))) {
-        node = xmlTextReaderExpand(reader_.get());
-        if (node == nullptr) return -1;
-      }
-      if (node != nullptr && item) {
-        keepItem(feed, format_ == Format::Atom ? atomEntry(node, core()) : rssItem(node, core()));
-      } else if (node != nullptr) {
-        const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
-        feed.title = lineBreaksAsBlanks(format_ == Format::Atom ? atomText(title)
-                                                                : textOf(title, TextKind::Guess));
-        titleRead = true;
-      }
-      status = step(depth == 0 ? xmlTextReaderRead : xmlTextReaderNext);
+  void ended(xmlNode* node) {
+    int depth = depth_--;
+    if (pieceDepth_ >= 0 && depth > pieceDepth_) return;  // inside the piece: kept for it
+    if (depth == pieceDepth_) {
+      pieceDepth_ = -1;
+      readPiece(node);
     }
-    return status;
+    if (found_ && depth == rootDepth_) ended_ = true;
+    if (found_ && depth == rootDepth_ + 1) inChannel_ = false;
+    // What has ended is read: the parent's children so far (blanks between items among
+    // them) are freed, except the document's own.
+    xmlNode* parent = node->parent;
+    if (parent != nullptr && parent->type == XML_ELEMENT_NODE) {
+      xmlNode* children = parent->children;
+      parent->children = parent->last = nullptr;
+      xmlFreeNodeList(children);
+    }
+  }
+
+  void readPiece(const xmlNode* node) {
+    if (pieceIsItem_) {
+      keepItem(feed_, format_ == Format::Atom ? atomEntry(node, core()) : rssItem(node, core()));
+      return;
+    }
+    const xmlNode* title = format_ == Format::Rdf ? firstChild(node, core(), "title") : node;
+    feed_.title = lineBreaksAsBlanks(format_ == Format::Atom ? atomText(title)
+                                                             : textOf(title, TextKind::Guess));
+    titleRead_ = true;
   }
 };
 
@@ -653,9 +765,10 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
   if (document.starts_with(std::string_view("<\0", 2))) return std::nullopt;  // UTF-16
   std::optional<std::string> changed;
   std::size_t copied = 0;
-  bool declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
-  // Whether the document declares the name, looked for once a name: a document may
-  // hold a million references to a few names.
+  // Whether the document declares entities, looked for at its first HTML entity, and
+  // whether it declares the name, looked for once a name: a document may hold a million
+  // references to a few names.
+  std::optional<bool> declaresEntities;
   std::map<std::string, bool, std::less<>> declared;
   std::size_t cdata = document.find("<![CDATA[");
   for (std::size_t at = document.find('&'); at != std::string_view::npos;
@@ -686,7 +799,8 @@ std::optional<std::string> htmlEntitiesAsReferences(std::string_view document) {
     const std::string lookedUp(name);
     const htmlEntityDesc* entity = htmlEntityLookup(xml(lookedUp.c_str()));
     if (entity == nullptr) continue;
-    if (declaresEntities) {
+    if (!declaresEntities) declaresEntities = document.find("<!ENTITY") != std::string_view::npos;
+    if (*declaresEntities) {
       auto [known, added] = declared.try_emplace(lookedUp, false);
       if (added) known->second = document.find("<!ENTITY " + lookedUp) != std::string_view::npos;
       if (known->second) continue;

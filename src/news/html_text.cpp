@@ -237,7 +237,13 @@ std::string markupToText(const xmlNode* first) {
 
 std::string plainParagraphs(std::string_view text) {
   auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };
+  // Words parted by single spaces, as most titles are, are their own paragraph.
+  bool asItIs = text.empty() || (!isBlank(text.front()) && !isBlank(text.back()));
+  for (std::size_t at = 1; asItIs && at < text.size(); ++at)
+    asItIs = !isBlank(text[at]) || (text[at] == ' ' && !isBlank(text[at - 1]));
+  if (asItIs) return std::string(text);
   std::string paragraphs;
+  paragraphs.reserve(text.size());  // never longer than the text
   bool blank = false;
   std::size_t lineBreaks = 0;
   for (std::size_t at = 0; at < text.size();) {

@@ -7,6 +7,7 @@
 
 #include "news/feed_dates.h"
 #include "news/html_text.h"
+#include "news/markup_limits.h"
 #include "text/blanks.h"
 
 namespace zaq {
@@ -116,6 +117,11 @@ ParsedFeed parseJsonFeed(std::string_view document) {
   for (const Json& object : *items) {
     if (!object.is_object()) continue;
     FeedItem item = itemOf(object);
+    // HTML past the markup limits fails its feed now, as an RSS or Atom summary does,
+    // not when a bulletin shows it.
+    if (item.content.html)
+      if (std::string problem = htmlMarkupProblem(summaryPart(item.content.text)); !problem.empty())
+        return failure("a summary's HTML: " + problem);
     if (!item.title.empty() || !item.summary.text.empty() || !item.content.text.empty())
       parsed.feed.items.push_back(std::move(item));
   }

@@ -60,18 +60,21 @@ class Scan {
   // Empty, or the first problem met.
   std::string run(bool xml) {
     while ((at_ = units_.find('<', at_)) < units_.size()) {
-      ++at_;
-      if (startsWith("!--")) {
-        skipPast("-->");
-      } else if (xml && startsWith("![CDATA[")) {
-        skipPast("]]>");
-      } else if (xml && (startsWith("!ENTITY") || startsWith("!ATTLIST"))) {
-        return "its DTD declares entities or attribute defaults, which no feed needs";
-      } else if (xml && startsWith("!")) {
-        skipDeclaration();
-      } else if (startsWith("?")) {
+      if (++at_ >= units_.size()) break;
+      char32_t next = units_[at_];
+      if (next == '!') {
+        if (startsWith("!--")) {
+          skipPast("-->");
+        } else if (xml && startsWith("![CDATA[")) {
+          skipPast("]]>");
+        } else if (xml && (startsWith("!ENTITY") || startsWith("!ATTLIST"))) {
+          return "its DTD declares entities or attribute defaults, which no feed needs";
+        } else if (xml) {
+          skipDeclaration();
+        }
+      } else if (next == '?') {
         skipPast(xml ? "?>" : ">");
-      } else if (at_ < units_.size() && isNameStart(units_[at_])) {
+      } else if (isNameStart(next)) {
         if (attributesOfStartTag() > mostAttributes)
           return "an element has more than " + std::to_string(mostAttributes) +
                  " attributes, more than any feed needs";
@@ -214,6 +217,12 @@ std::string xmlMarkupProblem(std::string_view document, const std::string& encod
   return scan<1>(document, true);
 }
 
-std::string htmlMarkupProblem(std::string_view html) { return scan<1>(html, false); }
+std::string htmlMarkupProblem(std::string_view html) {
+  // An attribute takes two bytes at the least (a letter of its name, and a blank, '/' or
+  // '=' before the next), so HTML shorter than one past the limit takes cannot break it:
+  // most summaries are.
+  if (html.size() < 2 * (mostAttributes + 1)) return "";
+  return scan<1>(html, false);
+}
 
 }  // namespace zaq

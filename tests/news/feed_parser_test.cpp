@@ -307,6 +307,15 @@ TEST(FeedParser, JsonFeedsThatFail) {
       {"{\"version\": \"https://jsonfeed.org/version/1\", \"x\": " + std::string(100, '[') +
            std::string(100, ']') + "}",
        "not a usable JSON Feed: nested deeper than 64 levels"},
+      {"{\"version\": \"https://jsonfeed.org/version/1\", \"items\": [{\"title\": \"x\", "
+       "\"content_html\": \"<p" +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 257; ++i) attributes += " a" + std::to_string(i);
+             return attributes;
+           }() +
+           ">\"}]}",
+       "a summary's HTML: an element has more than 256 attributes"},
   };
   for (const Case& c : cases) {
     ParsedFeed parsed = parseFeed(c.document, "");
@@ -355,6 +364,10 @@ TEST(FeedParser, CostlyShapesAreRefusedOrCutQuickly) {
       {"the same in CDATA",
        rss("<item><title>x</title><description><![CDATA[<p" + attributes(100000, " a%d=1") +
            ">text]]></description></item>"),
+       "a summary's HTML: an element has more than 256 attributes"},
+      {"257 attributes as short as they come, in a summary's HTML",
+       rss("<item><title>x</title><description><![CDATA[<p" + attributes(257, " a") +
+           ">]]></description></item>"),
        "a summary's HTML: an element has more than 256 attributes"},
       {"entities in attribute values",
        "<!DOCTYPE rss [<!ENTITY a \"" + std::string(10000, 'x') + "\">]><rss a=\"" +
