@@ -6,8 +6,6 @@ namespace zaq {
 
 Platform platform;
 
-bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
-
 namespace {
 
 // fd: the one descriptor watched besides the keyboard, or -1.

@@ -30,8 +30,9 @@ inline void runHotKeys() {
   if (platform.pollingPoint) platform.pollingPoint();
 }
 
-// Whether the line has been opened (set-up opens it unless the call is local).
-bool lineIsOpen();
+// Whether the line has been opened (set-up opens it unless the call is local). Inline:
+// every output asks.
+inline bool lineIsOpen() { return platform.line && platform.line->isOpen(); }
 
 // One pause of a wait loop: sleeps until a key, a received byte, a hang-up or
 // timeoutMs, whichever comes first.

@@ -101,8 +101,6 @@ void updateCallerScreen() {
   callerScreen.logged = true;
 }
 
-bool pagerFillsScreen() { return doorConfig.screen != ScreenSetting::None; }
-
 int centredColumn(int width) {
   const int column = (callerScreen.size.columns - width) / 2 + 1;
   return column < 1 ? 1 : column;

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <optional>
 
+#include "core/door_state.h"
 #include "core/screen_size.h"
 
 namespace zaq {
@@ -35,7 +36,7 @@ void updateCallerScreen();
 
 // Whether the plain pager fills the caller's rows, its prompt on the last one: only when
 // the sysop gives --screen (auto included); otherwise its page is the 24-row one.
-bool pagerFillsScreen();
+inline bool pagerFillsScreen() { return doorConfig.screen != ScreenSetting::None; }
 
 // The first column of a text `width` columns wide, centred on the caller's screen.
 int centredColumn(int width);

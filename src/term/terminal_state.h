@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "core/door_state.h"
+#include "platform/platform.h"
+
 namespace zaq {
 
 // Colours in ANSI numbers 0..7; bright and blink are 1 for on.
@@ -26,7 +29,7 @@ struct TerminalState {
 extern TerminalState terminalState;
 
 // A remote call whose line set-up has opened: what the caller gets and types goes
-// over the line.
-bool callerConnected();
+// over the line. Inline: every output asks.
+inline bool callerConnected() { return !callerRecord.localMode && lineIsOpen(); }
 
 }  // namespace zaq
