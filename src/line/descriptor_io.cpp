@@ -81,18 +81,7 @@ bool CarrierLooks::startLookIfDue() {
   return true;
 }
 
-namespace {
-
-// One write (a socket's send, without SIGPIPE) of bytes.
-ssize_t writeSome(int fd, bool socket, std::string_view bytes) {
-  return socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                : write(fd, bytes.data(), bytes.size());
-}
-
-// The rest of a send after a first write that did not take it all (`written` bytes, or
-// -1 with errno saying why): more writes, waits for room, the end of the send.
-[[gnu::noinline]] SendResult sendRest(int fd, bool socket, std::string_view bytes, ssize_t written,
-                                      int waitMs) {
+SendResult sendRest(int fd, bool socket, std::string_view bytes, ssize_t written, int waitMs) {
   SendResult result;
   // The clock is read only when a write would wait: the time-out then counts from the
   // first write that found the line full, a system call after the last progress.
@@ -126,18 +115,6 @@ ssize_t writeSome(int fd, bool socket, std::string_view bytes) {
     }
     written = writeSome(fd, socket, bytes.substr(result.sent));
   }
-}
-
-}  // namespace
-
-SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
-  if (bytes.empty()) return {};
-  // After an end signal the caller counts as gone: what is left unsent is dropped.
-  if (endSignal) return {0, SendEnd::Dropped};
-  // Most sends are taken whole by their first write; anything else goes on in sendRest.
-  const ssize_t written = writeSome(fd, socket, bytes);
-  if (written == static_cast<ssize_t>(bytes.size())) return {bytes.size(), SendEnd::AllSent};
-  return sendRest(fd, socket, bytes, written, waitMs);
 }
 
 }  // namespace zaq

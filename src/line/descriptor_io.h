@@ -3,10 +3,15 @@
 // bounded queue of received bytes the door takes its keys from.
 #pragma once
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/end_signals.h"
 
 namespace zaq {
 
@@ -120,10 +125,28 @@ struct SendResult {
   SendEnd end = SendEnd::AllSent;
 };
 
+// One write (a socket's send, without SIGPIPE) of bytes.
+inline ssize_t writeSome(int fd, bool socket, std::string_view bytes) {
+  return socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                : write(fd, bytes.data(), bytes.size());
+}
+
+// The rest of a send after a first write that did not take it all (`written` bytes, or
+// -1 with errno saying why): more writes, waits for room, the end of the send.
+SendResult sendRest(int fd, bool socket, std::string_view bytes, ssize_t written, int waitMs);
+
 // Writes bytes to fd in order (with send() and no SIGPIPE when it is a socket). While
 // fd takes no more, waits when waitMs > 0, until it has taken nothing for waitMs:
 // failure 24 (thrown). Any other error is the line's failure for it
-// (lineFailureCodeForErrno), thrown, or ignored for 57.
-SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs);
+// (lineFailureCodeForErrno), thrown, or ignored for 57. Inline, as far as the first
+// write, which takes most sends whole: every output passes here.
+inline SendResult sendAll(int fd, bool socket, std::string_view bytes, int waitMs) {
+  if (bytes.empty()) return {};
+  // After an end signal the caller counts as gone: what is left unsent is dropped.
+  if (endSignal) return {0, SendEnd::Dropped};
+  const ssize_t written = writeSome(fd, socket, bytes);
+  if (written == static_cast<ssize_t>(bytes.size())) return {bytes.size(), SendEnd::AllSent};
+  return sendRest(fd, socket, bytes, written, waitMs);
+}
 
 }  // namespace zaq
