@@ -89,8 +89,6 @@ int TextFile::get() {
   return c;
 }
 
-bool TextFile::atEnd() { return peek() < 0; }
-
 bool TextFile::takeLineEnd() {
   int c = peek();
   if (c == '\n') {

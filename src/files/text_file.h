@@ -28,8 +28,9 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // True at the end of the file or at a byte 26.
-  bool atEnd();
+  // True at the end of the file or at a byte 26. Inline as far as the bytes read: a
+  // bulletin asks before every line.
+  bool atEnd() { return pos_ >= size_ && peek() < 0; }
   // One line without its line end: LF, or CR LF. A CR just before the end of the file
   // is dropped too; a CR anywhere else stays in the line. The file is read in pieces
   // of 64 KiB; once an end signal has come (endSignal), a line or item is cut at
