@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,8 +39,41 @@ std::pair<int, int> localPosition(std::size_t textSize) {
 std::vector<OutputCheck> outputChecks;
 
 // The caller's bytes of one output, kept from one output to the next so that an
-// output allocates nothing once the buffer has grown to the longest line.
-std::string outgoing;
+// output allocates nothing once they have grown to the longest line. Plain bytes rather
+// than a std::string: an output puts three or four pieces together, and a piece is then
+// one test of the room and one copy, where a string's append also tests its length limit,
+// its short form and pieces of one byte, at every piece of every output.
+class OutgoingBytes {
+ public:
+  void clear() { size_ = 0; }
+  void append(std::string_view bytes) {
+    if (bytes.empty()) return;  // nothing to copy, from or to a buffer not yet there
+    if (size_ + bytes.size() > capacity_) grow(size_ + bytes.size());
+    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  std::size_t size() const { return size_; }
+  std::string_view bytes() const { return {data_.get(), size_}; }
+
+ private:
+  // Out of line: it runs only while the outputs are still getting longer.
+  [[gnu::noinline]] void grow(std::size_t atLeast) {
+    const std::size_t capacity = std::max(atLeast, 2 * capacity_);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+OutgoingBytes outgoing;
+// A placed output's position sequence, and the caller's bytes of an output in the
+// caller's character set (both kept, as outgoing is).
+std::string position;
+std::string translated;
 
 // The text of the last output, which the sysop's chat shows the caller again as it
 // ends. An output sent as it is leaves its text in `outgoing`, where it stays until the
@@ -136,17 +171,20 @@ void output(std::string_view text, bool lineEnd, Checks checks,
   outgoing.clear();
   if (terminalState.ansiColour) {
     std::string_view colour = applyColour(terminalState.textStyle, callerRecord.localMode);
-    if (toCaller) outgoing = colour;
+    if (toCaller) outgoing.append(colour);
   }
   if (toCaller) {
-    if (positioned)
-      appendPositionSequence(outgoing, terminalState.cursorRow, terminalState.cursorColumn);
+    if (positioned) {
+      position.clear();
+      appendPositionSequence(position, terminalState.cursorRow, terminalState.cursorColumn);
+      outgoing.append(position);
+    }
     if (textInOutgoing) {
       lastTextAt = outgoing.size();
       lastTextSize = text.size();
     }
-    outgoing += asUtf8 ? *utf8 : text;
-    outgoing += lineEndBytes(lineEnd, terminalState.ansiColour, terminalState.sendLineFeeds);
+    outgoing.append(asUtf8 ? *utf8 : text);
+    outgoing.append(lineEndBytes(lineEnd, terminalState.ansiColour, terminalState.sendLineFeeds));
   }
 
   if (callerRecord.localMode || callerRecord.snoop) {
@@ -165,11 +203,16 @@ void output(std::string_view text, bool lineEnd, Checks checks,
   if (toCaller) {
     if (asUtf8) {
       // Colour, position and line end are ASCII, the same in both character sets.
-      platform.line->send(outgoing);
-    } else if (!outgoing.empty()) {
-      // Handed over and taken back, so that the buffer is kept for the next output.
-      if (callerBytesTranslate()) outgoing = callerBytes(std::move(outgoing));
-      platform.line->send(outgoing);
+      platform.line->send(outgoing.bytes());
+    } else if (outgoing.size() > 0) {
+      if (callerBytesTranslate()) {
+        // Handed over and taken back, so that its buffer is kept for the next output.
+        translated.assign(outgoing.bytes());
+        translated = callerBytes(std::move(translated));
+        platform.line->send(translated);
+      } else {
+        platform.line->send(outgoing.bytes());
+      }
     }
   }
 
@@ -225,7 +268,7 @@ void timeLimitChanged() { timeChecksPassedAt = -1; }
 
 std::string lastText() {
   if (lastTextAt == std::string::npos) return lastTextCopy;
-  return outgoing.substr(lastTextAt, lastTextSize);
+  return std::string(outgoing.bytes().substr(lastTextAt, lastTextSize));
 }
 
 void setLastText(std::string_view text) {

@@ -66,6 +66,21 @@ TEST_F(OutputTest, CallerBytesOfOneOutputGoInOneWrite) {
   }
 }
 
+// The caller's bytes are put together in a buffer kept from one output to the next,
+// which grows with them: what it held before, the colour, stays in front of the text.
+TEST_F(OutputTest, TheCallersBytesStayWholeAsOutputsGrowAndShrink) {
+  freshRemoteCall(true, true);
+  terminalState.textStyle = {7, 0, 1, 0};
+  for (std::size_t length : {0, 1, 2, 40, 41, 5000, 3, 9000}) {
+    SCOPED_TRACE(length);
+    std::string text(length, ' ');
+    for (std::size_t at = 0; at < length; ++at) text[at] = static_cast<char>('a' + at % 26);
+    line.writes.clear();
+    printLine(text);
+    EXPECT_EQ(line.writes, std::vector<std::string>{"\x1b[37;40;1m" + text + "\r\x1b[0m\n"});
+  }
+}
+
 TEST_F(OutputTest, LocalScreenAfterTheSameOutputs) {
   startRemoteCall(true, true);
   callerRecord.firstName = "John";
