@@ -1003,6 +1003,15 @@ def machine():
     return f"{os.cpu_count()} x {model}, Linux {platform.release()}"
 
 
+def allow_crowd_descriptors(crowd):
+    """Raises the limit of open descriptors to what `crowd` calls at once need: the two
+    ends of every line and the driver's own."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    wanted = 4 * crowd + 64
+    if soft < wanted:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+
+
 def progress(text):
     print(f"... {text}", file=sys.stderr, flush=True)
 
@@ -1013,10 +1022,7 @@ def main():
     parser.add_argument("--dynamic-door", help="a zaqreader linked dynamically, for the start-up row")
     parser.add_argument("--trained-door", help="a zaqreader built with ZAQ_PGO=ON, for the bulletin rows")
     arguments = parser.parse_args()
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    wanted = 4 * CROWD + 64  # two ends of every line and the driver's own
-    if soft < wanted:
-        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+    allow_crowd_descriptors(CROWD)
     with tempfile.TemporaryDirectory(prefix="zaqbench-") as work:
         dynamic_door = os.path.abspath(arguments.dynamic_door) if arguments.dynamic_door else None
         trained_door = os.path.abspath(arguments.trained_door) if arguments.trained_door else None

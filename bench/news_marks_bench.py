@@ -11,7 +11,6 @@ and writing its marks), each the figure of the worst of the runs or their median
 
 import argparse
 import os
-import resource
 import sqlite3
 import statistics
 import subprocess
@@ -23,7 +22,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_bench import (BBS_NAME, CHOICE_PROMPT, GOODBYE, PAGE_PROMPT, BenchError, Caller,  # noqa: E402
                         Line, dos_lines, drive, print_rows, progress, pss_kib, ratio,
-                        rusage_seconds, spawn, to_menu, wait_all)
+                        allow_crowd_descriptors, rusage_seconds, spawn, to_menu, wait_all)
 
 ITEMS = 30
 CROWD = 500
@@ -190,10 +189,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="the build directory with zaqreader and zaqnews")
     arguments = parser.parse_args()
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    wanted = 4 * CROWD + 64
-    if soft < wanted:
-        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+    allow_crowd_descriptors(CROWD)
     with tempfile.TemporaryDirectory(prefix="zaqmarksbench-") as work:
         try:
             rows = Bench(os.path.abspath(arguments.build), work).run()

@@ -9,7 +9,6 @@ pager alternate, and each figure is the median of its repetitions."""
 
 import argparse
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -19,7 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_bench import (BBS_NAME, CHOICE_PROMPT, GOODBYE, PAGE_PROMPT, BenchError, Caller,  # noqa: E402
                         Line, cpu_ns, dos_lines, drive, print_rows, progress, ratio,
-                        rusage_seconds, spawn, wait_all, wait_exit)
+                        allow_crowd_descriptors, rusage_seconds, spawn, wait_all, wait_exit)
 
 ITEMS = 30
 CALLS = 5
@@ -189,10 +188,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="the build directory with zaqreader and zaqnews")
     arguments = parser.parse_args()
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    wanted = 4 * CROWD + 64
-    if soft < wanted:
-        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+    allow_crowd_descriptors(CROWD)
     with tempfile.TemporaryDirectory(prefix="zaqviewbench-") as work:
         try:
             rows = Bench(os.path.abspath(arguments.build), work).run()
