@@ -36,10 +36,6 @@ struct Chosen {
 
 bool newerFirst(const Chosen& a, const Chosen& b) { return newerFirst(*a.item, *b.item); }
 
-bool isEmpty(const FeedItem& item) {
-  return item.title.empty() && item.summary.text.empty() && item.content.text.empty();
-}
-
 // A feed's items without its repeats: one item per guid, and of items without one, one
 // per link and title (a podcast may link every episode to its home page).
 std::vector<Chosen> withoutRepeats(const BulletinFeed& source, std::size_t index) {
@@ -47,7 +43,7 @@ std::vector<Chosen> withoutRepeats(const BulletinFeed& source, std::size_t index
   std::set<std::string> guids;
   std::set<std::pair<std::string, std::string>> linksAndTitles;
   for (const FeedItem& item : source.feed->items) {
-    if (isEmpty(item)) continue;
+    if (hasNothingToShow(item)) continue;
     bool repeat = !item.guid.empty() ? !guids.insert(item.guid).second
                                      : (!item.link.empty() || !item.title.empty()) &&
                                            !linksAndTitles.insert({item.link, item.title}).second;

@@ -39,6 +39,11 @@ struct ParsedFeed {
                            // "not an RSS or Atom feed (root element <html>)"
 };
 
+// An item with no title and no text has nothing to show, and is not kept.
+inline bool hasNothingToShow(const FeedItem& item) {
+  return item.title.empty() && item.summary.text.empty() && item.content.text.empty();
+}
+
 // The order a bulletin shows items in: dated ones newest first, then undated ones. Used
 // with a stable sort, so that undated items keep the feed's order.
 inline bool newerFirst(const FeedItem& a, const FeedItem& b) {

@@ -249,7 +249,7 @@ std::string windows1252ForControls(std::string text) {
 constexpr std::size_t itemsKept = 500;
 
 void keepItem(Feed& feed, FeedItem item) {
-  if (item.title.empty() && item.summary.text.empty() && item.content.text.empty()) return;
+  if (hasNothingToShow(item)) return;
   std::vector<FeedItem>& items = feed.items;
   items.push_back(std::move(item));
   if (items.size() < 2 * itemsKept) return;

@@ -122,8 +122,7 @@ ParsedFeed parseJsonFeed(std::string_view document) {
     if (item.content.html)
       if (std::string problem = htmlMarkupProblem(summaryPart(item.content.text)); !problem.empty())
         return failure("a summary's HTML: " + problem);
-    if (!item.title.empty() || !item.summary.text.empty() || !item.content.text.empty())
-      parsed.feed.items.push_back(std::move(item));
+    if (!hasNothingToShow(item)) parsed.feed.items.push_back(std::move(item));
   }
   parsed.ok = true;
   return parsed;

@@ -238,14 +238,15 @@ void takeResult(Run& run, FeedWork& work, FetchResult& result) {
                                : ""));
       break;
   }
-  if (result.outcome != FetchResult::Outcome::Failed && result.movedTo != work.state.movedTo) {
-    if (!result.movedTo.empty()) {
-      std::string moved = shownAddress(result.movedTo);
+  // Compared as the state file keeps it, without its password.
+  if (std::string moved = shownAddress(result.movedTo);
+      result.outcome != FetchResult::Outcome::Failed && moved != work.state.movedTo) {
+    if (!moved.empty()) {
       tell(run, "zaqnews: " + work.shown + " has moved for good (HTTP 301 or 308) to " + moved +
                     "; put the new address in NEWS.DEF");
       logEvent("news feed moved: " + work.shown + " to " + moved);
     }
-    work.state.movedTo = result.movedTo;
+    work.state.movedTo = std::move(moved);
   }
   saveChangedState(run, work);
   char seconds[32];

@@ -291,6 +291,9 @@ TEST_F(ZaqnewsRun, APasswordInAnAddressIsWrittenNowhere) {
       everything += door.read(".zaqnews/" + entry.path().filename().string());
   EXPECT_EQ(everything.find("s3cret"), std::string::npos) << everything;
   EXPECT_NE(everything.find("reader:***@"), std::string::npos);
+  // The move, kept without its password, is still said only once.
+  NewsRun again = run({"--force"});
+  EXPECT_EQ(again.out.find("has moved"), std::string::npos) << again.out;
 
   writeNewsDef("HEADLINE.ZAQ https://reader:s3cret@/feed.xml\n");
   NewsRun check = run({"--check"});
