@@ -43,10 +43,7 @@ constexpr std::size_t newListMost = 500;
 
 // Says in the call log why the plain pager shows a bulletin, once per call.
 void noteOnce(const std::string& note) {
-  std::vector<std::string>& notes = newsViewState.notes;
-  if (std::find(notes.begin(), notes.end(), note) != notes.end()) return;
-  notes.push_back(note);
-  logEvent("news view not used: " + note);
+  logEventOnce(newsViewState.notes, "news view not used: " + note);
 }
 
 // The store's items for the bulletin, when the view may show them.
