@@ -4,6 +4,8 @@
 // (a FIFO), only into a regular file.
 #include "files/call_log.h"
 
+#include <algorithm>
+
 #include "core/failure.h"
 #include "core/wall_time_text.h"
 #include "files/locked_append.h"
@@ -43,6 +45,12 @@ void logEvent(std::string_view event) {
   std::string line =
       timestamp() + " node " + callLog.node + " " + controlsAsQuestionMarks(event) + '\n';
   appendLine(line);
+}
+
+void logEventOnce(std::vector<std::string>& logged, const std::string& event) {
+  if (std::find(logged.begin(), logged.end(), event) != logged.end()) return;
+  logged.push_back(event);
+  logEvent(event);
 }
 
 void logCallEnd(std::string_view how) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zaq {
 
@@ -26,6 +27,10 @@ void setCallLogNode(long node);
 // event (a caller's name, a drop file's text) are written as '?', so a line stays one
 // line and nothing in it drives the terminal that shows the log. Never fails.
 void logEvent(std::string_view event);
+
+// Logs the event unless `logged` already holds it, which then does: a fault met at
+// every page or menu is said once per call.
+void logEventOnce(std::vector<std::string>& logged, const std::string& event);
 
 // Logs "call end: " and how, the first time only: the way out that came first is
 // the one that ended the call.

@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <ctime>
 
 #include "core/door_state.h"
@@ -23,12 +22,7 @@ namespace {
 // On a caller's first call, what the store held from longer ago than this is read.
 constexpr std::int64_t firstCallHorizon = 7 * daySeconds;
 
-void noteOnce(const std::string& note) {
-  std::vector<std::string>& notes = newsMarksState.notes;
-  if (std::find(notes.begin(), notes.end(), note) != notes.end()) return;
-  notes.push_back(note);
-  logEvent(note);
-}
+void noteOnce(const std::string& note) { logEventOnce(newsMarksState.notes, note); }
 
 std::string storePath() { return lookUpFile(newsStoreName); }
 

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -43,10 +42,7 @@ constexpr std::size_t newListMost = 500;
 
 // Says in the call log why the plain pager shows a bulletin, once per call.
 void noteOnce(const std::string& note) {
-  std::vector<std::string>& notes = newsViewState.notes;
-  if (std::find(notes.begin(), notes.end(), note) != notes.end()) return;
-  notes.push_back(note);
-  logEvent("news view not used: " + note);
+  logEventOnce(newsViewState.notes, "news view not used: " + note);
 }
 
 // The store's items for the bulletin, when the view may show them.
@@ -173,13 +169,8 @@ NewsLayout currentLayout() {
 // The number of the first item a list's page shows (its title, or its title marked as
 // continued), 0 when it shows none.
 std::size_t firstItemOn(const NewsPage& page) {
-  for (const NewsLine& line : page) {
-    if (line.role != NewsRole::Title) continue;
-    const std::size_t digits = line.text.find_first_not_of(' ');
-    if (digits == std::string::npos || !std::isdigit(static_cast<unsigned char>(line.text[digits])))
-      return 0;
-    return static_cast<std::size_t>(std::stoul(line.text.substr(digits, 3)));
-  }
+  for (const NewsLine& line : page)
+    if (line.role == NewsRole::Title) return line.item + 1;
   return 0;
 }
 
